@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installe ce qu'une Debian 12 neuve n'a pas. Sans effet quand tout est là.
+set -euo pipefail
+paquets=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
+  fonts-dejavu-core
+  clang libclang-rt-14-dev clang-format
+  socat python3-pymodbus tshark
+  xvfb xauth imagemagick
+)
+manque=()
+for p in "${paquets[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || manque+=("$p")
+done
+if [ ${#manque[@]} -gt 0 ]; then
+  echo "Installation : ${manque[*]}"
+  sudo_=""
+  [ "$(id -u)" -ne 0 ] && sudo_="sudo"
+  $sudo_ apt-get update -qq
+  echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo_ debconf-set-selections
+  DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -qq --no-install-recommends "${manque[@]}"
+fi

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installe ce qui manque, construit et lance toute la suite : une fois
+# normalement, une fois sous AddressSanitizer et UBSan, puis le fuzzing borné.
+set -euo pipefail
+racine="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$racine"
+"$racine/scripts/deps.sh"
+
+echo "== Style"
+fichiers=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests bench fuzz -name '*.cpp' -o -name '*.h')
+clang-format --dry-run --Werror $fichiers
+
+echo "== Construction"
+"$racine/scripts/build.sh" "$racine/build"
+echo "== Tests"
+(cd "$racine/build" && ctest --output-on-failure -j"$(nproc)")
+
+echo "== Construction sous sanitizers"
+"$racine/scripts/build.sh" "$racine/build-asan" -DSANITIZE=ON
+echo "== Tests sous sanitizers"
+(cd "$racine/build-asan" && ctest --output-on-failure -j"$(nproc)")
+
+echo "== Fuzzing borné"
+CC=clang CXX=clang++ "$racine/scripts/build.sh" "$racine/build-fuzz" -DFUZZ=ON
+for f in "$racine"/build-fuzz/fuzz_*; do
+  [ -x "$f" ] || continue
+  mkdir -p "$racine/build-fuzz/corpus-$(basename "$f")"
+  "$f" -max_total_time="${FUZZ_SECONDES:-30}" -max_len=4096 "$racine/build-fuzz/corpus-$(basename "$f")"
+done
+echo "== Tout est passé"

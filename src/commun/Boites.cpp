@@ -1,0 +1,23 @@
+#include "Boites.h"
+
+#include <utility>
+
+namespace {
+FonctionBoite &fonction() {
+  static FonctionBoite f;
+  return f;
+}
+} // namespace
+
+FonctionBoite InstalleBoites(FonctionBoite f) { return std::exchange(fonction(), std::move(f)); }
+
+void AfficheBoite(TypeBoite type, const QString &texte) {
+  // Copie : la fonction peut être remplacée pendant la boucle modale.
+  FonctionBoite f = fonction();
+  if (f)
+    f(type, texte);
+}
+
+void ErreurApplication(const QString &texte) { AfficheBoite(TypeBoite::ErreurApplication, texte); }
+
+void MessageSimple(const QString &texte) { AfficheBoite(TypeBoite::Message, texte); }

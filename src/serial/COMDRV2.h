@@ -1,0 +1,108 @@
+#pragma once
+// Pilote des voies série : la table statique des voies et les opérations,
+// chacune en paire démarrage / scrutation qui n'attend jamais.
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+constexpr int MaxVoies = 20;
+constexpr int TailleBuffer = 16384;
+constexpr int LongNomPort = 39;
+
+struct TVoie {
+  // Nom du port : au plus 39 caractères (le reste est coupé à l'écriture).
+  QString NomPort;
+  std::int32_t Vitesse = 0;
+  std::int32_t Parite = 0;   // 0 sans, 1 impaire, 2 paire
+  std::int32_t Longueur = 0; // 7 ou 8
+  std::int32_t Stop = 0;     // 0 un stop, 2 deux stops
+  std::int32_t TimeOut = 0;
+  std::int32_t TimeOutCar = 0;
+  bool Occupee = false;
+  std::int32_t Etat = 0;
+  int HandleVoie = -1;
+  int HandleEvent = -1;
+  // Blocs de la couche plate-forme : ajoutés par le pilote.
+  std::uint32_t MasqueEvt = 0;
+  std::array<std::uint8_t, TailleBuffer> BufLect{};
+  std::array<std::uint8_t, TailleBuffer> BufEcrit{};
+  std::uint8_t CarFin = 13;
+  std::uint32_t NbTransferes = 0;
+  bool Termine = false;
+  std::int32_t NbDemandes = 0;
+  std::int32_t Resultat = 0;
+  std::int32_t Depart = 0;
+};
+
+// Indices 1..MaxVoies ; l'entrée 0 ne sert pas.
+extern TVoie Voies[MaxVoies + 1];
+
+// Écrit NomPort en gardant ses 39 premiers caractères.
+void FixeNomPort(int voie, const QString &nom);
+
+// --- Table ----------------------------------------------------------------
+void RazVoie(int voie);
+void DemarreTimeOut(int voie);
+bool TimeOutEcoule(int voie);
+// Test de la plate-forme puis RazVoie de 1 à 20 ; une fois, au démarrage.
+void InitialiseVoies();
+// Plus petite voie libre, 0 quand toutes sont prises.
+int VoieLibre();
+
+// Horloge : millisecondes dans l'heure courante (0..3599999). Remplaçable
+// par les tests ; rend la précédente.
+using FonctionHorloge = std::function<std::int32_t()>;
+FonctionHorloge InstalleHorloge(FonctionHorloge f);
+std::int32_t HeureEnMs();
+
+// --- Ouverture, configuration, fermeture ----------------------------------
+extern bool EstNT;
+extern bool AdrCancelIo;
+
+void ErreurVoie(const QString &message);
+void InitCom();
+bool OuvreVoie(int voie);
+bool ConfigureVoie(int voie);
+void FermeVoie(int voie);
+bool LitEtatVoie(int voie);
+std::uint32_t NbEnAttente(int voie); // compte de la file d'entrée de ComStat
+void MonteRTS(int voie);
+void BaisseRTS(int voie);
+void MonteDTR(int voie);
+
+// --- Réception et émission --------------------------------------------------
+void PurgeVoie(int voie);
+bool EcritVoie(int voie, int longueur);
+bool FinEcriture(int voie, int suivant);
+bool LitVoie(int voie, int nombre, int suivant);
+bool FinLecture(int voie, std::int32_t &resultat);
+bool AttendCarFin(int voie, int suivant);
+bool FinAttenteCarFin(int voie, std::int32_t &resultat);
+
+// --- Propriétés et sondage (fenêtre série, dialogue des réglages) --------
+// Les seize champs affichés par le bouton des propriétés du port.
+struct ProprietesPort {
+  std::uint16_t wPacketLength = 0;
+  std::uint16_t wPacketVersion = 0;
+  std::uint32_t dwServiceMask = 0;
+  std::uint32_t dwMaxTxQueue = 0;
+  std::uint32_t dwMaxRxQueue = 0;
+  std::uint32_t dwMaxBaud = 0;
+  std::uint32_t dwProvSubType = 0;
+  std::uint32_t dwProvCapabilities = 0;
+  std::uint32_t dwSettableParams = 0;
+  std::uint32_t dwSettableBaud = 0;
+  std::uint16_t wSettableData = 0;
+  std::uint16_t wSettableStopParity = 0;
+  std::uint32_t dwCurrentTxQueue = 0;
+  std::uint32_t dwCurrentRxQueue = 0;
+  std::uint32_t dwProvSpec1 = 0;
+  std::uint32_t dwProvSpec2 = 0;
+};
+// Faux quand le port ouvert ne dit rien de lui.
+bool ProprietesVoie(int voie, ProprietesPort &p);
+
+// Essai d'ouverture d'un périphérique, refermé aussitôt.
+enum class EtatPort { Libre, Occupe, Absent };
+EtatPort SondePort(const QString &chemin);

@@ -1,0 +1,247 @@
+#include "Principa.h"
+
+#include "Boites.h"
+#include "COMDRV2.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+
+TFenPrinc *FenPrinc = nullptr;
+
+TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("FenPrinc"));
+  setWindowTitle(QStringLiteral("Application MDI"));
+  resize(383, 323);
+
+  Zone = new QMdiArea(this);
+  Zone->setObjectName(QStringLiteral("Zone"));
+  Zone->setBackground(palette().brush(QPalette::Dark));
+  setCentralWidget(Zone);
+
+  MainMenu1 = menuBar();
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+  auto action = [this](QMenu *menu, const char *nom, const QString &texte) {
+    QAction *a = menu->addAction(texte);
+    a->setObjectName(QLatin1String(nom));
+    return a;
+  };
+
+  COM1 = MainMenu1->addMenu(QStringLiteral("&COM"));
+  COM1->setObjectName(QStringLiteral("COM1"));
+  Ouvrir1 = action(COM1, "Ouvrir1", QStringLiteral("&Ouvrir"));
+  Ouvrir1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  Fermer1 = action(COM1, "Fermer1", QStringLiteral("&Fermer"));
+  COM1->addSeparator();
+  Quitter1 = action(COM1, "Quitter1", QStringLiteral("&Quitter"));
+
+  Fenetre1 = MainMenu1->addMenu(QStringLiteral("Fe&nêtre"));
+  Fenetre1->setObjectName(QStringLiteral("Fenetre1"));
+  Cascade1 = action(Fenetre1, "Cascade1", QStringLiteral("&Cascade"));
+  MosaiqueHorizontale1 =
+      action(Fenetre1, "MosaiqueHorizontale1", QStringLiteral("Mosaïque &horizontale"));
+  MosaiqueVerticale1 =
+      action(Fenetre1, "MosaiqueVerticale1", QStringLiteral("Mosaïque &verticale"));
+  ToutReduire1 = action(Fenetre1, "ToutReduire1", QStringLiteral("&Tout réduire"));
+  ToutReorganiser1 = action(Fenetre1, "ToutReorganiser1", QStringLiteral("Tout ré&organiser"));
+
+  IP1 = MainMenu1->addMenu(QStringLiteral("&IP"));
+  IP1->setObjectName(QStringLiteral("IP1"));
+  NouvelleIPClient1 =
+      action(IP1, "NouvelleIPClient1", QStringLiteral("Nouvelle fenêtre IP Client"));
+  NouvelleIPServeur1 =
+      action(IP1, "NouvelleIPServeur1", QStringLiteral("Nouvelle fenêtre IP Serveur"));
+
+  connect(Ouvrir1, &QAction::triggered, this, [this] { Ouvrir1Click(); });
+  connect(Quitter1, &QAction::triggered, this, &TFenPrinc::Quitter1Click);
+  connect(Cascade1, &QAction::triggered, this, &TFenPrinc::Cascade1Click);
+  connect(MosaiqueHorizontale1, &QAction::triggered, this, &TFenPrinc::MosaiqueHorizontale1Click);
+  connect(MosaiqueVerticale1, &QAction::triggered, this, &TFenPrinc::MosaiqueVerticale1Click);
+  connect(ToutReduire1, &QAction::triggered, this, &TFenPrinc::ToutReduire1Click);
+  connect(ToutReorganiser1, &QAction::triggered, this, &TFenPrinc::ToutReorganiser1Click);
+  connect(NouvelleIPClient1, &QAction::triggered, this, &TFenPrinc::NouvelleIPClient1Click);
+  connect(NouvelleIPServeur1, &QAction::triggered, this, &TFenPrinc::NouvelleIPServeur1Click);
+  // La liste des fenêtres ouvertes est refaite à chaque ouverture du menu.
+  connect(Fenetre1, &QMenu::aboutToShow, this, &TFenPrinc::RemplitMenuFenetre);
+
+  FormCreate();
+}
+
+void TFenPrinc::FormCreate() {
+  setWindowTitle(QStringLiteral("Marvesto - Version : ") + QStringLiteral(MARVESTO_VERSION));
+}
+
+QWidget *TFenPrinc::EnfantActif() const {
+  QMdiSubWindow *s = Zone->activeSubWindow();
+  return s ? s->widget() : nullptr;
+}
+
+QMdiSubWindow *TFenPrinc::AjouteEnfant(QWidget *fenetre) {
+  QMdiSubWindow *s = Zone->addSubWindow(fenetre);
+  s->setAttribute(Qt::WA_DeleteOnClose);
+  fenetre->show();
+  return s;
+}
+
+QList<QWidget *> TFenPrinc::Enfants() const {
+  QList<QWidget *> r;
+  for (QMdiSubWindow *s : Zone->subWindowList(QMdiArea::CreationOrder))
+    if (s->widget())
+      r.append(s->widget());
+  return r;
+}
+
+int TFenPrinc::Ouvrir1Click() {
+  const int voie = VoieLibre();
+  if (voie == 0)
+    return 0;
+  // Réservée dès la création : deux fenêtres ne partagent jamais une voie.
+  Voies[voie].Occupee = true;
+  return voie;
+}
+
+void TFenPrinc::Quitter1Click() { close(); }
+
+void TFenPrinc::Cascade1Click() { Zone->cascadeSubWindows(); }
+
+void TFenPrinc::Mosaique(Qt::Orientation sens) {
+  QList<QMdiSubWindow *> fenetres;
+  for (QMdiSubWindow *s : Zone->subWindowList(QMdiArea::CreationOrder))
+    if (s->isVisible() && !s->isMinimized())
+      fenetres.append(s);
+  if (fenetres.isEmpty())
+    return;
+  const QRect r = Zone->viewport()->rect();
+  const int n = int(fenetres.size());
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow *s = fenetres[i];
+    if (s->isMaximized())
+      s->showNormal();
+    QRect place;
+    if (sens == Qt::Horizontal) {
+      // Les unes au-dessus des autres, chacune sur toute la largeur.
+      const int y0 = r.top() + r.height() * i / n;
+      const int y1 = r.top() + r.height() * (i + 1) / n;
+      place = QRect(r.left(), y0, r.width(), y1 - y0);
+    } else {
+      const int x0 = r.left() + r.width() * i / n;
+      const int x1 = r.left() + r.width() * (i + 1) / n;
+      place = QRect(x0, r.top(), x1 - x0, r.height());
+    }
+    s->setGeometry(place);
+  }
+}
+
+void TFenPrinc::MosaiqueHorizontale1Click() { Mosaique(Qt::Horizontal); }
+
+void TFenPrinc::MosaiqueVerticale1Click() { Mosaique(Qt::Vertical); }
+
+void TFenPrinc::ToutReduire1Click() {
+  // De la dernière fille à la première dans l'ordre d'empilement du cadre
+  // (la première est celle du dessus).
+  const QList<QMdiSubWindow *> pile = Zone->subWindowList(QMdiArea::StackingOrder);
+  for (QMdiSubWindow *s : pile)
+    s->showMinimized();
+}
+
+void TFenPrinc::ToutReorganiser1Click() {
+  const QRect r = Zone->viewport()->rect();
+  int x = r.left();
+  int y = r.bottom() + 1;
+  for (QMdiSubWindow *s : Zone->subWindowList(QMdiArea::CreationOrder)) {
+    if (!s->isMinimized())
+      continue;
+    const QSize t = s->size();
+    if (x > r.left() && x + t.width() > r.right() + 1) {
+      x = r.left();
+      y -= t.height();
+    }
+    s->move(x, y - t.height());
+    x += t.width();
+  }
+}
+
+void TFenPrinc::NouvelleIPClient1Click() {}
+
+void TFenPrinc::NouvelleIPServeur1Click() {}
+
+void TFenPrinc::RemplitMenuFenetre() {
+  for (QAction *a : ListeFenetres) {
+    Fenetre1->removeAction(a);
+    delete a;
+  }
+  ListeFenetres.clear();
+  const QList<QMdiSubWindow *> fenetres = Zone->subWindowList(QMdiArea::CreationOrder);
+  if (fenetres.isEmpty())
+    return;
+  ListeFenetres.append(Fenetre1->addSeparator());
+  int n = 1;
+  for (QMdiSubWindow *s : fenetres) {
+    const QString titre = s->windowTitle().replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction *a = Fenetre1->addAction(n <= 9 ? QStringLiteral("&%1 %2").arg(n).arg(titre)
+                                            : QStringLiteral("%1 %2").arg(n).arg(titre));
+    a->setCheckable(true);
+    a->setChecked(s == Zone->activeSubWindow());
+    QPointer<QMdiSubWindow> cible(s);
+    connect(a, &QAction::triggered, this, [this, cible] {
+      if (!cible)
+        return;
+      if (cible->isMinimized())
+        cible->showNormal();
+      Zone->setActiveSubWindow(cible);
+    });
+    ListeFenetres.append(a);
+    ++n;
+  }
+}
+
+void InstalleBoitesQt() {
+  InstalleBoites([](TypeBoite type, const QString &texte) {
+    QWidget *parent = FenPrinc;
+    switch (type) {
+    case TypeBoite::ErreurVoie: {
+      QMessageBox b(QMessageBox::Critical, QStringLiteral("Erreur"), texte, QMessageBox::Ok,
+                    parent);
+      b.setTextFormat(Qt::PlainText);
+      b.exec();
+      break;
+    }
+    case TypeBoite::ErreurApplication: {
+      QMessageBox b(QMessageBox::Critical, QApplication::applicationName(), texte, QMessageBox::Ok,
+                    parent);
+      b.setTextFormat(Qt::PlainText);
+      b.exec();
+      break;
+    }
+    case TypeBoite::Message: {
+      QMessageBox b(QMessageBox::NoIcon, QApplication::applicationName(), texte, QMessageBox::Ok,
+                    parent);
+      b.setTextFormat(Qt::PlainText);
+      b.exec();
+      break;
+    }
+    }
+  });
+}
+
+void DemarreApplication() {
+  QApplication::setApplicationName(QStringLiteral("Marvesto"));
+  InstalleBoitesQt();
+  // 1. le pilote teste la plate-forme et libère ses 20 voies
+  InitialiseVoies();
+  // 3. le cadre, première fenêtre créée
+  FenPrinc = new TFenPrinc;
+  // 4. les fenêtres à instance unique, cachées, dans l'ordre
+  FenPrinc->show();
+}
+
+void ArreteApplication() {
+  delete FenPrinc;
+  FenPrinc = nullptr;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Cadre MDI de l'application, ordre de démarrage, fenêtres à instance unique.
+#include <QMainWindow>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QAction;
+
+class TFenPrinc : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TFenPrinc(QWidget *parent = nullptr);
+
+  QMdiArea *Zone = nullptr;
+  QMenuBar *MainMenu1 = nullptr;
+  QMenu *COM1 = nullptr;
+  QMenu *Fenetre1 = nullptr;
+  QMenu *IP1 = nullptr;
+  QAction *Ouvrir1 = nullptr;
+  QAction *Fermer1 = nullptr;
+  QAction *Quitter1 = nullptr;
+  QAction *Cascade1 = nullptr;
+  QAction *MosaiqueHorizontale1 = nullptr;
+  QAction *MosaiqueVerticale1 = nullptr;
+  QAction *ToutReduire1 = nullptr;
+  QAction *ToutReorganiser1 = nullptr;
+  QAction *NouvelleIPClient1 = nullptr;
+  QAction *NouvelleIPServeur1 = nullptr;
+
+  // Fenêtre fille active du cadre (son contenu), nullptr sans fille.
+  QWidget *EnfantActif() const;
+  // Met une fenêtre fille dans le cadre et la montre.
+  QMdiSubWindow *AjouteEnfant(QWidget *fenetre);
+  QList<QWidget *> Enfants() const;
+
+  // Rend le numéro de la voie donnée à la nouvelle fenêtre, 0 si aucune.
+  int Ouvrir1Click();
+  void Quitter1Click();
+  void Cascade1Click();
+  void MosaiqueHorizontale1Click();
+  void MosaiqueVerticale1Click();
+  void ToutReduire1Click();
+  void ToutReorganiser1Click();
+  void NouvelleIPClient1Click();
+  void NouvelleIPServeur1Click();
+
+private:
+  void FormCreate();
+  void RemplitMenuFenetre();
+  void Mosaique(Qt::Orientation sens);
+  QList<QAction *> ListeFenetres;
+};
+
+extern TFenPrinc *FenPrinc;
+
+// Tout ce que fait main() avant la boucle d'événements.
+void DemarreApplication();
+// Détruit les fenêtres créées au démarrage (les tests s'en servent).
+void ArreteApplication();
+// Installe les vraies boîtes modales (QMessageBox).
+void InstalleBoitesQt();

@@ -1,0 +1,26 @@
+#pragma once
+// Vue de trace commune à toutes les fenêtres terminal : elle seule connaît
+// les règles d'insertion (en-tête en fin de trace, le reste au point
+// d'insertion). Les octets reçus sont insérés comme texte, jamais comme HTML.
+#include "Trame.h"
+
+#include <QPlainTextEdit>
+
+class TVueTrace : public QPlainTextEdit {
+  Q_OBJECT
+public:
+  // Lignes gardées au plus ; les plus anciennes tombent par le haut.
+  static constexpr int MaxLignes = 100000;
+
+  explicit TVueTrace(QWidget *parent = nullptr);
+
+  // Nouvelle ligne après la dernière, point d'insertion laissé à sa fin.
+  void AjouteLigne(const QString &texte, std::uint32_t couleur);
+  // Au point d'insertion, dans la couleur donnée.
+  void Insere(const QString &texte, std::uint32_t couleur);
+  // Au point d'insertion, dans la couleur courante.
+  void InsereCouleurCourante(const QString &texte);
+  void Insere(const QList<MorceauTrace> &morceaux);
+  void AfficheOctets(const QByteArray &octets, bool avecHexa, bool avecChaine);
+  void Ajoute(const EntreeTrace &entree);
+};
