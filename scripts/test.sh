@@ -21,7 +21,8 @@ echo "== Tests sous sanitizers"
 (cd "$racine/build-asan" && ctest --output-on-failure -j"$(nproc)")
 
 echo "== Fuzzing borné"
-CC=clang CXX=clang++ "$racine/scripts/build.sh" "$racine/build-fuzz" -DFUZZ=ON
+CC=clang CXX=clang++ cmake -S "$racine" -B "$racine/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON >/dev/null
+cmake --build "$racine/build-fuzz" -j"$(nproc)" --target fuzz_trame
 for f in "$racine"/build-fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   mkdir -p "$racine/build-fuzz/corpus-$(basename "$f")"

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QTextBlock>
-#include <QTextCursor>
+#include <QTimer>
 
 namespace {
 QTextCharFormat Format(std::uint32_t couleur) {
@@ -28,39 +28,56 @@ TVueTrace::TVueTrace(QWidget *parent) : QPlainTextEdit(parent) {
   setMaximumBlockCount(MaxLignes);
 }
 
+TVueTrace::~TVueTrace() { TermineLot(); }
+
+// Les insertions d'un même passage de la boucle d'événements forment un seul
+// bloc d'édition : la mise en page se fait une fois, pas à chaque ligne.
+QTextCursor &TVueTrace::Curseur() {
+  if (!lotOuvert) {
+    lot = QTextCursor(document());
+    point = textCursor();
+    lot.beginEditBlock();
+    lotOuvert = true;
+    QTimer::singleShot(0, this, &TVueTrace::TermineLot);
+  }
+  return lot;
+}
+
+void TVueTrace::TermineLot() {
+  if (!lotOuvert)
+    return;
+  lotOuvert = false;
+  lot.endEditBlock();
+  // Le point d'insertion n'est rendu à la vue qu'une fois le lot fermé.
+  setTextCursor(point);
+}
+
+void TVueTrace::FinInsertion(const QTextCursor &c) { point = c; }
+
+QTextCursor TVueTrace::PointInsertion() const { return lotOuvert ? point : textCursor(); }
+
 void TVueTrace::AjouteLigne(const QString &texte, std::uint32_t couleur) {
-  QTextCursor c(document());
-  c.movePosition(QTextCursor::End);
-  c.beginEditBlock();
-  if (!document()->isEmpty())
-    c.insertBlock();
-  c.insertText(texte, Format(couleur));
-  c.endEditBlock();
-  setTextCursor(c);
+  Ajoute(EntreeTrace{texte, couleur, {}});
 }
 
 void TVueTrace::Insere(const QString &texte, std::uint32_t couleur) {
-  if (texte.isEmpty())
-    return;
-  QTextCursor c = textCursor();
-  c.insertText(texte, Format(couleur));
-  setTextCursor(c);
+  Insere(QList<MorceauTrace>{{texte, couleur}});
 }
 
 void TVueTrace::InsereCouleurCourante(const QString &texte) {
-  QTextCursor c = textCursor();
+  Curseur();
+  QTextCursor c = point;
   c.insertText(texte);
-  setTextCursor(c);
+  FinInsertion(c);
 }
 
 void TVueTrace::Insere(const QList<MorceauTrace> &morceaux) {
-  QTextCursor c = textCursor();
-  c.beginEditBlock();
+  Curseur();
+  QTextCursor c = point;
   for (const MorceauTrace &m : morceaux)
     if (!m.texte.isEmpty())
       c.insertText(m.texte, Format(m.couleur));
-  c.endEditBlock();
-  setTextCursor(c);
+  FinInsertion(c);
 }
 
 void TVueTrace::AfficheOctets(const QByteArray &octets, bool avecHexa, bool avecChaine) {
@@ -68,6 +85,13 @@ void TVueTrace::AfficheOctets(const QByteArray &octets, bool avecHexa, bool avec
 }
 
 void TVueTrace::Ajoute(const EntreeTrace &entree) {
-  AjouteLigne(entree.entete, entree.couleurEntete);
-  Insere(entree.suite);
+  QTextCursor &c = Curseur();
+  c.movePosition(QTextCursor::End);
+  if (!document()->isEmpty())
+    c.insertBlock();
+  c.insertText(entree.entete, Format(entree.couleurEntete));
+  for (const MorceauTrace &m : entree.suite)
+    if (!m.texte.isEmpty())
+      c.insertText(m.texte, Format(m.couleur));
+  FinInsertion(c);
 }

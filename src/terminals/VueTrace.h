@@ -5,6 +5,7 @@
 #include "Trame.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 class TVueTrace : public QPlainTextEdit {
   Q_OBJECT
@@ -13,6 +14,7 @@ public:
   static constexpr int MaxLignes = 100000;
 
   explicit TVueTrace(QWidget *parent = nullptr);
+  ~TVueTrace() override;
 
   // Nouvelle ligne après la dernière, point d'insertion laissé à sa fin.
   void AjouteLigne(const QString &texte, std::uint32_t couleur);
@@ -23,4 +25,17 @@ public:
   void Insere(const QList<MorceauTrace> &morceaux);
   void AfficheOctets(const QByteArray &octets, bool avecHexa, bool avecChaine);
   void Ajoute(const EntreeTrace &entree);
+
+  // Ferme le lot d'insertions en cours (mise en page, lignes en trop).
+  // Appelé tout seul au retour dans la boucle d'événements.
+  void TermineLot();
+  // Le point d'insertion, lot en cours compris.
+  QTextCursor PointInsertion() const;
+
+private:
+  QTextCursor &Curseur();
+  void FinInsertion(const QTextCursor &c);
+  QTextCursor lot;
+  QTextCursor point;
+  bool lotOuvert = false;
 };

@@ -1,0 +1,97 @@
+#include "Octets.h"
+#include "VueTrace.h"
+
+#include <QTextBlock>
+#include <QtTest>
+
+namespace {
+// Couleur du caractère à la position donnée du document.
+std::uint32_t CouleurA(const QPlainTextEdit &v, int position) {
+  QTextCursor c(v.document());
+  c.setPosition(position + 1);
+  return c.charFormat().foreground().color().rgb() & 0xFFFFFF;
+}
+} // namespace
+
+class TstVueTrace : public QObject {
+  Q_OBJECT
+private slots:
+  void enteteToujoursEnFin();
+  void deuxPointsAuPointDInsertion();
+  void couleursDUneEmission();
+  void octetsRecusCommeTexte();
+  void lignesAnciennesTombent();
+};
+
+void TstVueTrace::enteteToujoursEnFin() {
+  TVueTrace v;
+  QCOMPARE(v.objectName(), QStringLiteral("Affiche"));
+  QVERIFY(!v.isReadOnly());
+  v.AjouteLigne(QStringLiteral("1:"), Couleur::Bleu);
+  v.Insere(QStringLiteral("<OK>"), Couleur::Lime);
+  // l'utilisateur remet le point d'insertion au début, entre deux passages
+  v.TermineLot();
+  QTextCursor c = v.textCursor();
+  c.setPosition(0);
+  v.setTextCursor(c);
+  v.Ajoute(
+      EntreeOctets(QStringLiteral("2:"), "AB", true, false, QStringLiteral("<OK>"), Couleur::Lime));
+  QCOMPARE(v.toPlainText(), QStringLiteral("1:<OK>\n2: 41 42<OK>"));
+  QCOMPARE(v.PointInsertion().position(), v.document()->characterCount() - 1);
+  v.TermineLot();
+  QCOMPARE(v.textCursor().position(), v.document()->characterCount() - 1);
+}
+
+void TstVueTrace::deuxPointsAuPointDInsertion() {
+  TVueTrace v;
+  v.InsereCouleurCourante(QStringLiteral(":"));
+  v.Ajoute(EntreeOctets(QStringLiteral("3:"), "abc", false, true, QStringLiteral("<EMISSION>"),
+                        Couleur::Gris));
+  QCOMPARE(v.toPlainText(), QStringLiteral(":\n3:[abc]<EMISSION>"));
+  QCOMPARE(v.document()->blockCount(), 2);
+  // inséré au milieu d'une ligne déplacée par l'utilisateur
+  v.TermineLot();
+  QTextCursor c = v.textCursor();
+  c.setPosition(1);
+  v.setTextCursor(c);
+  v.InsereCouleurCourante(QStringLiteral(":"));
+  QCOMPARE(v.document()->firstBlock().text(), QStringLiteral("::"));
+}
+
+void TstVueTrace::couleursDUneEmission() {
+  TVueTrace v;
+  v.Ajoute(EntreeOctets(QStringLiteral("5:"), "HELLO", true, true, QStringLiteral("<EMISSION>"),
+                        Couleur::Gris));
+  const QString texte = v.toPlainText();
+  QCOMPARE(texte, QStringLiteral("5: 48 45 4C 4C 4F[HELLO]<EMISSION>"));
+  QCOMPARE(CouleurA(v, 0), Couleur::Bleu); // 5
+  QCOMPARE(CouleurA(v, 1), Couleur::Bleu); // :
+  QCOMPARE(CouleurA(v, 3), Couleur::Noir); // 4 de 48
+  QCOMPARE(CouleurA(v, int(texte.indexOf('['))), Couleur::Bleu);
+  QCOMPARE(CouleurA(v, int(texte.indexOf('H', 3))), Couleur::Violet);
+  QCOMPARE(CouleurA(v, int(texte.indexOf(']'))), Couleur::Bleu);
+  QCOMPARE(CouleurA(v, int(texte.indexOf('<'))), Couleur::Gris);
+}
+
+void TstVueTrace::octetsRecusCommeTexte() {
+  TVueTrace v;
+  v.Ajoute(EntreeOctets(QStringLiteral("8:"), "<b>x</b>", false, true, QStringLiteral("<OK>"),
+                        Couleur::Lime));
+  QCOMPARE(v.toPlainText(), QStringLiteral("8:[<b>x</b>]<OK>"));
+  TVueTrace w;
+  w.AfficheOctets(Hex("00 1F 20 7F 80 E9 FF"), false, true);
+  QCOMPARE(w.toPlainText(), QStringLiteral("[.. \u007F€éÿ]"));
+}
+
+void TstVueTrace::lignesAnciennesTombent() {
+  TVueTrace v;
+  for (int i = 0; i < TVueTrace::MaxLignes + 10; ++i)
+    v.AjouteLigne(QString::number(i), Couleur::Bleu);
+  QCoreApplication::processEvents(); // fin du lot : les lignes en trop tombent
+  QCOMPARE(v.document()->blockCount(), TVueTrace::MaxLignes);
+  QCOMPARE(v.document()->lastBlock().text(), QString::number(TVueTrace::MaxLignes + 9));
+  QCOMPARE(v.document()->firstBlock().text(), QStringLiteral("10"));
+}
+
+QTEST_MAIN(TstVueTrace)
+#include "tst_VueTrace.moc"
