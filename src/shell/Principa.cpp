@@ -11,13 +11,18 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 
 TFenPrinc *FenPrinc = nullptr;
 
 TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("FenPrinc"));
   setWindowTitle(QStringLiteral("Application MDI"));
+  // Taille laissée au système, comme une fenêtre de cadre Windows : les
+  // trois quarts de l'écran plutôt que la petite taille de conception.
   resize(383, 323);
+  if (QScreen *ecran = QGuiApplication::primaryScreen())
+    resize(ecran->availableSize() * 3 / 4);
 
   Zone = new QMdiArea(this);
   Zone->setObjectName(QStringLiteral("Zone"));
