@@ -24,8 +24,15 @@ echo "== Fuzzing borné"
 CC=clang CXX=clang++ cmake -S "$racine" -B "$racine/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON >/dev/null
 cmake --build "$racine/build-fuzz" -j"$(nproc)" --target fuzz_trame
 for f in "$racine"/build-fuzz/fuzz_*; do
-  [ -x "$f" ] || continue
-  mkdir -p "$racine/build-fuzz/corpus-$(basename "$f")"
-  "$f" -max_total_time="${FUZZ_SECONDES:-30}" -max_len=4096 "$racine/build-fuzz/corpus-$(basename "$f")"
+  [ -f "$f" ] && [ -x "$f" ] || continue
+  nom=$(basename "$f")
+  mkdir -p "$racine/build-fuzz/corpus-$nom"
+  if ! "$f" -max_total_time="${FUZZ_SECONDES:-30}" -max_len=4096 \
+    "$racine/build-fuzz/corpus-$nom" >"$racine/build-fuzz/$nom.log" 2>&1; then
+    tail -n 60 "$racine/build-fuzz/$nom.log"
+    echo "$nom : trouvaille, voir build-fuzz/$nom.log"
+    exit 1
+  fi
+  grep -E '^Done' "$racine/build-fuzz/$nom.log"
 done
 echo "== Tout est passé"
