@@ -1,7 +1,10 @@
 #include "Principa.h"
 
 #include "Boites.h"
+#include "CHILDWINIPCLIENT.h"
+#include "CHILDWINIPSERVEUR.h"
 #include "COMDRV2.h"
+#include "USelIp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -172,9 +175,17 @@ void TFenPrinc::ToutReorganiser1Click() {
   }
 }
 
-void TFenPrinc::NouvelleIPClient1Click() {}
+void TFenPrinc::NouvelleIPClient1Click() {
+  auto *f = new TMDIChildIPClient;
+  f->setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
+  AjouteEnfant(f);
+}
 
-void TFenPrinc::NouvelleIPServeur1Click() {}
+void TFenPrinc::NouvelleIPServeur1Click() {
+  auto *f = new TMDIChildIPServeur;
+  f->setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
+  AjouteEnfant(f);
+}
 
 void TFenPrinc::RemplitMenuFenetre() {
   for (QAction *a : ListeFenetres) {
@@ -243,6 +254,7 @@ void DemarreApplication() {
   // 3. le cadre, première fenêtre créée
   FenPrinc = new TFenPrinc;
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
+  FenSelIp = new TFenSelIp(FenPrinc);
   FenPrinc->show();
 }
 

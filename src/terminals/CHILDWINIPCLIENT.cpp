@@ -1,0 +1,332 @@
+#include "CHILDWINIPCLIENT.h"
+
+#include "Boites.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QNetworkProxy>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cerrno>
+
+int CodeErreurSocket(QAbstractSocket::SocketError erreur, const QString &texte) {
+  using E = QAbstractSocket;
+  switch (erreur) {
+  case E::ConnectionRefusedError:
+    return ECONNREFUSED;
+  case E::RemoteHostClosedError:
+    return ECONNRESET;
+  case E::HostNotFoundError:
+    return EHOSTUNREACH;
+  case E::SocketAccessError:
+    return EACCES;
+  case E::SocketResourceError:
+    return EMFILE;
+  case E::SocketTimeoutError:
+    return ETIMEDOUT;
+  case E::DatagramTooLargeError:
+    return EMSGSIZE;
+  case E::NetworkError:
+    // Qt range ici plusieurs erreurs du système ; son texte les distingue.
+    if (texte.contains(QLatin1String("Host unreachable"), Qt::CaseInsensitive))
+      return EHOSTUNREACH;
+    if (texte.contains(QLatin1String("timed out"), Qt::CaseInsensitive))
+      return ETIMEDOUT;
+    return ENETUNREACH;
+  case E::AddressInUseError:
+    return EADDRINUSE;
+  case E::SocketAddressNotAvailableError:
+    return EADDRNOTAVAIL;
+  case E::UnsupportedSocketOperationError:
+    return EAFNOSUPPORT;
+  case E::UnfinishedSocketOperationError:
+    return EALREADY;
+  case E::TemporaryError:
+    return EAGAIN;
+  case E::OperationError:
+    return EINVAL;
+  case E::ProxyAuthenticationRequiredError:
+  case E::ProxyConnectionRefusedError:
+  case E::ProxyConnectionClosedError:
+  case E::ProxyConnectionTimeoutError:
+  case E::ProxyNotFoundError:
+  case E::ProxyProtocolError:
+  case E::SslHandshakeFailedError:
+  case E::SslInternalError:
+  case E::SslInvalidUserDataError:
+    return EPROTO;
+  case E::UnknownSocketError:
+    break;
+  }
+  return EIO;
+}
+
+QString AdressePair(const QTcpSocket *socket) {
+  const QHostAddress a = socket->peerAddress();
+  bool v4 = false;
+  const quint32 n = a.toIPv4Address(&v4);
+  return v4 ? QHostAddress(n).toString() : a.toString();
+}
+
+TMDIChildIPClient::TMDIChildIPClient(QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("MDIChildIPClient"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
+  resize(746, 297);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFrameShape(QFrame::StyledPanel);
+  btnReglage = new QToolButton(Panel1);
+  btnReglage->setObjectName(QStringLiteral("btnReglage"));
+  btnReglage->setToolTip(QStringLiteral("Options"));
+  btnReglage->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  btnReglage->setAutoRaise(true);
+  btnEcrire = new QToolButton(Panel1);
+  btnEcrire->setObjectName(QStringLiteral("btnEcrire"));
+  btnEcrire->setToolTip(QStringLiteral("Envoyer la trame"));
+  btnEcrire->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+  btnEcrire->setAutoRaise(true);
+  eEcritText = new QLineEdit(Panel1);
+  eEcritText->setObjectName(QStringLiteral("eEcritText"));
+  Button1 = new QPushButton(QStringLiteral("Markem"), Panel1);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button2 = new QPushButton(QStringLiteral("Ethernet/IP"), Panel1);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  auto *barre = new QHBoxLayout(Panel1);
+  barre->setContentsMargins(2, 2, 2, 2);
+  barre->addWidget(btnReglage);
+  barre->addWidget(btnEcrire);
+  barre->addWidget(eEcritText, 1);
+  barre->addWidget(Button1);
+  barre->addWidget(Button2);
+
+  Affiche = new TVueTrace(this);
+  auto *tout = new QVBoxLayout(this);
+  tout->setContentsMargins(0, 0, 0, 0);
+  tout->setSpacing(0);
+  tout->addWidget(Panel1);
+  tout->addWidget(Affiche, 1);
+
+  Client = new QTcpSocket(this);
+  Client->setObjectName(QStringLiteral("Client"));
+  // Un terminal de banc joint l'équipement lui-même, jamais un mandataire.
+  Client->setProxy(QNetworkProxy::NoProxy);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setTimerType(Qt::PreciseTimer);
+  Timer1->setInterval(10);
+
+  connect(Timer1, &QTimer::timeout, this, &TMDIChildIPClient::Timer1Timer);
+  connect(btnReglage, &QToolButton::clicked, this, &TMDIChildIPClient::btnReglageClick);
+  connect(btnEcrire, &QToolButton::clicked, this, &TMDIChildIPClient::btnEcrireClick);
+  connect(Button1, &QPushButton::clicked, this, &TMDIChildIPClient::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TMDIChildIPClient::Button2Click);
+  connect(Client, &QTcpSocket::stateChanged, this, &TMDIChildIPClient::EtatChange);
+  connect(Client, &QTcpSocket::connected, this, &TMDIChildIPClient::ClientConnect);
+  connect(Client, &QTcpSocket::disconnected, this, &TMDIChildIPClient::ClientDisconnect);
+  connect(Client, &QTcpSocket::readyRead, this, &TMDIChildIPClient::ClientRead);
+  connect(Client, &QTcpSocket::bytesWritten, this, &TMDIChildIPClient::OctetsEcrits);
+  connect(Client, &QTcpSocket::errorOccurred, this, &TMDIChildIPClient::ErreurQt);
+
+  FormCreate();
+  Timer1->start();
+}
+
+TMDIChildIPClient::~TMDIChildIPClient() {
+  // La socket meurt avec la fenêtre : plus aucun de ses événements ici.
+  Client->disconnect(this);
+  Client->abort();
+}
+
+void TMDIChildIPClient::FormCreate() {
+  Etape = EtapeClient::Creee;
+  static_cast<ReglagesIp &>(*this) = ReglagesIp();
+  IP1 = IP2 = IP3 = IP4 = 0;
+  // Le constructeur Markem n'a pas encore sa place ici.
+  Button1->setVisible(false);
+}
+
+void TMDIChildIPClient::closeEvent(QCloseEvent *e) {
+  FormClose();
+  e->accept();
+}
+
+void TMDIChildIPClient::FormClose() { setAttribute(Qt::WA_DeleteOnClose); }
+
+void TMDIChildIPClient::Ferme() {
+  if (auto *s = qobject_cast<QMdiSubWindow *>(parentWidget()))
+    s->close();
+  else
+    close();
+}
+
+void TMDIChildIPClient::Timer1Timer() {
+  btnEcrire->setEnabled(true);
+  switch (Etape) {
+  case EtapeClient::Creee:
+    Etape = EtapeClient::Reglages;
+    break;
+  case EtapeClient::Reglages: {
+    // Le dialogue sert une fenêtre à la fois : s'il est ouvert pour une
+    // autre, on attend qu'il se ferme.
+    if (FenSelIp->isVisible())
+      break;
+    Etape = EtapeClient::PremierDialogue;
+    FenSelIp->MontreAdresse(true);
+    // Sans ChargeReglages : le dialogue montre ce qu'il a tenu en dernier.
+    QPointer<TMDIChildIPClient> moi(this);
+    const int r = FenSelIp->exec();
+    if (!moi)
+      return;
+    if (r != QDialog::Accepted) {
+      Ferme();
+      return;
+    }
+    AppliqueReglages();
+    Etape = EtapeClient::Connexion;
+    break;
+  }
+  case EtapeClient::Connexion:
+    Etape = EtapeClient::EnMarche;
+    if (Client->state() != QAbstractSocket::UnconnectedState) {
+      // Ce que la socket tient encore part d'abord, sans attendre.
+      Client->flush();
+      Client->abort();
+    }
+    EnvoiEnAttente = false;
+    Client->connectToHost(Adresse(), quint16(Port));
+    break;
+  case EtapeClient::PremierDialogue:
+  case EtapeClient::EnMarche:
+    break;
+  }
+}
+
+QString TMDIChildIPClient::Adresse() const {
+  return QStringLiteral("%1.%2.%3.%4").arg(IP1).arg(IP2).arg(IP3).arg(IP4);
+}
+
+void TMDIChildIPClient::AppliqueReglages() {
+  IP1 = FenSelIp->SelIP1->value();
+  IP2 = FenSelIp->SelIP2->value();
+  IP3 = FenSelIp->SelIP3->value();
+  IP4 = FenSelIp->SelIP4->value();
+  FenSelIp->LitReglages(*this);
+  setWindowTitle(QStringLiteral("Client TCP/IP ouvert sur %1: %2").arg(Adresse()).arg(Port));
+}
+
+void TMDIChildIPClient::ChargeReglages() {
+  FenSelIp->MontreAdresse(true);
+  FenSelIp->SelIP1->setValue(IP1);
+  FenSelIp->SelIP2->setValue(IP2);
+  FenSelIp->SelIP3->setValue(IP3);
+  FenSelIp->SelIP4->setValue(IP4);
+  FenSelIp->EcritReglages(*this);
+}
+
+void TMDIChildIPClient::btnReglageClick() {
+  if (FenSelIp->isVisible())
+    return;
+  ChargeReglages();
+  QPointer<TMDIChildIPClient> moi(this);
+  const int r = FenSelIp->exec();
+  if (!moi || r != QDialog::Accepted)
+    return;
+  AppliqueReglages();
+  Etape = EtapeClient::Connexion;
+}
+
+void TMDIChildIPClient::btnEcrireClick() {
+  const QByteArray trame = DecodeTrame(VersAnsi(eEcritText->text()), RegleCRLF::Garder);
+  const TrameEncadree e = EncadreTrame(trame, TrailersChoisis(), SorteSomme::ComplementDeux);
+  if (!e.ok) {
+    ErreurApplication(e.erreur);
+    return;
+  }
+  if (e.trame.isEmpty())
+    return;
+  Affiche->Ajoute(EntreeOctets(QString::number(e.trame.size()) + QLatin1Char(':'), e.trame,
+                               AvecHexa, AvecChaine, QStringLiteral("<EMMISSION>"), Couleur::Gris));
+  // Sans connexion la socket n'envoie rien et ne dit rien.
+  if (Client->state() != QAbstractSocket::ConnectedState)
+    return;
+  // La socket garde ce qu'elle ne prend pas tout de suite et l'envoie en entier.
+  Client->write(e.trame);
+}
+
+void TMDIChildIPClient::Button1Click() {}
+
+void TMDIChildIPClient::Button2Click() {}
+
+void TMDIChildIPClient::EtatChange(QAbstractSocket::SocketState etat) {
+  if (etat == QAbstractSocket::ConnectingState)
+    ClientConnecting();
+}
+
+void TMDIChildIPClient::ClientConnecting() {
+  Affiche->AjouteLigne(QStringLiteral("Connexion en cours..."), Couleur::Vert);
+}
+
+void TMDIChildIPClient::ClientConnect() {
+  Affiche->AjouteLigne(QStringLiteral("Connexion OK"), Couleur::Vert);
+  // Comme la socket du système : prête à envoyer dès la connexion.
+  ClientWrite();
+}
+
+void TMDIChildIPClient::ClientDisconnect() {
+  Affiche->AjouteLigne(QStringLiteral("Deconnxion"), Couleur::Vert);
+}
+
+void TMDIChildIPClient::ClientRead() {
+  const qint64 n = Client->bytesAvailable();
+  if (n <= 0)
+    return;
+  const QByteArray recu = Client->read(n);
+  Affiche->Ajoute(EntreeOctets(QString::number(recu.size()) + QLatin1Char(':'), recu, AvecHexa,
+                               AvecChaine, QStringLiteral("<OK>"), Couleur::Lime));
+}
+
+void TMDIChildIPClient::OctetsEcrits() {
+  // Prête à nouveau seulement quand un envoi n'était pas parti d'un coup.
+  if (Client->bytesToWrite() > 0) {
+    EnvoiEnAttente = true;
+    return;
+  }
+  if (EnvoiEnAttente) {
+    EnvoiEnAttente = false;
+    ClientWrite();
+  }
+}
+
+void TMDIChildIPClient::ClientWrite() {
+  Affiche->AjouteLigne(QStringLiteral("Ecriture :") + QString::number(Client->bytesAvailable()),
+                       Couleur::Vert);
+}
+
+void TMDIChildIPClient::ErreurQt(QAbstractSocket::SocketError erreur) {
+  // La fin de connexion par le pair n'est pas une erreur du système : seule
+  // la déconnexion qui suit la montre.
+  if (erreur == QAbstractSocket::RemoteHostClosedError)
+    return;
+  int code = CodeErreurSocket(erreur, Client->errorString());
+  ClientError(code);
+}
+
+void TMDIChildIPClient::ClientError(int &code) {
+  Affiche->AjouteLigne(QStringLiteral("Erreur : "), Couleur::Vert);
+  Affiche->Insere(QString::number(code), Couleur::Rouge);
+  code = 0;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Fenêtre terminal client TCP : une connexion vers une adresse IPv4 et un
+// port, menée par les événements de sa socket et par sa minuterie.
+#include "USelIp.h"
+#include "VueTrace.h"
+
+#include <QAbstractSocket>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QTcpSocket;
+class QTimer;
+class QToolButton;
+class QFrame;
+
+// Code d'erreur système (errno) d'une erreur de socket Qt ; jamais 0. Qt ne
+// garde pas errno : on le retrouve par la sorte d'erreur et, pour les erreurs
+// réseau qui en regroupent plusieurs, par le texte de Qt.
+int CodeErreurSocket(QAbstractSocket::SocketError erreur, const QString &texte);
+
+// Adresse du pair en décimal pointé (une adresse IPv4 vue par une socket
+// double pile est rendue sans son préfixe ::ffff:).
+QString AdressePair(const QTcpSocket *socket);
+
+enum class EtapeClient : qint32 {
+  Creee = 0,           // première minuterie : passe à Reglages
+  Reglages = 1,        // deuxième minuterie : le dialogue s'ouvre
+  PremierDialogue = 2, // premier dialogue ouvert, les minuteries ne font rien
+  Connexion = 5,       // (re)connexion à la minuterie suivante
+  EnMarche = 99        // les événements de la socket mènent la fenêtre
+};
+
+class TMDIChildIPClient : public QWidget, public ReglagesIp {
+  Q_OBJECT
+public:
+  explicit TMDIChildIPClient(QWidget *parent = nullptr);
+  ~TMDIChildIPClient() override;
+
+  QFrame *Panel1 = nullptr;
+  QToolButton *btnReglage = nullptr;
+  QToolButton *btnEcrire = nullptr;
+  QLineEdit *eEcritText = nullptr;
+  QPushButton *Button1 = nullptr; // "Markem"
+  QPushButton *Button2 = nullptr; // "Ethernet/IP"
+  TVueTrace *Affiche = nullptr;
+  QTimer *Timer1 = nullptr;
+  QTcpSocket *Client = nullptr;
+
+  EtapeClient Etape = EtapeClient::Creee;
+  int IP1 = 0;
+  int IP2 = 0;
+  int IP3 = 0;
+  int IP4 = 0;
+
+  void Timer1Timer();
+  void btnReglageClick();
+  void btnEcrireClick();
+  void Button1Click(); // constructeur Markem
+  void Button2Click(); // constructeur EtherNet/IP
+
+  void AppliqueReglages();
+  void ChargeReglages();
+  QString Adresse() const;
+
+  void ClientConnecting();
+  void ClientConnect();
+  void ClientDisconnect();
+  void ClientRead();
+  void ClientWrite();
+  void ClientError(int &code);
+
+protected:
+  void closeEvent(QCloseEvent *e) override;
+
+private:
+  void FormCreate();
+  void FormClose();
+  void Ferme();
+  void EtatChange(QAbstractSocket::SocketState etat);
+  void OctetsEcrits();
+  void ErreurQt(QAbstractSocket::SocketError erreur);
+  // Un envoi a dû attendre la socket : l'événement d'écriture suivra.
+  bool EnvoiEnAttente = false;
+};

@@ -1,0 +1,369 @@
+#include "CHILDWINIPSERVEUR.h"
+
+#include "Boites.h"
+#include "CHILDWINIPCLIENT.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QNetworkProxy>
+#include <QPointer>
+#include <QStyle>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <sys/socket.h>
+
+QString ApiEcoute(QAbstractSocket::SocketError erreur) {
+  switch (erreur) {
+  case QAbstractSocket::AddressInUseError:
+  case QAbstractSocket::SocketAccessError:
+  case QAbstractSocket::SocketAddressNotAvailableError:
+    return QStringLiteral("bind");
+  case QAbstractSocket::SocketResourceError:
+  case QAbstractSocket::UnsupportedSocketOperationError:
+    return QStringLiteral("socket");
+  default:
+    return QStringLiteral("listen");
+  }
+}
+
+QString TexteErreurEcoute(int code, const QString &api) {
+  return QStringLiteral("Erreur socket : %1 (%2), avec l'API '%3'")
+      .arg(QString::fromLocal8Bit(std::strerror(code)))
+      .arg(code)
+      .arg(api);
+}
+
+TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("MDIChildIPServeur"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
+  resize(450, 297);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFrameShape(QFrame::StyledPanel);
+  btnReglage = new QToolButton(Panel1);
+  btnReglage->setObjectName(QStringLiteral("btnReglage"));
+  btnReglage->setToolTip(QStringLiteral("Options"));
+  btnReglage->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  btnReglage->setAutoRaise(true);
+  btnEcrire = new QToolButton(Panel1);
+  btnEcrire->setObjectName(QStringLiteral("btnEcrire"));
+  btnEcrire->setToolTip(QStringLiteral("Envoyer la trame"));
+  btnEcrire->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+  btnEcrire->setAutoRaise(true);
+  eEcritText = new QLineEdit(Panel1);
+  eEcritText->setObjectName(QStringLiteral("eEcritText"));
+  Label1 = new QLabel(QStringLiteral("A"), Panel1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  QFont fa(QStringLiteral("Arial"));
+  fa.setStyleHint(QFont::SansSerif);
+  fa.setBold(true);
+  fa.setPixelSize(16);
+  Label1->setFont(fa);
+  Liste = new QComboBox(Panel1);
+  Liste->setObjectName(QStringLiteral("Liste"));
+  Liste->setMinimumContentsLength(15);
+  Liste->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // Le texte de conception, jusqu'au premier remplissage.
+  Liste->setPlaceholderText(QStringLiteral("Liste"));
+  auto *barre = new QHBoxLayout(Panel1);
+  barre->setContentsMargins(2, 2, 2, 2);
+  barre->addWidget(btnReglage);
+  barre->addWidget(btnEcrire);
+  barre->addWidget(eEcritText, 1);
+  barre->addWidget(Label1);
+  barre->addWidget(Liste);
+
+  Affiche = new TVueTrace(this);
+  auto *tout = new QVBoxLayout(this);
+  tout->setContentsMargins(0, 0, 0, 0);
+  tout->setSpacing(0);
+  tout->addWidget(Panel1);
+  tout->addWidget(Affiche, 1);
+
+  Serveur = new QTcpServer(this);
+  Serveur->setObjectName(QStringLiteral("Serveur"));
+  Serveur->setProxy(QNetworkProxy::NoProxy);
+  // Des clients nombreux qui arrivent ensemble ne doivent pas être refusés
+  // par une file d'attente du système trop courte.
+  Serveur->setListenBacklogSize(SOMAXCONN);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setTimerType(Qt::PreciseTimer);
+  Timer1->setInterval(10);
+
+  connect(Timer1, &QTimer::timeout, this, &TMDIChildIPServeur::Timer1Timer);
+  connect(btnReglage, &QToolButton::clicked, this, &TMDIChildIPServeur::btnReglageClick);
+  connect(btnEcrire, &QToolButton::clicked, this, &TMDIChildIPServeur::btnEcrireClick);
+  connect(Serveur, &QTcpServer::newConnection, this, &TMDIChildIPServeur::NouvellesConnexions);
+
+  FormCreate();
+  Timer1->start();
+}
+
+TMDIChildIPServeur::~TMDIChildIPServeur() { FermeServeur(); }
+
+void TMDIChildIPServeur::FormCreate() {
+  Etape = EtapeServeur::Creee;
+  static_cast<ReglagesIp &>(*this) = ReglagesIp();
+  ListeChangee = false;
+}
+
+void TMDIChildIPServeur::closeEvent(QCloseEvent *e) {
+  FormClose();
+  e->accept();
+}
+
+void TMDIChildIPServeur::FormClose() { setAttribute(Qt::WA_DeleteOnClose); }
+
+void TMDIChildIPServeur::Ferme() {
+  if (auto *s = qobject_cast<QMdiSubWindow *>(parentWidget()))
+    s->close();
+  else
+    close();
+}
+
+void TMDIChildIPServeur::Timer1Timer() {
+  btnEcrire->setEnabled(true);
+  switch (Etape) {
+  case EtapeServeur::Creee:
+    Etape = EtapeServeur::Reglages;
+    break;
+  case EtapeServeur::Reglages: {
+    // Le dialogue sert une fenêtre à la fois : s'il est ouvert pour une
+    // autre, on attend qu'il se ferme.
+    if (FenSelIp->isVisible())
+      break;
+    Etape = EtapeServeur::PremierDialogue;
+    FenSelIp->MontreAdresse(false);
+    QPointer<TMDIChildIPServeur> moi(this);
+    const int r = FenSelIp->exec();
+    if (!moi)
+      return;
+    if (r != QDialog::Accepted) {
+      Ferme();
+      return;
+    }
+    AppliqueReglages();
+    Etape = EtapeServeur::Ecoute;
+    break;
+  }
+  case EtapeServeur::Ecoute:
+    // En marche avant l'écoute : une boîte d'erreur ouverte ici laisse les
+    // minuteries suivantes sans rien à refaire.
+    Etape = EtapeServeur::EnMarche;
+    ListeChangee = true;
+    Ecoute();
+    break;
+  case EtapeServeur::EnMarche:
+    if (ListeChangee) {
+      RemplitListe();
+      ListeChangee = false;
+    }
+    break;
+  case EtapeServeur::PremierDialogue:
+    break;
+  }
+}
+
+void TMDIChildIPServeur::Ecoute() {
+  FermeServeur();
+  if (Serveur->listen(QHostAddress::Any, quint16(Port))) {
+    ServeurListen();
+    return;
+  }
+  // Pas de nouvel essai : l'utilisateur relance par le dialogue des réglages.
+  const QAbstractSocket::SocketError e = Serveur->serverError();
+  ErreurApplication(TexteErreurEcoute(CodeErreurSocket(e, Serveur->errorString()), ApiEcoute(e)));
+}
+
+void TMDIChildIPServeur::FermeServeur() {
+  // Les clients tombent sans ligne de départ.
+  for (const Connexion &c : std::as_const(Connexions)) {
+    c.Socket->disconnect(this);
+    c.Socket->abort();
+    c.Socket->deleteLater();
+  }
+  Connexions.clear();
+  Serveur->close();
+}
+
+void TMDIChildIPServeur::AppliqueReglages() {
+  FenSelIp->LitReglages(*this);
+  setWindowTitle(QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(Port));
+}
+
+void TMDIChildIPServeur::ChargeReglages() {
+  FenSelIp->MontreAdresse(false);
+  FenSelIp->EcritReglages(*this);
+}
+
+void TMDIChildIPServeur::RemplitListe() {
+  Liste->clear();
+  Liste->setPlaceholderText(QString());
+  for (const Connexion &c : std::as_const(Connexions))
+    Liste->addItem(c.Adresse, c.Numero);
+  // Après chaque arrivée ou départ, le destinataire est à choisir de nouveau.
+  Liste->setCurrentIndex(-1);
+}
+
+void TMDIChildIPServeur::btnReglageClick() {
+  if (FenSelIp->isVisible())
+    return;
+  ChargeReglages();
+  QPointer<TMDIChildIPServeur> moi(this);
+  const int r = FenSelIp->exec();
+  if (!moi || r != QDialog::Accepted)
+    return;
+  AppliqueReglages();
+  Etape = EtapeServeur::Ecoute;
+}
+
+void TMDIChildIPServeur::btnEcrireClick() {
+  if (Connexions.isEmpty()) {
+    MessageSimple(QStringLiteral("Il n'y a pas de connection active"));
+    return;
+  }
+  if (Liste->currentIndex() < 0) {
+    MessageSimple(QStringLiteral("Vous devez choisir une connection avant d'envoyer le texte"));
+    return;
+  }
+  // L'entrée désigne sa connexion par son numéro, pas par sa place : entre
+  // deux remplissages, un client parti décale les places des suivants.
+  const quint64 numero = Liste->currentData().toULongLong();
+  QTcpSocket *dest = nullptr;
+  for (const Connexion &c : std::as_const(Connexions))
+    if (c.Numero == numero)
+      dest = c.Socket;
+  if (!dest) {
+    MessageSimple(QStringLiteral("La connection choisie n'existe plus"));
+    return;
+  }
+  const QByteArray texte = VersAnsi(eEcritText->text().left(255));
+  const QByteArray trame = DecodeTrame(texte, RegleCRLF::Garder);
+  const TrameEncadree e = EncadreTrame(trame, TrailersChoisis(), SorteSomme::ComplementUn, 255);
+  if (!e.ok) {
+    ErreurApplication(e.erreur);
+    return;
+  }
+  if (e.trame.isEmpty())
+    return;
+  Affiche->Ajoute(EntreeOctets(QString::number(e.trame.size()) + QLatin1Char(':'), e.trame,
+                               AvecHexa, AvecChaine, QStringLiteral("<EMMISSION>"), Couleur::Gris));
+  if (dest->state() == QAbstractSocket::ConnectedState)
+    dest->write(e.trame);
+}
+
+TMDIChildIPServeur::Connexion *TMDIChildIPServeur::Trouve(const QTcpSocket *Socket) {
+  for (Connexion &c : Connexions)
+    if (c.Socket == Socket)
+      return &c;
+  return nullptr;
+}
+
+QString TMDIChildIPServeur::AdresseDe(const QTcpSocket *Socket) {
+  const Connexion *c = Trouve(Socket);
+  return c ? c->Adresse : QString();
+}
+
+void TMDIChildIPServeur::NouvellesConnexions() {
+  while (QTcpSocket *s = Serveur->nextPendingConnection()) {
+    Connexions.append({s, AdressePair(s), ProchainNumero++, false});
+    connect(s, &QTcpSocket::readyRead, this, [this, s] { ServeurClientRead(s); });
+    connect(s, &QTcpSocket::bytesWritten, this, [this, s] { OctetsEcrits(s); });
+    connect(s, &QTcpSocket::disconnected, this, [this, s] { ServeurClientDisconnect(s); });
+    connect(s, &QTcpSocket::errorOccurred, this,
+            [this, s](QAbstractSocket::SocketError e) { ErreurQt(s, e); });
+    ServeurClientConnect(s);
+    ServeurAccept(s);
+    // Comme la socket du système : prête à envoyer dès l'acceptation.
+    ServeurClientWrite(s);
+  }
+}
+
+void TMDIChildIPServeur::ServeurListen() {
+  Affiche->AjouteLigne(QStringLiteral("Serveur en écoute..."), Couleur::Vert);
+  ListeChangee = true;
+}
+
+void TMDIChildIPServeur::ServeurClientConnect(QTcpSocket *Socket) {
+  Affiche->AjouteLigne(QStringLiteral("Connexion client :"), Couleur::Vert);
+  Affiche->Insere(AdresseDe(Socket), Couleur::Lime);
+  ListeChangee = true;
+}
+
+void TMDIChildIPServeur::ServeurAccept(QTcpSocket *Socket) {
+  Affiche->AjouteLigne(QStringLiteral("Connexion acceptée :"), Couleur::Vert);
+  Affiche->Insere(AdresseDe(Socket), Couleur::Lime);
+}
+
+void TMDIChildIPServeur::ServeurClientDisconnect(QTcpSocket *Socket) {
+  Affiche->AjouteLigne(QStringLiteral("Déconnexion client :"), Couleur::Vert);
+  Affiche->Insere(AdresseDe(Socket), Couleur::Lime);
+  ListeChangee = true;
+  // La connexion quitte la liste juste après son événement de départ.
+  for (qsizetype i = 0; i < Connexions.size(); ++i)
+    if (Connexions[i].Socket == Socket) {
+      Connexions.removeAt(i);
+      break;
+    }
+  Socket->disconnect(this);
+  Socket->deleteLater();
+}
+
+void TMDIChildIPServeur::ServeurClientRead(QTcpSocket *Socket) {
+  const qint64 n = Socket->bytesAvailable();
+  if (n <= 0)
+    return;
+  const QByteArray recu = Socket->read(n);
+  Affiche->Ajoute(
+      EntreeOctets(QString::number(recu.size()) + QLatin1Char(':'), recu, AvecHexa, AvecChaine,
+                   QStringLiteral("<DE ") + AdresseDe(Socket) + QLatin1Char('>'), Couleur::Lime));
+}
+
+void TMDIChildIPServeur::OctetsEcrits(QTcpSocket *Socket) {
+  Connexion *c = Trouve(Socket);
+  if (!c)
+    return;
+  if (Socket->bytesToWrite() > 0) {
+    c->EnvoiEnAttente = true;
+    return;
+  }
+  if (c->EnvoiEnAttente) {
+    c->EnvoiEnAttente = false;
+    ServeurClientWrite(Socket);
+  }
+}
+
+void TMDIChildIPServeur::ServeurClientWrite(QTcpSocket *Socket) {
+  Affiche->AjouteLigne(QStringLiteral("Ecriture :") + QString::number(Socket->bytesAvailable()) +
+                           QStringLiteral(" de ") + AdresseDe(Socket),
+                       Couleur::Vert);
+}
+
+void TMDIChildIPServeur::ErreurQt(QTcpSocket *Socket, QAbstractSocket::SocketError erreur) {
+  // Fin de connexion par le pair : la déconnexion qui suit la montre.
+  if (erreur == QAbstractSocket::RemoteHostClosedError)
+    return;
+  int code = CodeErreurSocket(erreur, Socket->errorString());
+  ServeurClientError(Socket, code);
+}
+
+void TMDIChildIPServeur::ServeurClientError(QTcpSocket *, int &code) {
+  Affiche->AjouteLigne(QStringLiteral("Erreur : "), Couleur::Vert);
+  Affiche->Insere(QString::number(code), Couleur::Rouge);
+  code = 0;
+}

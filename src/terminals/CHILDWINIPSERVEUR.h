@@ -1,0 +1,93 @@
+#pragma once
+// Fenêtre terminal serveur TCP : écoute un port sur toutes les adresses
+// locales, sert un nombre quelconque de clients, envoie au client choisi.
+#include "USelIp.h"
+#include "VueTrace.h"
+
+#include <QAbstractSocket>
+#include <QList>
+#include <QWidget>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+class QToolButton;
+
+// Appel système qu'une écoute manquée désigne dans la boîte d'erreur.
+QString ApiEcoute(QAbstractSocket::SocketError erreur);
+// "Erreur socket : <texte du système> (<errno>), avec l'API '<appel>'"
+QString TexteErreurEcoute(int code, const QString &api);
+
+enum class EtapeServeur : qint32 {
+  Creee = 0,
+  Reglages = 1,
+  PremierDialogue = 2,
+  Ecoute = 5,   // (re)mise en écoute à la minuterie suivante
+  EnMarche = 10 // la liste des clients est refaite après chaque arrivée ou départ
+};
+
+class TMDIChildIPServeur : public QWidget, public ReglagesIp {
+  Q_OBJECT
+public:
+  explicit TMDIChildIPServeur(QWidget *parent = nullptr);
+  ~TMDIChildIPServeur() override;
+
+  QFrame *Panel1 = nullptr;
+  QToolButton *btnReglage = nullptr;
+  QToolButton *btnEcrire = nullptr;
+  QLineEdit *eEcritText = nullptr;
+  QLabel *Label1 = nullptr;
+  QComboBox *Liste = nullptr;
+  TVueTrace *Affiche = nullptr;
+  QTimer *Timer1 = nullptr;
+  QTcpServer *Serveur = nullptr;
+
+  EtapeServeur Etape = EtapeServeur::Creee;
+  bool ListeChangee = false;
+
+  // Une connexion tenue par le serveur ; l'adresse est gardée dès l'arrivée,
+  // pour être lue encore pendant la déconnexion.
+  struct Connexion {
+    QTcpSocket *Socket = nullptr;
+    QString Adresse;
+    quint64 Numero = 0;          // identifie l'entrée de Liste qui la désigne
+    bool EnvoiEnAttente = false; // un envoi n'est pas parti d'un coup
+  };
+  // Dans l'ordre d'arrivée, comme la liste du serveur.
+  QList<Connexion> Connexions;
+
+  void Timer1Timer();
+  void btnReglageClick();
+  void btnEcrireClick();
+  void AppliqueReglages();
+  void ChargeReglages();
+  void RemplitListe();
+
+  void ServeurListen();
+  void ServeurAccept(QTcpSocket *Socket);
+  void ServeurClientConnect(QTcpSocket *Socket);
+  void ServeurClientDisconnect(QTcpSocket *Socket);
+  void ServeurClientRead(QTcpSocket *Socket);
+  void ServeurClientWrite(QTcpSocket *Socket);
+  void ServeurClientError(QTcpSocket *Socket, int &code);
+
+protected:
+  void closeEvent(QCloseEvent *e) override;
+
+private:
+  void FormCreate();
+  void FormClose();
+  void Ferme();
+  void Ecoute();
+  void FermeServeur();
+  void NouvellesConnexions();
+  void OctetsEcrits(QTcpSocket *Socket);
+  void ErreurQt(QTcpSocket *Socket, QAbstractSocket::SocketError erreur);
+  Connexion *Trouve(const QTcpSocket *Socket);
+  QString AdresseDe(const QTcpSocket *Socket);
+  quint64 ProchainNumero = 1;
+};

@@ -1,0 +1,61 @@
+#include "AideTcp.h"
+
+#include <QColor>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTextBlock>
+#include <QTimer>
+
+RepondeurDialogue::RepondeurDialogue(QDialog *d) : dialogue(d), minuterie(new QTimer(this)) {
+  minuterie->setInterval(5);
+  connect(minuterie, &QTimer::timeout, this, &RepondeurDialogue::Regarde);
+}
+
+void RepondeurDialogue::Ajoute(std::function<void(QDialog *)> prepare, bool accepte) {
+  reponses.append({std::move(prepare), accepte});
+  minuterie->start();
+}
+
+void RepondeurDialogue::Regarde() {
+  if (!dialogue || reponses.isEmpty()) {
+    minuterie->stop();
+    return;
+  }
+  if (!dialogue->isVisible())
+    return;
+  const Reponse r = reponses.takeFirst();
+  if (r.prepare)
+    r.prepare(dialogue);
+  ++repondues;
+  if (r.accepte)
+    dialogue->accept();
+  else
+    dialogue->reject();
+}
+
+QStringList LignesTrace(const QPlainTextEdit *vue) {
+  QStringList r;
+  for (QTextBlock b = vue->document()->begin(); b.isValid(); b = b.next())
+    r.append(b.text());
+  return r;
+}
+
+QList<MorceauTrace> MorceauxLigne(const QPlainTextEdit *vue, int ligne) {
+  QList<MorceauTrace> r;
+  const QTextBlock b = vue->document()->findBlockByNumber(ligne);
+  for (auto it = b.begin(); !it.atEnd(); ++it) {
+    const QTextFragment f = it.fragment();
+    const std::uint32_t c = f.charFormat().foreground().color().rgb() & 0xFFFFFFu;
+    if (!r.isEmpty() && r.last().couleur == c)
+      r.last().texte += f.text();
+    else
+      r.append({f.text(), c});
+  }
+  return r;
+}
+
+quint16 PortLibre() {
+  QTcpServer s;
+  s.listen(QHostAddress::LocalHost, 0);
+  return s.serverPort();
+}

@@ -1,0 +1,453 @@
+#include "AideTcp.h"
+#include "CHILDWINIPCLIENT.h"
+#include "COMDRV2.h"
+#include "Enregistreur.h"
+#include "Octets.h"
+#include "Principa.h"
+#include "USelIp.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cerrno>
+
+// Les machines sont partagées : des délais larges, jamais mesurés.
+constexpr int Delai = 15000;
+
+using Prepare = std::function<void(TFenSelIp *)>;
+
+class TstCHILDWINIPCLIENT : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+  void premiereUtilisationEtAnnulation();
+  void connexionEmissionReceptionDepart();
+  void receptionOctetsBas();
+  void connexionRefusee();
+  void reglagesInchangesReconnectent();
+  void emission_data();
+  void emission();
+  void emissionVideOuRefusee();
+  void deuxAppuisDeuxEnvois();
+  void emissionSansConnexion();
+  void codesErreur_data();
+  void codesErreur();
+  void serveurModbusReel();
+  void menuIpClient();
+
+private:
+  TMDIChildIPClient *Ouvre(quint16 port, const Prepare &prepare = {});
+  QTcpSocket *Accepte();
+  QTcpServer *Pair = nullptr;
+  RepondeurDialogue *Repondeur = nullptr;
+  EnregistreurBoites *Boites = nullptr;
+  QList<QPointer<TMDIChildIPClient>> Fenetres;
+};
+
+namespace {
+void Local(TFenSelIp *d, quint16 port) {
+  d->SelIP1->setValue(127);
+  d->SelIP2->setValue(0);
+  d->SelIP3->setValue(0);
+  d->SelIP4->setValue(1);
+  d->SelPort->setValue(port);
+}
+
+// Les lignes de la trace qui suivent un index donné.
+QStringList Depuis(const TMDIChildIPClient *f, int debut) {
+  return LignesTrace(f->Affiche).mid(debut);
+}
+} // namespace
+
+void TstCHILDWINIPCLIENT::initTestCase() {
+  FenSelIp = new TFenSelIp;
+  Repondeur = new RepondeurDialogue(FenSelIp);
+  Boites = new EnregistreurBoites;
+}
+
+void TstCHILDWINIPCLIENT::cleanupTestCase() {
+  delete Boites;
+  delete Repondeur;
+  delete FenSelIp;
+}
+
+void TstCHILDWINIPCLIENT::init() {
+  Pair = new QTcpServer;
+  QVERIFY(Pair->listen(QHostAddress::LocalHost, 0));
+  Boites->vide();
+}
+
+void TstCHILDWINIPCLIENT::cleanup() {
+  for (const QPointer<TMDIChildIPClient> &f : std::as_const(Fenetres))
+    delete f.data();
+  Fenetres.clear();
+  delete Pair;
+  Pair = nullptr;
+}
+
+TMDIChildIPClient *TstCHILDWINIPCLIENT::Ouvre(quint16 port, const Prepare &prepare) {
+  auto *f = new TMDIChildIPClient;
+  Fenetres.append(f);
+  Repondeur->Ajoute(
+      [=](QDialog *d) {
+        auto *s = static_cast<TFenSelIp *>(d);
+        if (prepare)
+          prepare(s);
+        Local(s, port);
+      },
+      true);
+  f->show();
+  [&] { QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeClient::EnMarche, Delai); }();
+  return f;
+}
+
+QTcpSocket *TstCHILDWINIPCLIENT::Accepte() {
+  // La fenêtre avance par la boucle d'événements : on la fait tourner.
+  QDeadlineTimer fin(Delai);
+  while (!Pair->hasPendingConnections() && !fin.hasExpired())
+    QTest::qWait(5);
+  return Pair->nextPendingConnection();
+}
+
+void TstCHILDWINIPCLIENT::premiereUtilisationEtAnnulation() {
+  // Première ouverture de l'exécution : les valeurs de conception.
+  QPointer<TMDIChildIPClient> f = new TMDIChildIPClient;
+  QString vu;
+  Repondeur->Ajoute(
+      [&](QDialog *d) {
+        auto *s = static_cast<TFenSelIp *>(d);
+        vu = QStringLiteral("%1.%2.%3.%4:%5 visible=%6 chaine=%7 hexa=%8 long=%9")
+                 .arg(s->SelIP1->value())
+                 .arg(s->SelIP2->value())
+                 .arg(s->SelIP3->value())
+                 .arg(s->SelIP4->value())
+                 .arg(s->SelPort->value())
+                 .arg(s->SelIP1->isVisibleTo(s))
+                 .arg(s->SelAvecChaine->isChecked())
+                 .arg(s->SelAvecHexa->isChecked())
+                 .arg(s->SelSurLong->isChecked());
+        vu += QStringLiteral(" trailers=%1%2%3%4%5%6 %7 %8 to=%9 cr=%10")
+                  .arg(s->SelAvecDebut->isChecked())
+                  .arg(s->SelAvecFin->isChecked())
+                  .arg(s->SelAvecCRLF->isChecked())
+                  .arg(s->SelAvecCRC16->isChecked())
+                  .arg(s->SelAvecFFSomme->isChecked())
+                  .arg(s->SelAvecLRC8->isChecked())
+                  .arg(s->SelValDebut->value())
+                  .arg(s->SelValFin->value())
+                  .arg(s->SelTimeOut->value())
+                  .arg(s->ItemCarFin());
+        QCOMPARE(s->windowTitle(), QStringLiteral("Sélection des paramètres d'un client IP"));
+        // Des modifications, puis Annuler : le dialogue les garde.
+        Local(s, Pair->serverPort());
+        s->SelAvecCRLF->setChecked(true);
+        s->SelValFin->setValue(9);
+      },
+      false);
+  f->show();
+  QTRY_VERIFY_WITH_TIMEOUT(f.isNull(), Delai); // la fenêtre se ferme et se libère
+  QCOMPARE(vu, QStringLiteral("192.168.1.100:44818 visible=1 chaine=1 hexa=1 long=1 "
+                              "trailers=000000 2 3 to=1000 cr=0"));
+  QVERIFY(!Pair->hasPendingConnections()); // aucune connexion tentée
+  QCOMPARE(Repondeur->Restantes(), 0);
+
+  // La fenêtre suivante trouve les valeurs laissées avant l'annulation.
+  QString port, crlf, fin;
+  TMDIChildIPClient *g = Ouvre(Pair->serverPort(), [&](TFenSelIp *s) {
+    port = QString::number(s->SelPort->value());
+    crlf = QString::number(s->SelAvecCRLF->isChecked());
+    fin = QString::number(s->SelValFin->value());
+  });
+  QCOMPARE(port, QString::number(Pair->serverPort()));
+  QCOMPARE(crlf, QStringLiteral("1"));
+  QCOMPARE(fin, QStringLiteral("9"));
+  QVERIFY(g->AvecCRLF);
+  QCOMPARE(g->ValFin, 9);
+  // Remise à l'état de conception pour les tests suivants.
+  FenSelIp->SelAvecCRLF->setChecked(false);
+  FenSelIp->SelValFin->setValue(3);
+}
+
+void TstCHILDWINIPCLIENT::connexionEmissionReceptionDepart() {
+  TMDIChildIPClient *f = Ouvre(Pair->serverPort());
+  QCOMPARE(f->windowTitle(),
+           QStringLiteral("Client TCP/IP ouvert sur 127.0.0.1: %1").arg(Pair->serverPort()));
+  QCOMPARE(f->Adresse(), QStringLiteral("127.0.0.1"));
+  QVERIFY(!f->Button1->isVisibleTo(f)); // pas de constructeur Markem ici
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche),
+                            (QStringList{"Connexion en cours...", "Connexion OK", "Ecriture :0"}),
+                            Delai);
+  for (int i = 0; i < 3; ++i)
+    QCOMPARE(MorceauxLigne(f->Affiche, i).first().couleur, Couleur::Vert);
+
+  // CR et LF du texte partent tels quels, avec la trace d'émission.
+  f->eEcritText->setText(QStringLiteral("A\r\nB#41"));
+  QCOMPARE(f->eEcritText->text(), QStringLiteral("A\r\nB#41"));
+  f->btnEcrire->click();
+  QTRY_COMPARE_WITH_TIMEOUT(pair->bytesAvailable(), 5, Delai);
+  QCOMPARE(pair->readAll(), Hex("41 0D 0A 42 41"));
+  QCOMPARE(MorceauxLigne(f->Affiche, 3), (QList<MorceauTrace>{{"5:", Couleur::Bleu},
+                                                              {" 41 0D 0A 42 41", Couleur::Noir},
+                                                              {"[", Couleur::Bleu},
+                                                              {"A..BA", Couleur::Violet},
+                                                              {"]", Couleur::Bleu},
+                                                              {"<EMMISSION>", Couleur::Gris}}));
+
+  // Une réponse en deux morceaux fait deux entrées.
+  pair->write("HEL");
+  pair->flush();
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 5, Delai);
+  pair->write("LO");
+  pair->flush();
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 6, Delai);
+  QCOMPARE(Depuis(f, 4), (QStringList{"3: 48 45 4C[HEL]<OK>", "2: 4C 4F[LO]<OK>"}));
+  QCOMPARE(MorceauxLigne(f->Affiche, 5).last(), (MorceauTrace{"<OK>", Couleur::Lime}));
+
+  // Le pair ferme : une ligne de départ, aucune erreur.
+  pair->disconnectFromHost();
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 7, Delai);
+  QCOMPARE(LignesTrace(f->Affiche).last(), QStringLiteral("Deconnxion"));
+  QCOMPARE(MorceauxLigne(f->Affiche, 6).first().couleur, Couleur::Vert);
+  QTest::qWait(100);
+  QCOMPARE(LignesTrace(f->Affiche).size(), 7); // pas de nouvel essai
+  QVERIFY(Boites->boites.isEmpty());
+}
+
+void TstCHILDWINIPCLIENT::receptionOctetsBas() {
+  TMDIChildIPClient *f = Ouvre(Pair->serverPort());
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
+  pair->write(Hex("00 01 1F 20"));
+  pair->flush();
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 4, Delai);
+  QCOMPARE(MorceauxLigne(f->Affiche, 3), (QList<MorceauTrace>{{"4:", Couleur::Bleu},
+                                                              {" 00 01 1F 20", Couleur::Noir},
+                                                              {"[", Couleur::Bleu},
+                                                              {"... ", Couleur::Violet},
+                                                              {"]", Couleur::Bleu},
+                                                              {"<OK>", Couleur::Lime}}));
+}
+
+void TstCHILDWINIPCLIENT::connexionRefusee() {
+  const quint16 ferme = PortLibre();
+  TMDIChildIPClient *f = Ouvre(ferme);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 2, Delai);
+  QCOMPARE(LignesTrace(f->Affiche),
+           (QStringList{"Connexion en cours...", QStringLiteral("Erreur : %1").arg(ECONNREFUSED)}));
+  QCOMPARE(MorceauxLigne(f->Affiche, 1),
+           (QList<MorceauTrace>{{"Erreur : ", Couleur::Vert},
+                                {QString::number(ECONNREFUSED), Couleur::Rouge}}));
+  QTest::qWait(200);
+  QCOMPARE(LignesTrace(f->Affiche).size(), 2); // ni départ ni nouvel essai
+  QCOMPARE(f->Etape, EtapeClient::EnMarche);
+  QVERIFY(Boites->boites.isEmpty());
+}
+
+void TstCHILDWINIPCLIENT::reglagesInchangesReconnectent() {
+  TMDIChildIPClient *f = Ouvre(Pair->serverPort());
+  QVERIFY(Accepte());
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
+  QString vuPort;
+  Repondeur->Ajoute(
+      [&](QDialog *d) { vuPort = QString::number(static_cast<TFenSelIp *>(d)->SelPort->value()); },
+      true);
+  f->btnReglage->click();
+  QCOMPARE(vuPort, QString::number(Pair->serverPort())); // chargé depuis la fenêtre
+  QVERIFY(Accepte());                                    // une seconde connexion
+  QTRY_COMPARE_WITH_TIMEOUT(
+      Depuis(f, 3),
+      (QStringList{"Deconnxion", "Connexion en cours...", "Connexion OK", "Ecriture :0"}), Delai);
+
+  // Annuler ne change rien.
+  Repondeur->Ajoute([](QDialog *d) { static_cast<TFenSelIp *>(d)->SelPort->setValue(1); }, false);
+  f->btnReglage->click();
+  QTest::qWait(100);
+  QCOMPARE(f->Port, int(Pair->serverPort()));
+  QCOMPARE(LignesTrace(f->Affiche).size(), 7);
+  FenSelIp->SelPort->setValue(44818);
+}
+
+void TstCHILDWINIPCLIENT::emission_data() {
+  QTest::addColumn<QString>("texte");
+  QTest::addColumn<QString>("trailers");
+  QTest::addColumn<QByteArray>("envoye");
+  // Octet de somme propre au client : 256 moins la somme, ESC laissés de côté.
+  QTest::newRow("somme 01 02 03") << "#01#02#03"
+                                  << "somme" << Hex("01 02 03 FA");
+  QTest::newRow("somme 1B 05") << "#1B#05"
+                               << "somme" << Hex("1B 05 FB");
+  QTest::newRow("début seul sur vide") << ""
+                                       << "debut" << Hex("02");
+  QTest::newRow("crlf crc16 somme") << "#01#03"
+                                    << "crlf crc16 somme" << Hex("01 03 0D 0A 75 4F 21");
+  QTest::newRow("lrc8") << ":11FE"
+                        << "lrc" << QByteArray(":11FEF1");
+  QTest::newRow("texte Windows-1252") << QStringLiteral("é€") << "" << Hex("E9 80");
+}
+
+void TstCHILDWINIPCLIENT::emission() {
+  QFETCH(QString, texte);
+  QFETCH(QString, trailers);
+  QFETCH(QByteArray, envoye);
+  TMDIChildIPClient *f = Ouvre(Pair->serverPort(), [&](TFenSelIp *s) {
+    s->SelAvecDebut->setChecked(trailers.contains("debut"));
+    s->SelAvecCRLF->setChecked(trailers.contains("crlf"));
+    s->SelAvecCRC16->setChecked(trailers.contains("crc16"));
+    s->SelAvecFFSomme->setChecked(trailers.contains("somme"));
+    s->SelAvecLRC8->setChecked(trailers.contains("lrc"));
+  });
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
+  f->eEcritText->setText(texte);
+  f->btnEcrireClick();
+  QTRY_COMPARE_WITH_TIMEOUT(pair->bytesAvailable(), envoye.size(), Delai);
+  QCOMPARE(pair->readAll(), envoye);
+  QVERIFY(LignesTrace(f->Affiche).last().startsWith(QString::number(envoye.size()) + ':'));
+  QVERIFY(LignesTrace(f->Affiche).last().endsWith("<EMMISSION>"));
+  for (QCheckBox *c : {FenSelIp->SelAvecDebut, FenSelIp->SelAvecCRLF, FenSelIp->SelAvecCRC16,
+                       FenSelIp->SelAvecFFSomme, FenSelIp->SelAvecLRC8})
+    c->setChecked(false);
+}
+
+void TstCHILDWINIPCLIENT::emissionVideOuRefusee() {
+  TMDIChildIPClient *f = Ouvre(Pair->serverPort());
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
+  f->btnEcrireClick(); // vide, sans trailer : rien
+  // LRC8 sur un texte qui n'est pas hexadécimal : la boîte, rien d'envoyé.
+  f->AvecLRC8 = true;
+  f->eEcritText->setText(QStringLiteral(":1G2"));
+  f->btnEcrireClick();
+  QTest::qWait(100);
+  QCOMPARE(LignesTrace(f->Affiche).size(), 3);
+  QCOMPARE(pair->bytesAvailable(), 0);
+  QCOMPARE(Boites->boites.size(), 1);
+  QCOMPARE(Boites->boites[0].type, TypeBoite::ErreurApplication);
+  QCOMPARE(Boites->boites[0].texte, QStringLiteral("'$1G' n'est pas une valeur entière correcte"));
+}
+
+void TstCHILDWINIPCLIENT::deuxAppuisDeuxEnvois() {
+  TMDIChildIPClient *f = Ouvre(Pair->serverPort());
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
+  f->eEcritText->setText(QStringLiteral("XY"));
+  f->btnEcrire->click();
+  f->btnEcrire->click();
+  QTRY_COMPARE_WITH_TIMEOUT(pair->bytesAvailable(), 4, Delai);
+  QCOMPARE(pair->readAll(), QByteArray("XYXY"));
+  QCOMPARE(Depuis(f, 3), (QStringList{"2: 58 59[XY]<EMMISSION>", "2: 58 59[XY]<EMMISSION>"}));
+}
+
+void TstCHILDWINIPCLIENT::emissionSansConnexion() {
+  TMDIChildIPClient *f = Ouvre(PortLibre());
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 2, Delai);
+  f->eEcritText->setText(QStringLiteral("Z"));
+  f->btnEcrireClick();
+  QCOMPARE(LignesTrace(f->Affiche).last(), QStringLiteral("1: 5A[Z]<EMMISSION>"));
+  QVERIFY(Boites->boites.isEmpty());
+}
+
+void TstCHILDWINIPCLIENT::codesErreur_data() {
+  QTest::addColumn<int>("erreur");
+  QTest::addColumn<QString>("texte");
+  QTest::addColumn<int>("code");
+  QTest::newRow("refus") << int(QAbstractSocket::ConnectionRefusedError) << "Connection refused"
+                         << ECONNREFUSED;
+  QTest::newRow("hôte injoignable")
+      << int(QAbstractSocket::NetworkError) << "Host unreachable" << EHOSTUNREACH;
+  QTest::newRow("réseau injoignable")
+      << int(QAbstractSocket::NetworkError) << "Network unreachable" << ENETUNREACH;
+  QTest::newRow("délai") << int(QAbstractSocket::NetworkError) << "Connection timed out"
+                         << ETIMEDOUT;
+  QTest::newRow("port pris") << int(QAbstractSocket::AddressInUseError) << "" << EADDRINUSE;
+  QTest::newRow("accès") << int(QAbstractSocket::SocketAccessError) << "" << EACCES;
+  QTest::newRow("inconnue") << int(QAbstractSocket::UnknownSocketError) << "" << EIO;
+}
+
+void TstCHILDWINIPCLIENT::codesErreur() {
+  QFETCH(int, erreur);
+  QFETCH(QString, texte);
+  QFETCH(int, code);
+  QCOMPARE(CodeErreurSocket(QAbstractSocket::SocketError(erreur), texte), code);
+  // Jamais 0, quelle que soit l'erreur.
+  for (int e = QAbstractSocket::ConnectionRefusedError; e <= QAbstractSocket::OperationError; ++e)
+    QVERIFY(CodeErreurSocket(QAbstractSocket::SocketError(e), QString()) != 0);
+  QVERIFY(CodeErreurSocket(QAbstractSocket::UnknownSocketError, QString()) != 0);
+}
+
+void TstCHILDWINIPCLIENT::serveurModbusReel() {
+  // Un vrai serveur Modbus TCP (pymodbus) sur 127.0.0.1, port choisi par lui.
+  QProcess peer;
+  peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  peer.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral(MARVESTO_SOURCE_DIR "/tests/peers/modbus_tcp_serveur.py")});
+  QVERIFY2(peer.waitForStarted(Delai), "python3 introuvable");
+  QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine() || peer.state() != QProcess::Running, Delai);
+  const QByteArray ligne = peer.readLine().trimmed();
+  QVERIFY2(ligne.startsWith("PORT "), ligne.constData());
+  const quint16 port = quint16(ligne.mid(5).toUInt());
+
+  TMDIChildIPClient *f = Ouvre(port);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
+  QCOMPARE(LignesTrace(f->Affiche)[1], QStringLiteral("Connexion OK"));
+  // Lecture de deux registres de maintien à partir de 0, unité 1.
+  f->eEcritText->setText(QStringLiteral("#00#07#00#00#00#06#01#03#00#00#00#02"));
+  f->btnEcrireClick();
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 5, Delai);
+  QCOMPARE(LignesTrace(f->Affiche)[4],
+           QStringLiteral("13: 00 07 00 00 00 07 01 03 04 12 34 56 78[..........4Vx]<OK>"));
+  peer.closeWriteChannel(); // le pair s'arrête quand son entrée se ferme
+  QVERIFY(peer.waitForFinished(Delai));
+  QCOMPARE(peer.exitCode(), 0);
+}
+
+void TstCHILDWINIPCLIENT::menuIpClient() {
+  delete Repondeur;
+  delete FenSelIp;
+  DemarreApplication();
+  EnregistreurBoites boites;
+  QVERIFY(FenSelIp);
+  QVERIFY(FenSelIp->isHidden());
+  Repondeur = new RepondeurDialogue(FenSelIp);
+  Repondeur->Ajoute({}, false);
+  Repondeur->Ajoute({}, false);
+  FenPrinc->NouvelleIPClient1->trigger();
+  FenPrinc->NouvelleIPClient1->trigger();
+  QCOMPARE(FenPrinc->Enfants().size(), 2);
+  for (QWidget *w : FenPrinc->Enfants()) {
+    QVERIFY(qobject_cast<TMDIChildIPClient *>(w));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Fenêtre de suivi TCP-IP"));
+  }
+  QCOMPARE(VoieLibre(), 1); // aucune voie série prise
+  // Les deux fenêtres ont leur dialogue, l'une après l'autre ; l'annuler
+  // ferme chaque fenêtre avec sa sous-fenêtre.
+  QTRY_COMPARE_WITH_TIMEOUT(FenPrinc->Enfants().size(), 0, Delai);
+  QCOMPARE(Repondeur->Repondues(), 2);
+  QTRY_COMPARE_WITH_TIMEOUT(FenPrinc->Zone->subWindowList().size(), 0, Delai);
+  ArreteApplication();
+  QVERIFY(!FenSelIp);
+  FenSelIp = new TFenSelIp;
+  Repondeur = new RepondeurDialogue(FenSelIp);
+}
+
+QTEST_MAIN(TstCHILDWINIPCLIENT)
+#include "tst_CHILDWINIPCLIENT.moc"

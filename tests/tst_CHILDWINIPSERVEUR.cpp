@@ -1,0 +1,439 @@
+#include "AideTcp.h"
+#include "CHILDWINIPCLIENT.h"
+#include "CHILDWINIPSERVEUR.h"
+#include "Enregistreur.h"
+#include "Octets.h"
+#include "Principa.h"
+#include "USelIp.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+constexpr int Delai = 15000;
+
+using Prepare = std::function<void(TFenSelIp *)>;
+
+class TstCHILDWINIPSERVEUR : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+  void ecouteArriveeListe();
+  void refusDEnvoi();
+  void receptionDe();
+  void envoiAuClientChoisi();
+  void trameLimitee_data();
+  void trameLimitee();
+  void departDUnClient();
+  void choixDevenuCaduc();
+  void reglagesAcceptesLachentLesClients();
+  void deuxServeursUnPort();
+  void dialogueSansAdressePuisClient();
+  void clientModbusReel();
+  void menuIpServeur();
+
+private:
+  TMDIChildIPServeur *Ouvre(quint16 port, const Prepare &prepare = {});
+  QTcpSocket *Connecte(TMDIChildIPServeur *f);
+  RepondeurDialogue *Repondeur = nullptr;
+  EnregistreurBoites *Boites = nullptr;
+  QList<QPointer<QWidget>> Fenetres;
+  std::vector<std::unique_ptr<QTcpSocket>> Clients;
+};
+
+namespace {
+// Nombre de lignes de la trace qui commencent par un texte.
+int Compte(const QPlainTextEdit *vue, const QString &debut) {
+  int n = 0;
+  for (const QString &l : LignesTrace(vue))
+    n += l.startsWith(debut);
+  return n;
+}
+
+QStringList Entrees(const QComboBox *c) {
+  QStringList r;
+  for (int i = 0; i < c->count(); ++i)
+    r.append(c->itemText(i));
+  return r;
+}
+} // namespace
+
+void TstCHILDWINIPSERVEUR::initTestCase() {
+  FenSelIp = new TFenSelIp;
+  Repondeur = new RepondeurDialogue(FenSelIp);
+  Boites = new EnregistreurBoites;
+}
+
+void TstCHILDWINIPSERVEUR::cleanupTestCase() {
+  delete Boites;
+  delete Repondeur;
+  delete FenSelIp;
+}
+
+void TstCHILDWINIPSERVEUR::init() { Boites->vide(); }
+
+void TstCHILDWINIPSERVEUR::cleanup() {
+  Clients.clear();
+  for (const QPointer<QWidget> &f : std::as_const(Fenetres))
+    delete f.data();
+  Fenetres.clear();
+}
+
+TMDIChildIPServeur *TstCHILDWINIPSERVEUR::Ouvre(quint16 port, const Prepare &prepare) {
+  auto *f = new TMDIChildIPServeur;
+  Fenetres.append(f);
+  Repondeur->Ajoute(
+      [=](QDialog *d) {
+        auto *s = static_cast<TFenSelIp *>(d);
+        s->SelPort->setValue(port);
+        if (prepare)
+          prepare(s);
+      },
+      true);
+  f->show();
+  [&] {
+    QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeServeur::EnMarche, Delai);
+    QTRY_VERIFY_WITH_TIMEOUT(!f->ListeChangee, Delai);
+  }();
+  return f;
+}
+
+// Un client du test sur 127.0.0.1, accepté par la fenêtre et listé.
+QTcpSocket *TstCHILDWINIPSERVEUR::Connecte(TMDIChildIPServeur *f) {
+  Clients.push_back(std::make_unique<QTcpSocket>());
+  QTcpSocket *c = Clients.back().get();
+  const qsizetype avant = f->Connexions.size();
+  c->connectToHost(QHostAddress::LocalHost, f->Serveur->serverPort());
+  [&] {
+    QTRY_COMPARE_WITH_TIMEOUT(f->Connexions.size(), avant + 1, Delai);
+    QTRY_COMPARE_WITH_TIMEOUT(f->Liste->count(), avant + 1, Delai);
+  }();
+  return c;
+}
+
+void TstCHILDWINIPSERVEUR::ecouteArriveeListe() {
+  const quint16 port = PortLibre();
+  auto *f = new TMDIChildIPServeur;
+  Fenetres.append(f);
+  QCOMPARE(f->Liste->placeholderText(), QStringLiteral("Liste")); // avant tout remplissage
+  QCOMPARE(f->Label1->text(), QStringLiteral("A"));
+  Repondeur->Ajoute([=](QDialog *d) { static_cast<TFenSelIp *>(d)->SelPort->setValue(port); },
+                    true);
+  f->show();
+  QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeServeur::EnMarche, Delai);
+  QCOMPARE(f->windowTitle(), QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(port));
+  QCOMPARE(LignesTrace(f->Affiche), QStringList{"Serveur en écoute..."});
+  QCOMPARE(MorceauxLigne(f->Affiche, 0).first().couleur, Couleur::Vert);
+  QVERIFY(f->Serveur->isListening());
+  QCOMPARE(f->Serveur->serverAddress(), QHostAddress(QHostAddress::Any));
+
+  QTcpSocket *c = Connecte(f);
+  QCOMPARE(LignesTrace(f->Affiche).mid(1),
+           (QStringList{"Connexion client :127.0.0.1", "Connexion acceptée :127.0.0.1",
+                        "Ecriture :0 de 127.0.0.1"}));
+  QCOMPARE(MorceauxLigne(f->Affiche, 1), (QList<MorceauTrace>{{"Connexion client :", Couleur::Vert},
+                                                              {"127.0.0.1", Couleur::Lime}}));
+  QCOMPARE(MorceauxLigne(f->Affiche, 2),
+           (QList<MorceauTrace>{{QStringLiteral("Connexion acceptée :"), Couleur::Vert},
+                                {"127.0.0.1", Couleur::Lime}}));
+  QCOMPARE(Entrees(f->Liste), QStringList{"127.0.0.1"});
+  QCOMPARE(f->Liste->currentIndex(), -1); // aucune entrée choisie
+  QVERIFY(f->Liste->currentText().isEmpty());
+  QVERIFY(c->state() == QAbstractSocket::ConnectedState);
+}
+
+void TstCHILDWINIPSERVEUR::refusDEnvoi() {
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  f->eEcritText->setText(QStringLiteral("ABC"));
+  f->btnEcrire->click();
+  QCOMPARE(Boites->textes(), QStringList{"Il n'y a pas de connection active"});
+  QCOMPARE(Boites->boites[0].type, TypeBoite::Message);
+  QTcpSocket *c = Connecte(f);
+  Boites->vide();
+  f->btnEcrire->click();
+  QCOMPARE(Boites->textes(),
+           QStringList{"Vous devez choisir une connection avant d'envoyer le texte"});
+  QTest::qWait(50);
+  QCOMPARE(c->bytesAvailable(), 0);
+  QCOMPARE(Compte(f->Affiche, "3:"), 0);
+}
+
+void TstCHILDWINIPSERVEUR::receptionDe() {
+  TMDIChildIPServeur *f = Ouvre(PortLibre(), [](TFenSelIp *s) {
+    s->SelAvecHexa->setChecked(true);
+    s->SelAvecChaine->setChecked(true);
+  });
+  QTcpSocket *c = Connecte(f);
+  c->write(Hex("41 42 43"));
+  c->flush();
+  QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, "3:"), 1, Delai);
+  const int i = int(LignesTrace(f->Affiche).size()) - 1;
+  QCOMPARE(MorceauxLigne(f->Affiche, i), (QList<MorceauTrace>{{"3:", Couleur::Bleu},
+                                                              {" 41 42 43", Couleur::Noir},
+                                                              {"[", Couleur::Bleu},
+                                                              {"ABC", Couleur::Violet},
+                                                              {"]", Couleur::Bleu},
+                                                              {"<DE 127.0.0.1>", Couleur::Lime}}));
+}
+
+void TstCHILDWINIPSERVEUR::envoiAuClientChoisi() {
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  QTcpSocket *a = Connecte(f);
+  QTcpSocket *b = Connecte(f);
+  QCOMPARE(Entrees(f->Liste), (QStringList{"127.0.0.1", "127.0.0.1"}));
+  f->Liste->setCurrentIndex(1);
+  f->eEcritText->setText(QStringLiteral("pour b"));
+  f->btnEcrire->click();
+  QTRY_COMPARE_WITH_TIMEOUT(b->bytesAvailable(), 6, Delai);
+  QCOMPARE(b->readAll(), QByteArray("pour b"));
+  f->Liste->setCurrentIndex(0);
+  f->eEcritText->setText(QStringLiteral("pour a"));
+  f->btnEcrire->click();
+  QTRY_COMPARE_WITH_TIMEOUT(a->bytesAvailable(), 6, Delai);
+  QCOMPARE(a->readAll(), QByteArray("pour a"));
+  QTest::qWait(50);
+  QCOMPARE(b->bytesAvailable(), 0);
+  QCOMPARE(Compte(f->Affiche, "6:"), 2);
+  QVERIFY(LignesTrace(f->Affiche).last().endsWith("<EMMISSION>"));
+  QVERIFY(Boites->boites.isEmpty());
+}
+
+void TstCHILDWINIPSERVEUR::trameLimitee_data() {
+  QTest::addColumn<QString>("texte");
+  QTest::addColumn<QString>("trailers");
+  QTest::addColumn<QByteArray>("envoye");
+  QTest::newRow("300 caractères") << QString(300, 'a') << "" << QByteArray(255, 'a');
+  QTest::newRow("255 et CR LF") << QString(255, 'b') << "crlf" << QByteArray(255, 'b');
+  QTest::newRow("254 et CR LF") << QString(254, 'c') << "crlf" << QByteArray(254, 'c') + '\r';
+  QTest::newRow("plein et début") << QString(255, 'd') << "debut"
+                                  << QByteArray(1, '\x02') + QByteArray(254, 'd');
+  // Octet de somme propre au serveur : 255 moins la somme, ESC compris.
+  QTest::newRow("somme 01 02 03") << "#01#02#03"
+                                  << "somme" << Hex("01 02 03 F9");
+  QTest::newRow("somme 1B 05") << "#1B#05"
+                               << "somme" << Hex("1B 05 DF");
+  QTest::newRow("CR LF du texte") << "A\r\n"
+                                  << "" << Hex("41 0D 0A");
+}
+
+void TstCHILDWINIPSERVEUR::trameLimitee() {
+  QFETCH(QString, texte);
+  QFETCH(QString, trailers);
+  QFETCH(QByteArray, envoye);
+  TMDIChildIPServeur *f = Ouvre(PortLibre(), [&](TFenSelIp *s) {
+    s->SelAvecDebut->setChecked(trailers.contains("debut"));
+    s->SelAvecCRLF->setChecked(trailers.contains("crlf"));
+    s->SelAvecFFSomme->setChecked(trailers.contains("somme"));
+  });
+  QTcpSocket *c = Connecte(f);
+  f->Liste->setCurrentIndex(0);
+  f->eEcritText->setText(texte);
+  f->btnEcrireClick();
+  QTRY_COMPARE_WITH_TIMEOUT(c->bytesAvailable(), envoye.size(), Delai);
+  QTest::qWait(50);
+  QCOMPARE(c->readAll(), envoye);
+  QVERIFY(LignesTrace(f->Affiche).last().startsWith(QString::number(envoye.size()) + ':'));
+  for (QCheckBox *x : {FenSelIp->SelAvecDebut, FenSelIp->SelAvecCRLF, FenSelIp->SelAvecFFSomme})
+    x->setChecked(false);
+}
+
+void TstCHILDWINIPSERVEUR::departDUnClient() {
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  QTcpSocket *a = Connecte(f);
+  Connecte(f);
+  a->disconnectFromHost();
+  QTRY_COMPARE_WITH_TIMEOUT(f->Connexions.size(), 1, Delai);
+  QCOMPARE(LignesTrace(f->Affiche).last(), QStringLiteral("Déconnexion client :127.0.0.1"));
+  QCOMPARE(MorceauxLigne(f->Affiche, int(LignesTrace(f->Affiche).size()) - 1).last(),
+           (MorceauTrace{"127.0.0.1", Couleur::Lime}));
+  QTRY_COMPARE_WITH_TIMEOUT(f->Liste->count(), 1, Delai);
+  QCOMPARE(f->Liste->currentIndex(), -1);
+}
+
+void TstCHILDWINIPSERVEUR::choixDevenuCaduc() {
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  QTcpSocket *a = Connecte(f);
+  QTcpSocket *b = Connecte(f);
+  f->Liste->setCurrentIndex(1); // b
+  // Entre deux remplissages de la liste : la minuterie arrêtée les espace.
+  f->Timer1->stop();
+  a->disconnectFromHost();
+  QTRY_COMPARE_WITH_TIMEOUT(f->Connexions.size(), 1, Delai);
+  // Un nouveau client prend la deuxième place de la liste du serveur.
+  Clients.push_back(std::make_unique<QTcpSocket>());
+  QTcpSocket *c = Clients.back().get();
+  c->connectToHost(QHostAddress::LocalHost, f->Serveur->serverPort());
+  QTRY_COMPARE_WITH_TIMEOUT(f->Connexions.size(), 2, Delai);
+  f->eEcritText->setText(QStringLiteral("X"));
+  f->btnEcrireClick();
+  QTRY_COMPARE_WITH_TIMEOUT(b->bytesAvailable(), 1, Delai); // toujours b, pas le nouveau
+  QTest::qWait(50);
+  QCOMPARE(c->bytesAvailable(), 0);
+
+  // b part à son tour : l'entrée choisie ne désigne plus rien.
+  b->disconnectFromHost();
+  QTRY_COMPARE_WITH_TIMEOUT(f->Connexions.size(), 1, Delai);
+  const int lignes = int(LignesTrace(f->Affiche).size());
+  f->btnEcrireClick();
+  QCOMPARE(Boites->textes(), QStringList{"La connection choisie n'existe plus"});
+  QCOMPARE(LignesTrace(f->Affiche).size(), lignes);
+  QTest::qWait(50);
+  QCOMPARE(c->bytesAvailable(), 0);
+}
+
+void TstCHILDWINIPSERVEUR::reglagesAcceptesLachentLesClients() {
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  QTcpSocket *a = Connecte(f);
+  QTcpSocket *b = Connecte(f);
+  Repondeur->Ajoute({}, true);
+  f->btnReglage->click();
+  QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, "Serveur en écoute..."), 2, Delai);
+  QCOMPARE(Compte(f->Affiche, QStringLiteral("Déconnexion client")), 0);
+  QTRY_VERIFY_WITH_TIMEOUT(a->state() == QAbstractSocket::UnconnectedState &&
+                               b->state() == QAbstractSocket::UnconnectedState,
+                           Delai);
+  QTRY_COMPARE_WITH_TIMEOUT(f->Liste->count(), 0, Delai);
+  QVERIFY(f->Connexions.isEmpty());
+  // Le serveur écoute de nouveau sur le même port.
+  Connecte(f);
+
+  // Fermer la fenêtre lâche aussi ses clients, sans ligne de trace.
+  QTcpSocket *c = Clients.back().get();
+  QPointer<TMDIChildIPServeur> g(f);
+  f->close();
+  QTRY_VERIFY_WITH_TIMEOUT(g.isNull(), Delai);
+  QTRY_COMPARE_WITH_TIMEOUT(c->state(), QAbstractSocket::UnconnectedState, Delai);
+}
+
+void TstCHILDWINIPSERVEUR::deuxServeursUnPort() {
+  const quint16 port = PortLibre();
+  TMDIChildIPServeur *f = Ouvre(port);
+  QVERIFY(f->Serveur->isListening());
+  TMDIChildIPServeur *g = Ouvre(port);
+  QCOMPARE(Boites->boites.size(), 1);
+  QCOMPARE(Boites->boites[0].type, TypeBoite::ErreurApplication);
+  QCOMPARE(Boites->boites[0].texte, QStringLiteral("Erreur socket : %1 (%2), avec l'API 'bind'")
+                                        .arg(QString::fromLocal8Bit(std::strerror(EADDRINUSE)))
+                                        .arg(EADDRINUSE));
+  QCOMPARE(g->Etape, EtapeServeur::EnMarche);
+  QVERIFY(!g->Serveur->isListening());
+  QTest::qWait(100);
+  QCOMPARE(Boites->boites.size(), 1); // pas de nouvel essai à chaque minuterie
+  QCOMPARE(Compte(g->Affiche, "Serveur en écoute"), 0);
+  // Le premier sert toujours.
+  Connecte(f);
+}
+
+void TstCHILDWINIPSERVEUR::dialogueSansAdressePuisClient() {
+  // Une adresse que le dialogue tient pour un client.
+  FenSelIp->SelIP1->setValue(10);
+  FenSelIp->SelIP4->setValue(7);
+  QString vuServeur;
+  TMDIChildIPServeur *f = Ouvre(PortLibre(), [&](TFenSelIp *s) {
+    vuServeur = QStringLiteral("%1%2%3")
+                    .arg(s->SelIP1->isVisibleTo(s))
+                    .arg(s->SelIP4->isVisibleTo(s))
+                    .arg(s->lAdresse->isVisibleTo(s));
+  });
+  QCOMPARE(vuServeur, QStringLiteral("001")); // le libellé reste, les valeurs non
+  // ChargeReglages du serveur laisse l'adresse telle quelle.
+  Repondeur->Ajoute(
+      [&](QDialog *d) {
+        auto *s = static_cast<TFenSelIp *>(d);
+        vuServeur = QStringLiteral("%1 %2 %3")
+                        .arg(s->SelIP1->isVisibleTo(s))
+                        .arg(s->SelIP1->value())
+                        .arg(s->SelPort->value() == f->Port);
+      },
+      false);
+  f->btnReglage->click();
+  QCOMPARE(vuServeur, QStringLiteral("0 10 1"));
+
+  // Le client suivant retrouve les champs d'adresse, avec leurs valeurs.
+  auto *c = new TMDIChildIPClient;
+  Fenetres.append(c);
+  QString vuClient;
+  Repondeur->Ajoute(
+      [&](QDialog *d) {
+        auto *s = static_cast<TFenSelIp *>(d);
+        vuClient = QStringLiteral("%1 %2.%3")
+                       .arg(s->SelIP1->isVisibleTo(s))
+                       .arg(s->SelIP1->value())
+                       .arg(s->SelIP4->value());
+      },
+      false);
+  c->show();
+  QTRY_COMPARE_WITH_TIMEOUT(Repondeur->Restantes(), 0, Delai);
+  QCOMPARE(vuClient, QStringLiteral("1 10.7"));
+  FenSelIp->SelIP1->setValue(192);
+  FenSelIp->SelIP4->setValue(100);
+}
+
+void TstCHILDWINIPSERVEUR::clientModbusReel() {
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  // Un vrai client Modbus TCP (pymodbus) se connecte à la fenêtre.
+  QProcess peer;
+  peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  peer.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral(MARVESTO_SOURCE_DIR "/tests/peers/modbus_tcp_client.py"),
+              QString::number(f->Serveur->serverPort())});
+  QVERIFY2(peer.waitForStarted(Delai), "python3 introuvable");
+  QTRY_COMPARE_WITH_TIMEOUT(f->Liste->count(), 1, Delai);
+  // Sa requête : lecture de deux registres à partir de 0, unité 1.
+  QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, "12:"), 1, Delai);
+  const QString requete = LignesTrace(f->Affiche).last();
+  QVERIFY2(requete.endsWith(" 00 00 00 06 01 03 00 00 00 02[............]<DE 127.0.0.1>"),
+           qPrintable(requete));
+  // La réponse reprend le numéro de transaction de la requête.
+  const QString tid = requete.mid(3, 6).remove(' ');
+  f->Liste->setCurrentIndex(0);
+  f->eEcritText->setText(
+      QStringLiteral("#%1#%2#00#00#00#07#01#03#04#12#34#56#78").arg(tid.left(2), tid.mid(2)));
+  f->btnEcrire->click();
+  // La fenêtre envoie par la boucle d'événements : attendre en la faisant tourner.
+  QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QProcess::NotRunning, Delai);
+  const QByteArray sortie = peer.readAllStandardOutput();
+  QVERIFY2(sortie.contains("REGISTRES 4660 22136"), sortie.constData());
+  QCOMPARE(peer.exitCode(), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, QStringLiteral("Déconnexion client")), 1, Delai);
+}
+
+void TstCHILDWINIPSERVEUR::menuIpServeur() {
+  delete Repondeur;
+  delete FenSelIp;
+  DemarreApplication();
+  EnregistreurBoites boites;
+  Repondeur = new RepondeurDialogue(FenSelIp);
+  const quint16 port = PortLibre();
+  Repondeur->Ajoute([=](QDialog *d) { static_cast<TFenSelIp *>(d)->SelPort->setValue(port); },
+                    true);
+  FenPrinc->NouvelleIPServeur1->trigger();
+  QCOMPARE(FenPrinc->Enfants().size(), 1);
+  auto *f = qobject_cast<TMDIChildIPServeur *>(FenPrinc->Enfants().first());
+  QVERIFY(f);
+  QCOMPARE(f->windowTitle(), QStringLiteral("Fenêtre de suivi TCP-IP"));
+  QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeServeur::EnMarche, Delai);
+  QVERIFY(f->Serveur->isListening());
+  ArreteApplication();
+  FenSelIp = new TFenSelIp;
+  Repondeur = new RepondeurDialogue(FenSelIp);
+}
+
+QTEST_MAIN(TstCHILDWINIPSERVEUR)
+#include "tst_CHILDWINIPSERVEUR.moc"
