@@ -2,6 +2,7 @@
 
 #include "Boites.h"
 #include "COMDRV2.h"
+#include "UEthernetIP.h"
 
 #include <QAction>
 #include <QApplication>
@@ -238,6 +239,7 @@ void DemarreApplication() {
   // 3. le cadre, première fenêtre créée
   FenPrinc = new TFenPrinc;
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
+  FenEthernetIP = new TFenEthernetIP(FenPrinc);
   FenPrinc->show();
 }
 
