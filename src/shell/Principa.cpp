@@ -3,6 +3,7 @@
 #include "Boites.h"
 #include "COMDRV2.h"
 #include "UEthernetIP.h"
+#include "UImaje.h"
 
 #include <QAction>
 #include <QApplication>
@@ -239,6 +240,7 @@ void DemarreApplication() {
   // 3. le cadre, première fenêtre créée
   FenPrinc = new TFenPrinc;
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
+  FenImaje = new TFenImaje(FenPrinc);
   FenEthernetIP = new TFenEthernetIP(FenPrinc);
   FenPrinc->show();
 }
