@@ -4,6 +4,8 @@
 #include "CHILDWINIPCLIENT.h"
 #include "CHILDWINIPSERVEUR.h"
 #include "COMDRV2.h"
+#include "UEthernetIP.h"
+#include "UImaje.h"
 #include "USelIp.h"
 
 #include <QAction>
@@ -255,6 +257,8 @@ void DemarreApplication() {
   FenPrinc = new TFenPrinc;
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
   FenSelIp = new TFenSelIp(FenPrinc);
+  FenImaje = new TFenImaje(FenPrinc);
+  FenEthernetIP = new TFenEthernetIP(FenPrinc);
   FenPrinc->show();
 }
 
