@@ -4,6 +4,7 @@
 #include "COMDRV2.h"
 #include "UEthernetIP.h"
 #include "UImaje.h"
+#include "UMarkemImaje.h"
 
 #include <QAction>
 #include <QApplication>
@@ -242,6 +243,7 @@ void DemarreApplication() {
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
   FenImaje = new TFenImaje(FenPrinc);
   FenEthernetIP = new TFenEthernetIP(FenPrinc);
+  FenMarkem = new TFenMarkem(FenPrinc);
   FenPrinc->show();
 }
 
