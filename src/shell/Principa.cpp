@@ -4,6 +4,7 @@
 #include "COMDRV2.h"
 #include "UEthernetIP.h"
 #include "UImaje.h"
+#include "ULogo.h"
 #include "UMarkemImaje.h"
 
 #include <QAction>
@@ -242,6 +243,7 @@ void DemarreApplication() {
   FenPrinc = new TFenPrinc;
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
   FenImaje = new TFenImaje(FenPrinc);
+  FenLogo = new TFenLogo(FenPrinc);
   FenEthernetIP = new TFenEthernetIP(FenPrinc);
   FenMarkem = new TFenMarkem(FenPrinc);
   FenPrinc->show();
