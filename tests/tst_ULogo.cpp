@@ -4,7 +4,14 @@
 #include "ULogo.h"
 
 #include <QImageReader>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QtTest>
+
+#if __has_include("CHILDWIN.h")
+#include "CHILDWIN.h"
+#include "COMDRV2.h"
+#endif
 
 namespace {
 // Image blanche dont les points donnés sont de la couleur donnée.
@@ -50,7 +57,7 @@ private slots:
   void formIconeDevientVide();
   void formDialogueOuvrir();
   void formMemoNeChangeRien();
-  void demarrage();
+  void envoyer();
 
 private:
   QTemporaryDir dossier;
@@ -302,11 +309,42 @@ void TstULogo::formMemoNeChangeRien() {
   QCOMPARE(TrameLogo, avant);
 }
 
-void TstULogo::demarrage() {
+void TstULogo::envoyer() {
   DemarreApplication();
   QVERIFY(FenLogo);
-  QCOMPARE(FenLogo->parentWidget(), FenPrinc);
   QVERIFY(!FenLogo->isVisible());
+  QCOMPARE(FenLogo->parentWidget(), FenPrinc);
+  // Aucune fenêtre fille, puis une fenêtre fille qui n'est pas une fenêtre série.
+  FenLogo->btnGenererClick();
+  FenLogo->Button9Click();
+  auto *autre = new QWidget;
+  auto *edition = new QPlainTextEdit(QStringLiteral("avant"), autre);
+  edition->setObjectName(QStringLiteral("eEcritText"));
+  FenPrinc->Zone->setActiveSubWindow(FenPrinc->AjouteEnfant(autre));
+  QTest::mouseClick(FenLogo->Button9, Qt::LeftButton);
+  QCOMPARE(edition->toPlainText(), QStringLiteral("avant"));
+#if __has_include("CHILDWIN.h")
+  const int voie = FenPrinc->Ouvrir1Click();
+  QVERIFY(voie > 0);
+  auto *serie = qobject_cast<TMDIChild *>(FenPrinc->Enfants().constLast());
+  QVERIFY(serie);
+  FenPrinc->Zone->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(serie->parentWidget()));
+  // Avant toute génération : un texte vide, rien n'attend.
+  TrameLogo.clear();
+  FenLogo->Button9Click();
+  QCOMPARE(serie->eEcritText->toPlainText(), QString());
+  QCOMPARE(serie->LongEmission, 0);
+  // Après : les 8201 octets, quoi que dise Memo1.
+  FenLogo->btnGenererClick();
+  FenLogo->Memo1->setPlainText("#1BX1Lautre");
+  QTest::mouseClick(FenLogo->Button9, Qt::LeftButton);
+  QCOMPARE(serie->eEcritText->toPlainText(), TrameLogo);
+  QCOMPARE(serie->LongEmission, 8201);
+  const QByteArray envoye(reinterpret_cast<const char *>(Voies[voie].BufEcrit.data()), 8201);
+  QVERIFY(envoye.startsWith("\x1B"
+                            "X1L0100"));
+  QVERIFY(envoye.endsWith("0000\x04"));
+#endif
   ArreteApplication();
   QCOMPARE(FenLogo, nullptr);
 }
