@@ -1,10 +1,18 @@
 #include "Enregistreur.h"
+#include "Livraison.h"
 #include "Octets.h"
 #include "Principa.h"
 #include "Trame.h"
 #include "UImaje.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QtTest>
+
+#if __has_include("CHILDWIN.h")
+#include "CHILDWIN.h"
+#include "COMDRV2.h"
+#endif
 
 namespace {
 // "champ=valeur" sur les champs du calcul ; les cases prennent 0 ou 1.
@@ -93,7 +101,7 @@ private slots:
   void formCaseDeBloc();
   void formErreurHexa();
   void formMontrerRecalcule();
-  void envoyerSansFenetre();
+  void envoyer();
 };
 
 void TstUImaje::decimalFixe_data() {
@@ -424,14 +432,41 @@ void TstUImaje::formMontrerRecalcule() {
   QCOMPARE(f.lMessage->text(), QStringLiteral("#57#00#05#01#40#00AB#10"));
 }
 
-void TstUImaje::envoyerSansFenetre() {
+void TstUImaje::envoyer() {
   DemarreApplication();
   QVERIFY(FenImaje);
   QVERIFY(!FenImaje->isVisible());
   QCOMPARE(FenImaje->parentWidget(), FenPrinc);
-  QCOMPARE(FenPrinc->EnfantActif(), nullptr);
   FenImaje->show();
-  QTest::mouseClick(FenImaje->Button1, Qt::LeftButton); // rien à qui envoyer
+  // Aucune fenêtre fille : rien à qui envoyer.
+  QCOMPARE(FenPrinc->EnfantActif(), nullptr);
+  QTest::mouseClick(FenImaje->Button1, Qt::LeftButton);
+  // Une fenêtre fille active qui n'est pas une fenêtre série (une fenêtre TCP
+  // a aussi son édition d'envoi) : elle ne reçoit rien.
+  auto *autre = new QWidget;
+  auto *edition = new QPlainTextEdit(QStringLiteral("avant"), autre);
+  edition->setObjectName(QStringLiteral("eEcritText"));
+  FenPrinc->Zone->setActiveSubWindow(FenPrinc->AjouteEnfant(autre));
+  QCOMPARE(FenPrinc->EnfantActif(), autre);
+  QVERIFY(!LivreTrameSerie(QStringLiteral("#41")));
+  QTest::mouseClick(FenImaje->Button1, Qt::LeftButton);
+  QCOMPARE(edition->toPlainText(), QStringLiteral("avant"));
+#if __has_include("CHILDWIN.h")
+  // Une fenêtre série active reçoit la trame et l'envoie (l'automate ne
+  // tourne pas ici : la trame attend dans son tampon d'émission).
+  const int voie = FenPrinc->Ouvrir1Click();
+  QVERIFY(voie > 0);
+  auto *serie = qobject_cast<TMDIChild *>(FenPrinc->Enfants().constLast());
+  QVERIFY(serie);
+  FenPrinc->Zone->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(serie->parentWidget()));
+  QCOMPARE(FenPrinc->EnfantActif(), serie);
+  FenImaje->eTexte->setText("AB");
+  QTest::mouseClick(FenImaje->Button1, Qt::LeftButton);
+  QCOMPARE(serie->eEcritText->toPlainText(), QStringLiteral("#57#00#05#01#40#00AB#10"));
+  QCOMPARE(serie->LongEmission, 9);
+  QCOMPARE(QByteArray(reinterpret_cast<const char *>(Voies[voie].BufEcrit.data()), 9),
+           Hex("57 00 05 01 40 00 41 42 10"));
+#endif
   ArreteApplication();
   QCOMPARE(FenImaje, nullptr);
 }

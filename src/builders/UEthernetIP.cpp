@@ -300,6 +300,9 @@ void TFenEthernetIP::Affiche(const MessageEthernetIP &m) {
   ecrit(eCPFdil, m.eCPFdil);
   eTrameEntete->setText(m.eTrameEntete);
   eTrameData->setText(m.eTrameData);
+  // Le début d'une trame longue reste visible.
+  eTrameEntete->home(false);
+  eTrameData->home(false);
 }
 
 void TFenEthernetIP::BitBtn3Click() { Affiche(RegisterSession(LitChamps())); }

@@ -6,6 +6,8 @@
 #include "COMDRV2.h"
 #include "UEthernetIP.h"
 #include "UImaje.h"
+#include "ULogo.h"
+#include "UMarkemImaje.h"
 #include "USelIp.h"
 
 #include <QAction>
@@ -258,7 +260,9 @@ void DemarreApplication() {
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
   FenSelIp = new TFenSelIp(FenPrinc);
   FenImaje = new TFenImaje(FenPrinc);
+  FenLogo = new TFenLogo(FenPrinc);
   FenEthernetIP = new TFenEthernetIP(FenPrinc);
+  FenMarkem = new TFenMarkem(FenPrinc);
   FenPrinc->show();
 }
 
