@@ -415,6 +415,7 @@ void TstPortSerie::sonde_data() {
   QTest::newRow("tenue") << QString() << true << EtatPort::Occupe;
   QTest::newRow("absente") << "/dev/ttyMarvestoAbsent" << false << EtatPort::Absent;
   QTest::newRow("pas un terminal") << "/dev/null" << false << EtatPort::Absent;
+  QTest::newRow("un dossier") << "/dev" << false << EtatPort::Absent;
 }
 
 void TstPortSerie::sonde() {

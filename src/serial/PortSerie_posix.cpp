@@ -323,7 +323,8 @@ bool EstConsole(const QByteArray &chemin) {
 }
 
 bool Absente(int e) {
-  return e == ENOENT || e == ENODEV || e == ENXIO || e == ENOTDIR || e == ENOTTY || e == EIO;
+  return e == ENOENT || e == ENODEV || e == ENXIO || e == ENOTDIR || e == EISDIR || e == ENOTTY ||
+         e == EIO;
 }
 
 struct Prise {
