@@ -8,13 +8,16 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static const QChar CR(13);
@@ -81,6 +84,7 @@ private slots:
   void occupeeParUneAutreVoie();
   void occupeeParUnAutreProgramme();
   void exclusiveAilleurs();
+  void droits();
   void sonde_data();
   void sonde();
   void disparition_data();
@@ -405,6 +409,44 @@ void TstPortSerie::exclusiveAilleurs() {
   ::ioctl(autre, TIOCNXCL);
   ::close(autre);
   QVERIFY(OuvreVoie(1));
+}
+
+void TstPortSerie::droits() {
+  const group *g = ::getgrnam("dialout");
+  if (!g || ::geteuid() != 0)
+    QSKIP("il faut le groupe dialout et root pour régler le groupe d'un fichier");
+  const gid_t dialout = g->gr_gid;
+  QTemporaryDir dossier;
+  const QString voie = dossier.filePath(QStringLiteral("ttyFaux"));
+  QFile(voie).open(QIODevice::WriteOnly);
+  const QByteArray c = QFile::encodeName(voie);
+  QCOMPARE(::chown(c.constData(), uid_t(-1), dialout), 0);
+  QCOMPARE(::chmod(c.constData(), 0660), 0);
+  const int n = ::getgroups(0, nullptr);
+  std::vector<gid_t> avant(std::size_t(std::max(n, 0)));
+  ::getgroups(n, avant.data());
+  const bool dejaLa = std::find(avant.begin(), avant.end(), dialout) != avant.end();
+
+  DiagnosticOuverture d;
+  DiagnosticDroits(voie, d);
+  QCOMPARE(d.Groupe, QStringLiteral("dialout"));
+  QCOMPARE(d.Utilisateur, QStringLiteral("root"));
+  QCOMPARE(d.SessionDansGroupe, dejaLa);
+
+  // La session prend le groupe : le conseil n'est plus d'en changer.
+  std::vector<gid_t> avec = avant;
+  avec.push_back(dialout);
+  QCOMPARE(::setgroups(avec.size(), avec.data()), 0);
+  d = {};
+  DiagnosticDroits(voie, d);
+  ::setgroups(avant.size(), avant.data());
+  QVERIFY(d.SessionDansGroupe);
+
+  // Sans droit pour le groupe, le groupe n'y peut rien : pas de conseil.
+  QCOMPARE(::chmod(c.constData(), 0600), 0);
+  d = {};
+  DiagnosticDroits(voie, d);
+  QVERIFY(d.Groupe.isEmpty());
 }
 
 void TstPortSerie::sonde_data() {

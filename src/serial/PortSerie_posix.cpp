@@ -410,6 +410,14 @@ Prise Prend(const QString &nom, But but, DiagnosticOuverture &d) {
   return p;
 }
 
+} // namespace
+
+void DiagnosticDroits(const QString &chemin, DiagnosticOuverture &d) {
+  ChercheDroits(QFile::encodeName(chemin), d);
+}
+
+namespace {
+
 // --- Port ---------------------------------------------------------------------
 
 class PortPosix final : public PortFileEntree {
