@@ -39,7 +39,7 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
   MainMenu1 = menuBar();
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
 
-  auto action = [this](QMenu *menu, const char *nom, const QString &texte) {
+  auto action = [](QMenu *menu, const char *nom, const QString &texte) {
     QAction *a = menu->addAction(texte);
     a->setObjectName(QLatin1String(nom));
     return a;
