@@ -1,7 +1,9 @@
 #include "Principa.h"
 
 #include "Boites.h"
+#include "CHILDWIN.h"
 #include "COMDRV2.h"
+#include "USelCom.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,6 +105,9 @@ int TFenPrinc::Ouvrir1Click() {
     return 0;
   // Réservée dès la création : deux fenêtres ne partagent jamais une voie.
   Voies[voie].Occupee = true;
+  auto *fenetre = new TMDIChild(voie);
+  fenetre->setWindowTitle(QStringLiteral("Suivi de la voie %1").arg(voie));
+  AjouteEnfant(fenetre);
   return voie;
 }
 
@@ -238,6 +243,7 @@ void DemarreApplication() {
   // 3. le cadre, première fenêtre créée
   FenPrinc = new TFenPrinc;
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
+  FenSelCom = new TFenSelCom(FenPrinc);
   FenPrinc->show();
 }
 
