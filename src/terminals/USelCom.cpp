@@ -33,13 +33,15 @@ TGroupeRadio::TGroupeRadio(const QString &nom, const QString &titre, const QStri
   setObjectName(nom);
   groupe = new QButtonGroup(this);
   grille = new QGridLayout(this);
-  grille->setContentsMargins(4, 2, 4, 2);
+  grille->setContentsMargins(4, 0, 4, 1);
   grille->setHorizontalSpacing(4);
   grille->setVerticalSpacing(0);
   const int lignes = (int(items.size()) + colonnes - 1) / colonnes;
   for (int i = 0; i < items.size(); ++i) {
     auto *b = new QRadioButton(items[i], this);
     b->setObjectName(nom + QLatin1Char('_') + QString::number(i));
+    // Le dialogue est de taille fixe : lignes serrées.
+    b->setFixedHeight(15);
     groupe->addButton(b, i);
     // Rangés par colonnes, comme une liste qui se lit de haut en bas.
     grille->addWidget(b, i % lignes, i / lignes);
@@ -115,6 +117,7 @@ QSpinBox *Champ(const char *nom, int min, int max, int valeur, QWidget *parent) 
   s->setObjectName(QLatin1String(nom));
   s->setRange(min, max);
   s->setValue(valeur);
+  s->setMinimumHeight(18);
   return s;
 }
 
@@ -122,6 +125,7 @@ QCheckBox *Case(const char *nom, const QString &texte, bool cochee, QWidget *par
   auto *c = new QCheckBox(texte, parent);
   c->setObjectName(QLatin1String(nom));
   c->setChecked(cochee);
+  c->setFixedHeight(16);
   return c;
 }
 } // namespace
@@ -167,8 +171,11 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
        QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("38400"),
        QStringLiteral("56000"), QStringLiteral("57600"), QStringLiteral("115200"),
        QStringLiteral("128000"), QStringLiteral("256000")},
-      2, this);
+      1, this);
   SelVitesse->FixeItemIndex(6);
+  // Quinze choix sur la hauteur du dialogue.
+  for (int i = 0; i < SelVitesse->Items().size(); ++i)
+    SelVitesse->Bouton(i)->setFixedHeight(14);
   SelLong = new TGroupeRadio(QStringLiteral("SelLong"), QStringLiteral("Longueur"),
                              {QStringLiteral("7 bits"), QStringLiteral("8 bits")}, 1, this);
   SelLong->FixeItemIndex(1);
@@ -201,13 +208,17 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   SelSurLong->setChecked(true);
   SelSurCar = new QRadioButton(QStringLiteral("Sur caractère de stop :"), GroupeCapture);
   SelSurCar->setObjectName(QStringLiteral("SelSurCar"));
+  SelSurLong->setFixedHeight(16);
+  SelSurCar->setFixedHeight(16);
   SelLongAttend = Champ("SelLongAttend", 1, 255, 10, GroupeCapture);
   SelCarFin = new TGroupeRadio(
       QStringLiteral("SelCarFin"), QStringLiteral("Caractère :"),
-      {QStringLiteral("CR"), QStringLiteral("LF"), QStringLiteral("Autre :")}, 3, GroupeCapture);
+      {QStringLiteral("CR"), QStringLiteral("LF"), QStringLiteral("Autre :")}, 1, GroupeCapture);
   SelCarFin->FixeItemIndex(0);
   SelValCarFin = Champ("SelValCarFin", 0, 255, 0, SelCarFin);
-  SelCarFin->Grille()->addWidget(SelValCarFin, 0, 3);
+  SelValCarFin->setMinimumHeight(0);
+  SelValCarFin->setFixedHeight(17);
+  SelCarFin->Grille()->addWidget(SelValCarFin, 2, 1);
   SelSiNonVide =
       Case("SelSiNonVide", QStringLiteral("Ne commencer une réception que si buffer non vide"),
            true, GroupeCapture);
@@ -221,7 +232,7 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
     g->setVerticalSpacing(0);
     g->addWidget(SelSurLong, 0, 0);
     g->addWidget(SelLongAttend, 0, 1, Qt::AlignLeft);
-    g->addWidget(SelSurCar, 1, 0);
+    g->addWidget(SelSurCar, 1, 0, Qt::AlignTop);
     g->addWidget(SelCarFin, 1, 1);
     g->addWidget(SelSiNonVide, 2, 0, 1, 2);
     g->addWidget(SelAvecChaine, 3, 0, 1, 2);
@@ -293,8 +304,8 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   corps->addLayout(milieu, 1);
   corps->addLayout(droite);
   auto *tout = new QVBoxLayout(this);
-  tout->setContentsMargins(6, 4, 6, 6);
-  tout->setSpacing(4);
+  tout->setContentsMargins(6, 2, 6, 4);
+  tout->setSpacing(2);
   tout->addLayout(lignePort);
   tout->addLayout(corps, 1);
 }
