@@ -3,6 +3,8 @@
 #include "Boites.h"
 
 #include <QTime>
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
 TVoie Voies[MaxVoies + 1];
@@ -71,3 +73,337 @@ void InitCom() {
   EstNT = true;
   AdrCancelIo = true;
 }
+
+// --- Ouverture, configuration, fermeture ----------------------------------
+
+namespace {
+const QChar CR(13);
+
+QString Code(int e) { return QString::number(e); }
+
+// Sans port, chaque appel échoue comme sur un descripteur invalide.
+PortSerie *PortDe(int voie) {
+  PortSerie *p = Voies[voie].Port.get();
+  if (!p)
+    FixeDerniereErreur(EBADF);
+  return p;
+}
+
+void Suivant(int voie, int suivant) {
+  if (suivant > 0)
+    Voies[voie].Etat = suivant;
+}
+
+std::uint32_t Borne(std::int64_t n) {
+  return std::uint32_t(std::clamp<std::int64_t>(n, 0, TailleBuffer));
+}
+} // namespace
+
+bool OuvreVoie(int voie) {
+  TVoie &v = Voies[voie];
+  DiagnosticOuverture diag;
+  std::unique_ptr<PortSerie> port = Plateforme().Ouvre(v.NomPort, diag);
+  if (!port) {
+    ErreurVoie(QStringLiteral("Erreur d'acces à la voie ") + v.NomPort + CR +
+               QStringLiteral("Vérifiez l'existence de la voie dans l'icone") + CR +
+               QStringLiteral("système du panneau de configuration.") + CR +
+               ConseilOuverture(diag));
+    return false;
+  }
+  v.Port = std::move(port);
+  v.HandleVoie = v.Port->Descripteur();
+  const int evenement = Plateforme().CreeEvenement();
+  if (evenement == -1) {
+    ErreurVoie(QStringLiteral("Erreur de création EVENT"));
+    return false;
+  }
+  v.HandleEvent = evenement;
+  return true;
+}
+
+bool ConfigureVoie(int voie) {
+  TVoie &v = Voies[voie];
+  PortSerie *p = PortDe(voie);
+  if (!p || !p->LitConfig(v.Config)) {
+    ErreurVoie(QStringLiteral("Erreur dans GetCommConfig :") + v.NomPort);
+    return false;
+  }
+  v.Config.Vitesse = std::uint32_t(v.Vitesse);
+  v.Config.Parite = std::uint8_t(v.Parite & 0xFF);
+  v.Config.Longueur = std::uint8_t(v.Longueur & 0xFF);
+  v.Config.Stop = std::uint8_t(v.Stop & 0xFF);
+  v.Config.CarEvt = v.CarFin;
+  v.Config.Rts = ControleLigne::Poignee;
+  v.Config.Dtr = ControleLigne::Poignee;
+  v.Config.SousType = 1; // RS-232
+  if (!p->EcritConfig(v.Config)) {
+    ErreurVoie(QStringLiteral("Erreur dans SetCommConfig :") + v.NomPort);
+    return false;
+  }
+  v.TimeOuts.IntervalleLecture = std::uint32_t(v.TimeOutCar);
+  v.TimeOuts.MultLecture = 0;
+  v.TimeOuts.ConstLecture = std::uint32_t(v.TimeOut);
+  v.TimeOuts.MultEcriture = 0;
+  v.TimeOuts.ConstEcriture = std::uint32_t(v.TimeOut);
+  if (!p->FixeDelais(v.TimeOuts)) {
+    ErreurVoie(QStringLiteral("Erreur dans CommTimeOuts :") + v.NomPort);
+    return false;
+  }
+  if (!p->LitMasque(v.MasqueEvt)) {
+    ErreurVoie(QStringLiteral("Erreur dans GetCommMask :") + v.NomPort);
+    return false;
+  }
+  v.MasqueEvt |= EvtCarFin;
+  if (!p->FixeMasque(v.MasqueEvt)) {
+    ErreurVoie(QStringLiteral("Erreur dans SetCommMask :") + v.NomPort);
+    return false;
+  }
+  return true;
+}
+
+void FermeVoie(int voie) {
+  TVoie &v = Voies[voie];
+  BaisseRTS(voie);
+  if (v.HandleVoie != -1) {
+    // Ce qui est en cours s'arrête d'abord : rien n'écrit plus dans la fiche.
+    bool ferme = true;
+    if (v.Port) {
+      v.Port->Annule();
+      ferme = v.Port->Ferme();
+      v.Port.reset();
+    }
+    if (!ferme)
+      ErreurVoie(QStringLiteral("Erreur de fermeture du Handle VOIE"));
+  }
+  // Un événement jamais créé n'a rien à fermer, et rien à signaler.
+  if (v.HandleVoie != -1 && v.HandleEvent != -1 && !Plateforme().FermeEvenement(v.HandleEvent))
+    ErreurVoie(QStringLiteral("Erreur de fermeture du Handle EVENT"));
+  v.Port.reset();
+  RazVoie(voie);
+}
+
+bool LitEtatVoie(int voie) {
+  PortSerie *p = PortDe(voie);
+  return p && p->LitEtat(Voies[voie].ComStat);
+}
+
+std::uint32_t NbEnAttente(int voie) { return Voies[voie].ComStat.NbEntree; }
+
+void MonteRTS(int voie) {
+  if (PortSerie *p = Voies[voie].Port.get())
+    p->Ligne(CommandeLigne::MonteRTS);
+}
+
+void BaisseRTS(int voie) {
+  if (PortSerie *p = Voies[voie].Port.get())
+    p->Ligne(CommandeLigne::BaisseRTS);
+}
+
+void MonteDTR(int voie) {
+  if (PortSerie *p = Voies[voie].Port.get())
+    p->Ligne(CommandeLigne::MonteDTR);
+}
+
+// --- Réception et émission --------------------------------------------------
+
+void PurgeVoie(int voie) {
+  PortSerie *p = PortDe(voie);
+  if (!p || !p->Purge())
+    ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+               QStringLiteral(" de lecture sur ") + Voies[voie].NomPort);
+}
+
+bool EcritVoie(int voie, int longueur) {
+  TVoie &v = Voies[voie];
+  v.Termine = false;
+  PortSerie *p = PortDe(voie);
+  const Issue i =
+      p ? p->DemarreEcriture(v.BufEcrit.data(), Borne(longueur), v.NbTransferes) : Issue::Echec;
+  if (i == Issue::Finie)
+    return true;
+  if (i == Issue::Echec) {
+    // Une écriture qui n'a pas pu partir est finie : FinEcriture le dira.
+    v.Termine = true;
+    v.NbTransferes = 0;
+    ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+               QStringLiteral(" d'écriture sur ") + v.NomPort);
+  }
+  return false;
+}
+
+bool FinEcriture(int voie, int suivant) {
+  TVoie &v = Voies[voie];
+  if (!v.Termine) {
+    PortSerie *p = PortDe(voie);
+    const Issue i = p ? p->Resultat(v.NbTransferes) : Issue::Echec;
+    if (i == Issue::EnCours)
+      return false;
+    if (i == Issue::Echec) {
+      // Sans fin, la fenêtre resterait pour toujours en écriture.
+      v.Termine = true;
+      ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+                 QStringLiteral(" d'écriture sur ") + v.NomPort);
+    }
+  }
+  Suivant(voie, suivant);
+  return true;
+}
+
+bool LitVoie(int voie, int nombre, int suivant) {
+  TVoie &v = Voies[voie];
+  bool ok = true;
+  // Jamais plus que BufLect : le reste attend l'échange suivant.
+  v.NbDemandes = std::int32_t(Borne(nombre));
+  PortSerie *p = PortDe(voie);
+  const Issue i =
+      p ? p->DemarreLecture(v.BufLect.data(), std::uint32_t(v.NbDemandes), v.NbTransferes)
+        : Issue::Echec;
+  v.Termine = i == Issue::Finie;
+  if (i == Issue::Echec) {
+    v.Termine = true;
+    v.NbTransferes = 0;
+    ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+               QStringLiteral(" de lecture READFILE sur ") + v.NomPort);
+    ok = false;
+  }
+  Suivant(voie, suivant);
+  return ok;
+}
+
+bool FinLecture(int voie, std::int32_t &resultat) {
+  TVoie &v = Voies[voie];
+  if (v.Termine) {
+    resultat = 0;
+    return true;
+  }
+  PortSerie *p = PortDe(voie);
+  switch (p ? p->Resultat(v.NbTransferes) : Issue::Echec) {
+  case Issue::EnCours:
+    return false;
+  case Issue::Finie:
+    resultat = std::int32_t(v.NbTransferes) == v.NbDemandes ? 0 : 1;
+    return true;
+  case Issue::Annulee:
+    resultat = 1;
+    return true;
+  case Issue::Echec:
+    break;
+  }
+  resultat = 1;
+  ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+             QStringLiteral(" de lecture GETOVERLAPPEDRESULT sur ") + v.NomPort);
+  return true;
+}
+
+bool AttendCarFin(int voie, int suivant) {
+  TVoie &v = Voies[voie];
+  bool ok = true;
+  PortSerie *p = PortDe(voie);
+  const Issue i = p ? p->DemarreAttente(&v.MasqueEvt) : Issue::Echec;
+  v.Termine = i == Issue::Finie;
+  if (i == Issue::Echec) {
+    v.Termine = true;
+    ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+               QStringLiteral(" de lecture WAITCOMMEVENT sur ") + v.NomPort);
+    ok = false;
+  }
+  Suivant(voie, suivant);
+  DemarreTimeOut(voie);
+  v.NbDemandes = -1;
+  return ok;
+}
+
+bool FinAttenteCarFin(int voie, std::int32_t &resultat) {
+  TVoie &v = Voies[voie];
+  PortSerie *p = PortDe(voie);
+  const QString lecture = QStringLiteral(" de lecture GETOVERLAPPEDRESULT sur ");
+  bool fini = false;
+
+  // 1. L'attente est-elle finie ?
+  if (v.Termine) {
+    resultat = 0;
+    fini = true;
+  } else {
+    switch (p ? p->Resultat(v.NbTransferes) : Issue::Echec) {
+    case Issue::Finie:
+      if (v.MasqueEvt & EvtCarFin) {
+        resultat = 0;
+        fini = true;
+        v.Termine = true;
+      } else if (v.MasqueEvt == 0) {
+        resultat = 1;
+        fini = true;
+      }
+      break;
+    case Issue::EnCours:
+      break;
+    case Issue::Annulee:
+      resultat = 1;
+      fini = true;
+      break;
+    case Issue::Echec:
+      resultat = 1;
+      fini = true;
+      ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) + lecture + v.NomPort);
+      break;
+    }
+  }
+
+  // 2. Lire ce qui est en file, le caractère de fin et ce qui le suit compris.
+  if (fini && resultat == 0) {
+    if (v.NbDemandes < 0) {
+      LitEtatVoie(voie);
+      v.NbDemandes = std::int32_t(Borne(v.ComStat.NbEntree));
+      switch (p ? p->DemarreLecture(v.BufLect.data(), std::uint32_t(v.NbDemandes), v.NbTransferes)
+                : Issue::Echec) {
+      case Issue::Finie:
+        fini = true;
+        break;
+      case Issue::Echec:
+        fini = false;
+        ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+                   QStringLiteral(" de lecture READFILE sur ") + v.NomPort);
+        break;
+      default:
+        fini = false;
+        break;
+      }
+    } else {
+      switch (p ? p->Resultat(v.NbTransferes) : Issue::Echec) {
+      case Issue::EnCours:
+        fini = false;
+        break;
+      case Issue::Echec:
+        fini = true;
+        ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) + lecture + v.NomPort);
+        break;
+      default:
+        fini = true;
+        break;
+      }
+    }
+  }
+
+  // 3. Délai écoulé sans le caractère : on arrête l'attente, la scrutation
+  // suivante le constatera.
+  if (TimeOutEcoule(voie) && !v.Termine) {
+    if (EstNT) {
+      if (AdrCancelIo && !(p && p->Annule()))
+        ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+                   QStringLiteral(" dans CANCELIO"));
+    } else if (!(p && p->Signale(v.HandleEvent))) {
+      ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+                 QStringLiteral(" dans SETEVENT"));
+    }
+  }
+  return fini;
+}
+
+// --- Propriétés et sondage ------------------------------------------------------
+
+bool ProprietesVoie(int voie, ProprietesPort &p) {
+  PortSerie *port = Voies[voie].Port.get();
+  return port && port->Proprietes(p);
+}
+
+EtatPort SondePort(const QString &chemin) { return Plateforme().Sonde(chemin); }

@@ -1,10 +1,13 @@
 #pragma once
 // Pilote des voies série : la table statique des voies et les opérations,
 // chacune en paire démarrage / scrutation qui n'attend jamais.
+#include "PortSerie.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 constexpr int MaxVoies = 20;
 constexpr int TailleBuffer = 16384;
@@ -23,7 +26,11 @@ struct TVoie {
   std::int32_t Etat = 0;
   int HandleVoie = -1;
   int HandleEvent = -1;
-  // Blocs de la couche plate-forme : ajoutés par le pilote.
+  // Blocs de la couche plate-forme.
+  std::unique_ptr<PortSerie> Port; // le port ouvert, nul sinon
+  ConfigLigne Config;
+  DelaisPort TimeOuts;
+  EtatFiles ComStat;
   std::uint32_t MasqueEvt = 0;
   std::array<std::uint8_t, TailleBuffer> BufLect{};
   std::array<std::uint8_t, TailleBuffer> BufEcrit{};
@@ -81,28 +88,9 @@ bool AttendCarFin(int voie, int suivant);
 bool FinAttenteCarFin(int voie, std::int32_t &resultat);
 
 // --- Propriétés et sondage (fenêtre série, dialogue des réglages) --------
-// Les seize champs affichés par le bouton des propriétés du port.
-struct ProprietesPort {
-  std::uint16_t wPacketLength = 0;
-  std::uint16_t wPacketVersion = 0;
-  std::uint32_t dwServiceMask = 0;
-  std::uint32_t dwMaxTxQueue = 0;
-  std::uint32_t dwMaxRxQueue = 0;
-  std::uint32_t dwMaxBaud = 0;
-  std::uint32_t dwProvSubType = 0;
-  std::uint32_t dwProvCapabilities = 0;
-  std::uint32_t dwSettableParams = 0;
-  std::uint32_t dwSettableBaud = 0;
-  std::uint16_t wSettableData = 0;
-  std::uint16_t wSettableStopParity = 0;
-  std::uint32_t dwCurrentTxQueue = 0;
-  std::uint32_t dwCurrentRxQueue = 0;
-  std::uint32_t dwProvSpec1 = 0;
-  std::uint32_t dwProvSpec2 = 0;
-};
 // Faux quand le port ouvert ne dit rien de lui.
 bool ProprietesVoie(int voie, ProprietesPort &p);
 
-// Essai d'ouverture d'un périphérique, refermé aussitôt.
-enum class EtatPort { Libre, Occupe, Absent };
+// Essai d'ouverture d'un périphérique, refermé aussitôt : dit si la voie
+// existe et si elle est libre (EtatPort, ProprietesPort : PortSerie.h).
 EtatPort SondePort(const QString &chemin);

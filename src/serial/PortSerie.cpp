@@ -1,0 +1,55 @@
+#include "PortSerie.h"
+
+#include <QtGlobal>
+
+namespace {
+thread_local int derniere = 0;
+
+PlateformeSerie *&installee() {
+  static PlateformeSerie *p = nullptr;
+  return p;
+}
+} // namespace
+
+int DerniereErreur() { return derniere; }
+void FixeDerniereErreur(int code) { derniere = code; }
+
+PlateformeSerie &Plateforme() {
+  PlateformeSerie *p = installee();
+  return p ? *p : PlateformeSysteme();
+}
+
+PlateformeSerie *InstallePlateforme(PlateformeSerie *p) {
+  PlateformeSerie *precedente = installee();
+  installee() = p;
+  return precedente;
+}
+
+QString ConseilOuverture(const DiagnosticOuverture &d) {
+  if (d.Console)
+    return QStringLiteral("Cette voie est la console du système : elle ne peut pas servir ici.");
+  if (d.Occupe) {
+    if (d.Processus > 0)
+      return QStringLiteral("Voie occupée par le programme %1 (processus %2) : fermez-le ou "
+                            "choisissez une autre voie.")
+          .arg(d.Programme.isEmpty() ? QStringLiteral("?") : d.Programme)
+          .arg(d.Processus);
+    return QStringLiteral(
+        "Voie occupée par un autre programme, que le système ne laisse pas voir.");
+  }
+  // Le droit manquant est presque toujours l'appartenance au groupe de la
+  // voie, et un ajout ne vaut qu'à la session suivante.
+  if (!d.Groupe.isEmpty() && !d.SessionDansGroupe) {
+    if (!d.DansGroupe)
+      return QStringLiteral("Accès refusé : la voie appartient au groupe %1, dont l'utilisateur "
+                            "%2 ne fait pas partie ; après l'y avoir ajouté (sudo usermod -aG "
+                            "%1 %2), ouvrez une nouvelle session.")
+          .arg(d.Groupe, d.Utilisateur);
+    return QStringLiteral("Accès refusé : l'utilisateur %2 a été ajouté au groupe %1 après "
+                          "l'ouverture de cette session ; ouvrez une nouvelle session.")
+        .arg(d.Groupe, d.Utilisateur);
+  }
+  return QStringLiteral("Réponse du système : %1 (erreur %2).")
+      .arg(qt_error_string(d.Erreur))
+      .arg(d.Erreur);
+}

@@ -1,0 +1,150 @@
+#pragma once
+// Couche plate-forme série : ce que le pilote attend d'un port, dans nos mots.
+// Un backend par système (choisi par CMake), et un backend scriptable pour
+// les tests ; le pilote passe par Plateforme(), que les tests remplacent.
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// Issue d'une opération démarrée ou demandée sans attendre.
+enum class Issue {
+  Finie,   // terminée (et aussi : rien en cours)
+  EnCours, // redemander plus tard
+  Annulee, // arrêtée par Annule
+  Echec    // DerniereErreur() dit pourquoi
+};
+
+// Dernière erreur de la couche (valeur errno), propre à chaque thread.
+int DerniereErreur();
+void FixeDerniereErreur(int code);
+
+// Bits du masque d'événements (valeurs de la plate-forme d'origine).
+constexpr std::uint32_t EvtCarFin = 0x0002; // l'octet d'événement est arrivé
+
+enum class ControleLigne : std::uint8_t { Inactive, Active, Poignee };
+enum class CommandeLigne { MonteRTS, BaisseRTS, MonteDTR, BaisseDTR };
+
+// Réglages de ligne : lus, modifiés par le pilote, écrits tels quels.
+struct ConfigLigne {
+  std::uint32_t Vitesse = 0;
+  std::uint8_t Longueur = 8; // 5 à 8
+  std::uint8_t Parite = 0;   // 0 sans, 1 impaire, 2 paire, 3 marque, 4 espace
+  std::uint8_t Stop = 0;     // 0 un bit, 1 un et demi, 2 deux
+  std::uint8_t CarEvt = 0;
+  ControleLigne Rts = ControleLigne::Active;
+  ControleLigne Dtr = ControleLigne::Active;
+  // Ce que le périphérique a dit : le pilote n'y touche pas.
+  bool FluxMateriel = false; // RTS/CTS par le matériel
+  bool XonXoff = false;
+  bool ControleParite = false;
+  std::uint32_t SousType = 0; // 1 : RS-232
+  // Réglages du système tels que lus ; l'écriture repart d'eux.
+  std::array<std::uint8_t, 64> Natif{};
+  bool NatifLu = false;
+
+  bool operator==(const ConfigLigne &) const = default;
+};
+
+// Millisecondes, 0 : pas de limite.
+struct DelaisPort {
+  std::uint32_t IntervalleLecture = 0;
+  std::uint32_t MultLecture = 0;
+  std::uint32_t ConstLecture = 0;
+  std::uint32_t MultEcriture = 0;
+  std::uint32_t ConstEcriture = 0;
+};
+
+struct EtatFiles {
+  std::uint32_t NbEntree = 0; // octets reçus en attente
+  std::uint32_t NbSortie = 0; // octets pas encore partis
+};
+
+// Les seize champs affichés par le bouton des propriétés du port.
+struct ProprietesPort {
+  std::uint16_t wPacketLength = 0;
+  std::uint16_t wPacketVersion = 0;
+  std::uint32_t dwServiceMask = 0;
+  std::uint32_t dwMaxTxQueue = 0;
+  std::uint32_t dwMaxRxQueue = 0;
+  std::uint32_t dwMaxBaud = 0;
+  std::uint32_t dwProvSubType = 0;
+  std::uint32_t dwProvCapabilities = 0;
+  std::uint32_t dwSettableParams = 0;
+  std::uint32_t dwSettableBaud = 0;
+  std::uint16_t wSettableData = 0;
+  std::uint16_t wSettableStopParity = 0;
+  std::uint32_t dwCurrentTxQueue = 0;
+  std::uint32_t dwCurrentRxQueue = 0;
+  std::uint32_t dwProvSpec1 = 0;
+  std::uint32_t dwProvSpec2 = 0;
+};
+
+// Essai d'ouverture d'un périphérique, refermé aussitôt.
+enum class EtatPort { Libre, Occupe, Absent };
+
+// Pourquoi une ouverture a échoué, pour dire à l'utilisateur quoi faire.
+struct DiagnosticOuverture {
+  int Erreur = 0;
+  bool Console = false; // la voie est la console du système
+  bool Occupe = false;
+  QString Programme; // qui tient la voie, quand le système le laisse voir
+  qint64 Processus = 0;
+  QString Groupe; // groupe propriétaire du périphérique
+  QString Utilisateur;
+  bool DansGroupe = false;        // l'utilisateur en est membre
+  bool SessionDansGroupe = false; // ... et la session en tient compte
+};
+
+// La ligne de conseil qui suit le message d'ouverture.
+QString ConseilOuverture(const DiagnosticOuverture &d);
+
+// Un port ouvert. Une seule opération (lecture, écriture, attente) à la fois.
+// Les octets lus ne sont copiés dans la destination, et le masque dans
+// *masque, que pendant les appels de ces méthodes : le port n'écrit jamais
+// dans la mémoire de l'appelant en dehors d'eux.
+class PortSerie {
+public:
+  virtual ~PortSerie() = default;
+  virtual int Descripteur() const = 0;
+  virtual bool LitConfig(ConfigLigne &c) = 0;
+  virtual bool EcritConfig(const ConfigLigne &c) = 0;
+  virtual bool FixeDelais(const DelaisPort &d) = 0;
+  virtual bool LitMasque(std::uint32_t &masque) = 0;
+  virtual bool FixeMasque(std::uint32_t masque) = 0;
+  virtual Issue DemarreLecture(std::uint8_t *dest, std::uint32_t nombre,
+                               std::uint32_t &transferes) = 0;
+  virtual Issue DemarreEcriture(const std::uint8_t *source, std::uint32_t nombre,
+                                std::uint32_t &transferes) = 0;
+  virtual Issue DemarreAttente(std::uint32_t *masque) = 0;
+  // Résultat de l'opération en cours ou de la dernière, sans attendre.
+  virtual Issue Resultat(std::uint32_t &transferes) = 0;
+  virtual bool Annule() = 0;
+  // Signale l'événement : une attente en cours finit sans événement.
+  virtual bool Signale(int evenement) = 0;
+  virtual bool Purge() = 0;
+  virtual bool LitEtat(EtatFiles &e) = 0;
+  virtual bool Ligne(CommandeLigne c) = 0;
+  virtual bool Proprietes(ProprietesPort &p) = 0;
+  // Annule ce qui est en cours, arrête la lecture de fond, ferme, rend les
+  // verrous. Le port ne sert plus ensuite, même quand la fermeture échoue.
+  virtual bool Ferme() = 0;
+};
+
+class PlateformeSerie {
+public:
+  virtual ~PlateformeSerie() = default;
+  // Nul en cas d'échec ; diag.Erreur et DerniereErreur() disent pourquoi.
+  virtual std::unique_ptr<PortSerie> Ouvre(const QString &chemin, DiagnosticOuverture &diag) = 0;
+  virtual EtatPort Sonde(const QString &chemin) = 0;
+  // -1 en cas d'échec.
+  virtual int CreeEvenement() = 0;
+  virtual bool FermeEvenement(int evenement) = 0;
+};
+
+// Le backend du système, défini par le fichier de la plate-forme.
+PlateformeSerie &PlateformeSysteme();
+// Celui que le pilote utilise.
+PlateformeSerie &Plateforme();
+// Remplace le backend (nul : celui du système) ; rend le précédent.
+PlateformeSerie *InstallePlateforme(PlateformeSerie *p);

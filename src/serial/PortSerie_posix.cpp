@@ -1,0 +1,705 @@
+// Backend POSIX (Linux) de la couche série : ouverture exclusive, termios,
+// et un fil par port ouvert qui vide le périphérique dans la file d'entrée
+// au fur et à mesure, quoi que fasse la fenêtre.
+#include "PortSerie_posix.h"
+#include "PortFileEntree.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <asm/termbits.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+static_assert(sizeof(termios2) <= sizeof(ConfigLigne::Natif));
+
+// --- Réglages -----------------------------------------------------------------
+
+bool TraduitConfig(const ConfigLigne &c, termios2 &t) {
+  tcflag_t taille = 0;
+  switch (c.Longueur) {
+  case 5:
+    taille = CS5;
+    break;
+  case 6:
+    taille = CS6;
+    break;
+  case 7:
+    taille = CS7;
+    break;
+  case 8:
+    taille = CS8;
+    break;
+  default:
+    return false;
+  }
+  tcflag_t parite = 0;
+  switch (c.Parite) {
+  case 0:
+    break;
+  case 1:
+    parite = PARENB | PARODD;
+    break;
+  case 2:
+    parite = PARENB;
+    break;
+  case 3:
+    parite = PARENB | CMSPAR | PARODD;
+    break;
+  case 4:
+    parite = PARENB | CMSPAR;
+    break;
+  default:
+    return false;
+  }
+  tcflag_t stop = 0;
+  switch (c.Stop) {
+  case 0:
+    break;
+  case 2:
+    stop = CSTOPB;
+    break;
+  default: // 1,5 bit n'existe pas ici
+    return false;
+  }
+  // Vitesse 0 raccrocherait la ligne.
+  if (c.Vitesse == 0)
+    return false;
+
+  t.c_cflag &=
+      ~tcflag_t(CBAUD | (CBAUD << IBSHIFT) | CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  t.c_cflag |= BOTHER | (BOTHER << IBSHIFT) | taille | parite | stop;
+  // Comme sous l'autre système : on reçoit, et les lignes de modem ne
+  // raccrochent pas le port.
+  t.c_cflag |= CREAD | CLOCAL;
+  if (c.FluxMateriel)
+    t.c_cflag |= CRTSCTS;
+  t.c_ispeed = c.Vitesse;
+  t.c_ospeed = c.Vitesse;
+
+  t.c_iflag &= ~tcflag_t(IXON | IXOFF | INPCK);
+  if (c.XonXoff)
+    t.c_iflag |= IXON | IXOFF;
+  if (c.ControleParite)
+    t.c_iflag |= INPCK;
+
+  // Brut : la discipline de ligne ne change ni n'ajoute aucun octet.
+  t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC);
+  t.c_oflag &= ~tcflag_t(OPOST);
+  t.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return true;
+}
+
+void LitTermios(const termios2 &t, ConfigLigne &c) {
+  c.Vitesse = t.c_ospeed;
+  switch (t.c_cflag & CSIZE) {
+  case CS5:
+    c.Longueur = 5;
+    break;
+  case CS6:
+    c.Longueur = 6;
+    break;
+  case CS7:
+    c.Longueur = 7;
+    break;
+  default:
+    c.Longueur = 8;
+    break;
+  }
+  if (!(t.c_cflag & PARENB))
+    c.Parite = 0;
+  else if (t.c_cflag & CMSPAR)
+    c.Parite = (t.c_cflag & PARODD) ? 3 : 4;
+  else
+    c.Parite = (t.c_cflag & PARODD) ? 1 : 2;
+  c.Stop = (t.c_cflag & CSTOPB) ? 2 : 0;
+  c.FluxMateriel = (t.c_cflag & CRTSCTS) != 0;
+  c.XonXoff = (t.c_iflag & (IXON | IXOFF)) != 0;
+  c.ControleParite = (t.c_iflag & INPCK) != 0;
+  c.Rts = c.FluxMateriel ? ControleLigne::Poignee : ControleLigne::Active;
+  c.Dtr = ControleLigne::Active;
+  c.SousType = 1;
+  c.Natif.fill(0);
+  std::memcpy(c.Natif.data(), &t, sizeof t);
+  c.NatifLu = true;
+}
+
+namespace {
+
+// Un pilote arrondit à la vitesse qu'il sait faire ; au-delà de 3 %, la
+// ligne ne s'entendrait plus avec l'autre bout.
+bool VitesseTenue(std::uint32_t voulue, std::uint32_t obtenue) {
+  const std::uint64_t ecart = voulue > obtenue ? voulue - obtenue : obtenue - voulue;
+  return ecart * 100 <= std::uint64_t(voulue) * 3;
+}
+
+// --- Verrous, détenteurs, droits ---------------------------------------------
+
+constexpr const char *DossierVerrous = "/var/lock";
+
+QByteArray Reel(const QByteArray &chemin) {
+  char *r = ::realpath(chemin.constData(), nullptr);
+  if (!r)
+    return chemin;
+  QByteArray s(r);
+  std::free(r);
+  return s;
+}
+
+// Convention UUCP : LCK.. suivi du nom sous /dev, les '/' en '_'.
+QByteArray NomVerrou(const QByteArray &chemin) {
+  QByteArray nom = Reel(chemin);
+  if (nom.startsWith("/dev/"))
+    nom = nom.mid(5);
+  else
+    nom = nom.mid(nom.lastIndexOf('/') + 1);
+  nom.replace('/', '_');
+  return QByteArray(DossierVerrous) + "/LCK.." + nom;
+}
+
+bool Vivant(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// Processus inscrit dans le fichier de verrou, 0 si aucun ; un fichier
+// dont le processus n'existe plus est retiré.
+pid_t TenantVerrou(const QByteArray &fichier) {
+  const int f = ::open(fichier.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (f < 0)
+    return 0;
+  char texte[64] = {};
+  const ssize_t n = ::read(f, texte, sizeof texte - 1);
+  ::close(f);
+  long pid = 0;
+  if (n == 4) { // ancien format : l'entier en binaire
+    std::int32_t binaire = 0;
+    std::memcpy(&binaire, texte, 4);
+    pid = binaire;
+  } else if (n > 0) {
+    pid = std::strtol(texte, nullptr, 10);
+  }
+  if (Vivant(pid_t(pid)))
+    return pid_t(pid);
+  ::unlink(fichier.constData());
+  return 0;
+}
+
+bool PoseVerrou(const QByteArray &fichier) {
+  const int f = ::open(fichier.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (f < 0)
+    return false;
+  char texte[16];
+  const int n = std::snprintf(texte, sizeof texte, "%10d\n", int(::getpid()));
+  const bool ok = ::write(f, texte, std::size_t(n)) == n;
+  ::close(f);
+  if (!ok)
+    ::unlink(fichier.constData());
+  return ok;
+}
+
+void RetireVerrou(const QByteArray &fichier) {
+  if (!fichier.isEmpty() && TenantVerrou(fichier) == ::getpid())
+    ::unlink(fichier.constData());
+}
+
+QString NomProcessus(pid_t pid) {
+  QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  return QString::fromLocal8Bit(f.readAll().trimmed());
+}
+
+// Qui tient le périphérique : d'abord le fichier de verrou, sinon les
+// fichiers ouverts des processus que le système laisse voir.
+void ChercheDetenteur(const QByteArray &chemin, DiagnosticOuverture &d) {
+  d.Occupe = true;
+  if (const pid_t p = TenantVerrou(NomVerrou(chemin)); p > 0) {
+    d.Processus = p;
+    d.Programme = NomProcessus(p);
+    return;
+  }
+  struct stat cible;
+  if (::stat(chemin.constData(), &cible) != 0 || !S_ISCHR(cible.st_mode))
+    return;
+  pid_t trouve = 0;
+  DIR *proc = ::opendir("/proc");
+  if (!proc)
+    return;
+  while (dirent *e = ::readdir(proc)) {
+    char *fin = nullptr;
+    const long pid = std::strtol(e->d_name, &fin, 10);
+    if (pid <= 0 || *fin != '\0' || (trouve && pid == ::getpid()))
+      continue;
+    const QByteArray dossier = QByteArray("/proc/") + e->d_name + "/fd";
+    DIR *fds = ::opendir(dossier.constData());
+    if (!fds)
+      continue;
+    while (dirent *f = ::readdir(fds)) {
+      if (f->d_name[0] == '.')
+        continue;
+      struct stat s;
+      const QByteArray lien = dossier + '/' + f->d_name;
+      if (::stat(lien.constData(), &s) == 0 && S_ISCHR(s.st_mode) && s.st_rdev == cible.st_rdev) {
+        trouve = pid_t(pid);
+        break;
+      }
+    }
+    ::closedir(fds);
+    if (trouve && trouve != ::getpid())
+      break;
+  }
+  ::closedir(proc);
+  if (trouve) {
+    d.Processus = trouve;
+    d.Programme = NomProcessus(trouve);
+  }
+}
+
+void ChercheDroits(const QByteArray &chemin, DiagnosticOuverture &d) {
+  struct stat s;
+  // Le groupe n'y peut rien quand il n'a pas lui-même le droit.
+  if (::stat(chemin.constData(), &s) != 0 ||
+      (s.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+    return;
+  std::vector<char> tampon(16384);
+  group g;
+  group *pg = nullptr;
+  if (::getgrgid_r(s.st_gid, &g, tampon.data(), tampon.size(), &pg) != 0 || !pg)
+    return;
+  d.Groupe = QString::fromLocal8Bit(pg->gr_name);
+  QByteArray membres;
+  for (char **m = pg->gr_mem; m && *m; ++m)
+    membres += QByteArray(*m) + '\n';
+
+  std::vector<char> tamponU(16384);
+  passwd u;
+  passwd *pu = nullptr;
+  if (::getpwuid_r(::geteuid(), &u, tamponU.data(), tamponU.size(), &pu) == 0 && pu) {
+    d.Utilisateur = QString::fromLocal8Bit(pu->pw_name);
+    d.DansGroupe =
+        pu->pw_gid == s.st_gid || ('\n' + membres).contains('\n' + QByteArray(pu->pw_name) + '\n');
+  }
+  d.SessionDansGroupe = ::getegid() == s.st_gid;
+  const int n = ::getgroups(0, nullptr);
+  std::vector<gid_t> groupes(std::size_t(n > 0 ? n : 0));
+  if (n > 0 && ::getgroups(n, groupes.data()) == n)
+    for (gid_t x : groupes)
+      d.SessionDansGroupe = d.SessionDansGroupe || x == s.st_gid;
+}
+
+// La console du système ne se prête pas : la régler la casserait.
+bool EstConsole(const QByteArray &chemin) {
+  const QByteArray reel = Reel(chemin);
+  if (reel == "/dev/console")
+    return true;
+  QFile f(QStringLiteral("/sys/class/tty/console/active"));
+  if (!f.open(QIODevice::ReadOnly))
+    return false;
+  for (const QByteArray &nom : f.readAll().simplified().split(' '))
+    if (!nom.isEmpty() && reel == "/dev/" + nom)
+      return true;
+  return false;
+}
+
+bool Absente(int e) {
+  return e == ENOENT || e == ENODEV || e == ENXIO || e == ENOTDIR || e == ENOTTY || e == EIO;
+}
+
+struct Prise {
+  int fd = -1;
+  QByteArray verrou; // fichier de verrou posé, vide si aucun
+};
+
+enum class But { Sonder, Ouvrir };
+
+// Ouvre et prend la voie pour soi par tous les moyens que les autres
+// programmes respectent ; `d` dit pourquoi quand ce n'est pas possible.
+Prise Prend(const QString &nom, But but, DiagnosticOuverture &d) {
+  const bool ouvrir = but == But::Ouvrir;
+  const QByteArray chemin = QFile::encodeName(nom);
+  if (chemin.isEmpty()) {
+    d.Erreur = ENOENT;
+    return {};
+  }
+  if (EstConsole(chemin)) {
+    d.Erreur = EBUSY;
+    d.Console = true;
+    return {};
+  }
+  const int fd = ::open(chemin.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    d.Erreur = errno;
+    if (ouvrir && d.Erreur == EBUSY)
+      ChercheDetenteur(chemin, d);
+    else if (ouvrir && (d.Erreur == EACCES || d.Erreur == EPERM))
+      ChercheDroits(chemin, d);
+    return {};
+  }
+  if (!::isatty(fd)) {
+    ::close(fd);
+    d.Erreur = ENOTTY;
+    return {};
+  }
+  // flock vaut aussi contre root, que TIOCEXCL n'arrête pas.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    d.Erreur = e == EWOULDBLOCK ? EBUSY : e;
+    if (ouvrir && e == EWOULDBLOCK)
+      ChercheDetenteur(chemin, d);
+    return {};
+  }
+  Prise p{fd, {}};
+  const QByteArray fichier = NomVerrou(chemin);
+  const pid_t tenant = TenantVerrou(fichier);
+  if (tenant == ::getpid()) {
+    ::unlink(fichier.constData()); // reste d'une voie qui n'est plus ouverte
+  } else if (tenant > 0) {
+    ::close(fd);
+    d.Erreur = EBUSY;
+    d.Occupe = true;
+    d.Processus = tenant;
+    d.Programme = NomProcessus(tenant);
+    return {};
+  }
+  if (ouvrir && ::access(DossierVerrous, W_OK) == 0) {
+    if (PoseVerrou(fichier)) {
+      p.verrou = fichier;
+    } else if (errno == EEXIST) { // pris entre-temps
+      ::close(fd);
+      d.Erreur = EBUSY;
+      d.Occupe = true;
+      d.Processus = TenantVerrou(fichier);
+      d.Programme = NomProcessus(pid_t(d.Processus));
+      return {};
+    }
+  }
+  if (ouvrir)
+    ::ioctl(fd, TIOCEXCL); // les pseudo-terminaux l'acceptent aussi ; sinon, tant pis
+  return p;
+}
+
+// --- Port ---------------------------------------------------------------------
+
+class PortPosix final : public PortFileEntree {
+public:
+  PortPosix(int descripteur, QByteArray fichierVerrou)
+      : fd(descripteur), verrouUucp(std::move(fichierVerrou)) {}
+  ~PortPosix() override { Ferme(); }
+  PortPosix(const PortPosix &) = delete;
+  PortPosix &operator=(const PortPosix &) = delete;
+
+  bool Demarre() {
+    reveil = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (reveil < 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    try {
+      fil = std::thread([this] { Boucle(); });
+    } catch (const std::system_error &e) {
+      FixeDerniereErreur(e.code().value());
+      return false;
+    }
+    return true;
+  }
+
+  int Descripteur() const override { return fd; }
+
+  bool LitConfig(ConfigLigne &c) override {
+    termios2 t;
+    if (::ioctl(fd, TCGETS2, &t) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    LitTermios(t, c);
+    std::lock_guard<std::mutex> g(verrou);
+    c.CarEvt = CarEvtActuel();
+    return true;
+  }
+
+  bool Ligne(CommandeLigne c) override {
+    const int bit =
+        (c == CommandeLigne::MonteRTS || c == CommandeLigne::BaisseRTS) ? TIOCM_RTS : TIOCM_DTR;
+    const bool monte = c == CommandeLigne::MonteRTS || c == CommandeLigne::MonteDTR;
+    if (::ioctl(fd, monte ? TIOCMBIS : TIOCMBIC, &bit) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool Proprietes(ProprietesPort &p) override {
+    struct stat s;
+    if (::fstat(fd, &s) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    // Les valeurs reprennent les codes que l'utilisateur de l'autre système
+    // connaît (SP_*, PCF_*, BAUD_*, DATABITS_*, STOPBITS_*, PARITY_*).
+    p = {};
+    p.dwServiceMask = 0x1; // SP_SERIALCOMM
+    p.dwMaxTxQueue = p.dwCurrentTxQueue = std::uint32_t(CapaciteSortie);
+    p.dwMaxRxQueue = p.dwCurrentRxQueue = std::uint32_t(CapaciteFile);
+    p.dwMaxBaud = 0x10000000; // BAUD_USER : toute vitesse
+    p.dwProvSubType = 1;      // PST_RS232
+    p.dwSettableBaud = 0x1007FFFF;
+    p.dwProvCapabilities = 0x8 | 0x10 | 0x40 | 0x80 | 0x100; // parité, XON/XOFF, délais, car. spéc.
+    p.dwSettableParams = 0x1 | 0x2 | 0x4 | 0x8 | 0x20; // parité, vitesse, bits, arrêt, contrôle
+    p.wSettableData = 0x0F;                            // 5 à 8 bits
+    p.wSettableStopParity = 0x1 | 0x4 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000;
+    int lignes = 0;
+    if (::ioctl(fd, TIOCMGET, &lignes) == 0) {
+      p.dwProvCapabilities |= 0x1 | 0x2 | 0x4; // DTR/DSR, RTS/CTS, DCD
+      p.dwSettableParams |= 0x10 | 0x40;       // poignée de main, DCD
+    }
+    // Un pseudo-terminal garde 8 bits sans parité quoi qu'on lui dise.
+    if (S_ISCHR(s.st_mode) && major(s.st_rdev) >= 136 && major(s.st_rdev) <= 143) {
+      p.wSettableData = 0x08;
+      p.wSettableStopParity = 0x1 | 0x4 | 0x100;
+      p.dwSettableParams &= ~std::uint32_t(0x1 | 0x4 | 0x20);
+      p.dwProvCapabilities &= ~std::uint32_t(0x8);
+    }
+    return true;
+  }
+
+  bool Ferme() override {
+    if (fd < 0)
+      return true;
+    {
+      std::lock_guard<std::mutex> g(verrou);
+      arret = true;
+      AnnuleTout();
+      Reveille();
+    }
+    if (fil.joinable())
+      fil.join();
+    ::ioctl(fd, TIOCNXCL);
+    ::flock(fd, LOCK_UN);
+    const int r = ::close(fd);
+    const int e = errno;
+    fd = -1;
+    if (reveil >= 0)
+      ::close(reveil);
+    reveil = -1;
+    RetireVerrou(verrouUucp);
+    if (r != 0 && e != EINTR) { // EINTR : fermé quand même
+      FixeDerniereErreur(e);
+      return false;
+    }
+    return true;
+  }
+
+protected:
+  std::int64_t Maintenant() const override {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  bool EcritConfigPeripherique(const ConfigLigne &c) override {
+    termios2 avant;
+    if (::ioctl(fd, TCGETS2, &avant) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    termios2 t = avant;
+    if (c.NatifLu)
+      std::memcpy(&t, c.Natif.data(), sizeof t);
+    if (!TraduitConfig(c, t)) {
+      FixeDerniereErreur(EINVAL);
+      return false;
+    }
+    if (::ioctl(fd, TCSETS2, &t) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    termios2 apres;
+    if (::ioctl(fd, TCGETS2, &apres) != 0 || !VitesseTenue(c.Vitesse, apres.c_ospeed)) {
+      ::ioctl(fd, TCSETS2, &avant);
+      FixeDerniereErreur(EINVAL);
+      return false;
+    }
+    return true;
+  }
+
+  long long EnvoiePeripherique(const std::uint8_t *octets, std::size_t n) override {
+    for (;;) {
+      const ssize_t k = ::write(fd, octets, n);
+      if (k >= 0)
+        return k;
+      if (errno == EINTR)
+        continue;
+      if (errno == EAGAIN)
+        return 0;
+      FixeDerniereErreur(errno);
+      return -1;
+    }
+  }
+
+  bool VidePeripherique() override {
+    if (::ioctl(fd, TCFLSH, TCIOFLUSH) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool SignaleEvenement(int evenement) override {
+    const std::uint64_t un = 1;
+    if (::write(evenement, &un, sizeof un) != ssize_t(sizeof un)) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    return true;
+  }
+
+  void Reveille() override {
+    const std::uint64_t un = 1;
+    [[maybe_unused]] const ssize_t k = ::write(reveil, &un, sizeof un);
+  }
+
+private:
+  void Boucle();
+  void LitPeripherique(short revents);
+
+  int fd;
+  int reveil = -1;
+  QByteArray verrouUucp;
+  std::thread fil;
+  bool arret = false;                   // sous verrou
+  std::array<std::uint8_t, 65536> lu{}; // au fil de fond seulement
+};
+
+void PortPosix::LitPeripherique(short revents) {
+  while (PlaceLibre() > 0) {
+    const ssize_t k = ::read(fd, lu.data(), std::min(lu.size(), PlaceLibre()));
+    if (k > 0) {
+      Recoit(lu.data(), std::size_t(k), Maintenant());
+      continue;
+    }
+    if (k == 0) { // fin de fichier : seulement quand la ligne a raccroché
+      if (revents & POLLHUP)
+        Disparait(EIO);
+      return;
+    }
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN)
+      Disparait(errno);
+    break;
+  }
+  // Ce qui restait à lire est lu : le raccrochage ne reviendra pas en boucle.
+  if (revents & (POLLHUP | POLLERR | POLLNVAL))
+    Disparait(EIO);
+}
+
+void PortPosix::Boucle() {
+  for (;;) {
+    pollfd p[2] = {{reveil, POLLIN, 0}, {fd, 0, 0}};
+    nfds_t n = 1;
+    {
+      std::lock_guard<std::mutex> g(verrou);
+      if (arret)
+        return;
+      if (!Disparu()) {
+        p[1].events = short((PlaceLibre() > 0 ? POLLIN : 0) | (EcritureEnAttente() ? POLLOUT : 0));
+        n = 2;
+      }
+    }
+    if (::poll(p, n, -1) < 0 && errno != EINTR) {
+      const int e = errno;
+      std::lock_guard<std::mutex> g(verrou);
+      Disparait(e);
+      return;
+    }
+    if (p[0].revents & POLLIN) {
+      std::uint64_t v;
+      [[maybe_unused]] const ssize_t k = ::read(reveil, &v, sizeof v);
+    }
+    std::lock_guard<std::mutex> g(verrou);
+    if (arret)
+      return;
+    if (n == 2 && p[1].revents) {
+      if (p[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
+        LitPeripherique(p[1].revents);
+      if (p[1].revents & POLLOUT)
+        PoursuitEcriture(Maintenant());
+    }
+  }
+}
+
+// --- Plate-forme ------------------------------------------------------------------
+
+class PlateformePosix final : public PlateformeSerie {
+public:
+  std::unique_ptr<PortSerie> Ouvre(const QString &chemin, DiagnosticOuverture &diag) override {
+    diag = {};
+    Prise p = Prend(chemin, But::Ouvrir, diag);
+    if (p.fd < 0) {
+      FixeDerniereErreur(diag.Erreur);
+      return nullptr;
+    }
+    auto port = std::make_unique<PortPosix>(p.fd, p.verrou);
+    if (!port->Demarre()) {
+      diag.Erreur = DerniereErreur();
+      port.reset();
+      FixeDerniereErreur(diag.Erreur);
+      return nullptr;
+    }
+    return port;
+  }
+
+  EtatPort Sonde(const QString &chemin) override {
+    DiagnosticOuverture d;
+    const Prise p = Prend(chemin, But::Sonder, d);
+    if (p.fd >= 0) {
+      ::close(p.fd);
+      return EtatPort::Libre;
+    }
+    return Absente(d.Erreur) ? EtatPort::Absent : EtatPort::Occupe;
+  }
+
+  int CreeEvenement() override {
+    const int e = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (e < 0)
+      FixeDerniereErreur(errno);
+    return e;
+  }
+
+  bool FermeEvenement(int evenement) override {
+    if (::close(evenement) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    return true;
+  }
+};
+
+} // namespace
+
+PlateformeSerie &PlateformeSysteme() {
+  static PlateformePosix p;
+  return p;
+}

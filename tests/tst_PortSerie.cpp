@@ -1,0 +1,471 @@
+// Le pilote sur le vrai backend du système, contre des pseudo-terminaux :
+// l'essai tient le maître, le pilote ouvre l'esclave.
+#include "COMDRV2.h"
+#include "Enregistreur.h"
+#include "PairePty.h"
+#include "PortSerie_posix.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+static const QChar CR(13);
+
+namespace {
+
+// Scrute comme la fenêtre, toutes les quelques ms, au plus maxMs.
+template <class F> bool Attend(F fin, int maxMs = 5000) {
+  QElapsedTimer montre;
+  montre.start();
+  while (!fin()) {
+    if (montre.elapsed() > maxMs)
+      return false;
+    QTest::qWait(3);
+  }
+  return true;
+}
+
+bool EnFile(int voie, std::uint32_t n) {
+  return Attend([&] { return LitEtatVoie(voie) && NbEnAttente(voie) == n; });
+}
+
+QByteArray Lus(int voie) {
+  return QByteArray(reinterpret_cast<const char *>(Voies[voie].BufLect.data()),
+                    qsizetype(Voies[voie].NbTransferes));
+}
+
+void Trame(int voie, const QByteArray &octets) {
+  std::copy(octets.begin(), octets.end(), Voies[voie].BufEcrit.begin());
+}
+
+termios2 Reglages(const PairePty &pty) {
+  termios2 t{};
+  ::ioctl(pty.maitre(), TCGETS2, &t);
+  return t;
+}
+
+QString MessageOccupe(const QString &nom, const QString &programme, qint64 pid) {
+  return QStringLiteral("Erreur d'acces à la voie ") + nom + CR +
+         QStringLiteral("Vérifiez l'existence de la voie dans l'icone") + CR +
+         QStringLiteral("système du panneau de configuration.") + CR +
+         QStringLiteral("Voie occupée par le programme %1 (processus %2) : fermez-le ou "
+                        "choisissez une autre voie.")
+             .arg(programme)
+             .arg(pid);
+}
+
+QString MonNom() {
+  QFile f(QStringLiteral("/proc/self/comm"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().trimmed()) : QString();
+}
+
+QString FichierVerrou(const QString &esclave) {
+  QString nom = esclave.mid(5); // sans "/dev/"
+  nom.replace('/', '_');
+  return QStringLiteral("/var/lock/LCK..") + nom;
+}
+
+bool VerrousPossibles() { return ::access("/var/lock", W_OK) == 0; }
+
+} // namespace
+
+class TstPortSerie : public QObject {
+  Q_OBJECT
+private slots:
+  void init();
+  void cleanup();
+  void echange();
+  void entreCaracteres();
+  void carFinEtRafale();
+  void vitesseSeule();
+  void quinzeVitesses_data();
+  void quinzeVitesses();
+  void traduction_data();
+  void traduction();
+  void occupeeParUneAutreVoie();
+  void occupeeParUnAutreProgramme();
+  void sonde_data();
+  void sonde();
+  void disparition();
+  void fermetureEnCours();
+  void proprietes();
+
+private:
+  // Ouvre, configure et purge la voie sur l'esclave.
+  bool ouvre(int voie, const PairePty &pty, int timeOut = 1000, int timeOutCar = 0,
+             int vitesse = 19200);
+};
+
+bool TstPortSerie::ouvre(int voie, const PairePty &pty, int timeOut, int timeOutCar, int vitesse) {
+  TVoie &v = Voies[voie];
+  FixeNomPort(voie, pty.esclave());
+  v.Vitesse = vitesse;
+  v.Parite = 0;
+  v.Longueur = 8;
+  v.Stop = 0;
+  v.TimeOut = timeOut;
+  v.TimeOutCar = timeOutCar;
+  v.CarFin = 13;
+  if (!OuvreVoie(voie) || !ConfigureVoie(voie))
+    return false;
+  PurgeVoie(voie);
+  return true;
+}
+
+void TstPortSerie::init() { InitialiseVoies(); }
+
+void TstPortSerie::cleanup() {
+  EnregistreurBoites muet;
+  for (int i = 1; i <= MaxVoies; ++i)
+    FermeVoie(i);
+}
+
+void TstPortSerie::echange() {
+  EnregistreurBoites boites;
+  PairePty pty;
+  QVERIFY(pty.ok());
+  QVERIFY(ouvre(1, pty, 300));
+  MonteRTS(1); // un pseudo-terminal n'a pas ces lignes : ignoré
+  MonteDTR(1);
+
+  Trame(1, "\x02"
+           "AB\x03");
+  EcritVoie(1, 4);
+  QVERIFY(Attend([] { return FinEcriture(1, 10); }));
+  QCOMPARE(pty.litAuMoins(4), QByteArray("\x02"
+                                         "AB\x03"));
+
+  QVERIFY(LitVoie(1, 10, 11));
+  QVERIFY(pty.ecritTout("0123456789"));
+  QVERIFY(Attend([] { return FinLecture(1, Voies[1].Resultat); }));
+  QCOMPARE(Voies[1].Resultat, 0);
+  QCOMPARE(Lus(1), QByteArray("0123456789"));
+
+  QVERIFY(LitVoie(1, 10, 11));
+  QVERIFY(pty.ecritTout("ABCD"));
+  QVERIFY(Attend([] { return FinLecture(1, Voies[1].Resultat); }));
+  QCOMPARE(Voies[1].Resultat, 1);
+  QCOMPARE(Lus(1), QByteArray("ABCD"));
+
+  // Déjà en file : fini au départ.
+  QVERIFY(pty.ecritTout("WXYZ"));
+  QVERIFY(EnFile(1, 4));
+  QVERIFY(LitVoie(1, 4, 11));
+  QVERIFY(Voies[1].Termine);
+  QVERIFY(FinLecture(1, Voies[1].Resultat));
+  QCOMPARE(Voies[1].Resultat, 0);
+  QCOMPARE(Lus(1), QByteArray("WXYZ"));
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::entreCaracteres() {
+  EnregistreurBoites boites;
+  PairePty pty;
+  QVERIFY(ouvre(1, pty, 0, 100));
+  QVERIFY(LitVoie(1, 10, 11));
+  QVERIFY(pty.ecritTout("ABC"));
+  QVERIFY(Attend([] { return FinLecture(1, Voies[1].Resultat); }));
+  QCOMPARE(Voies[1].Resultat, 1);
+  QCOMPARE(Lus(1), QByteArray("ABC"));
+  QVERIFY(pty.ecritTout("DEF"));
+  QVERIFY(EnFile(1, 3));
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::carFinEtRafale() {
+  EnregistreurBoites boites;
+  PairePty pty;
+  QVERIFY(ouvre(1, pty, 5000));
+  QVERIFY(AttendCarFin(1, 12));
+  QVERIFY(pty.ecritTout("ABC\rDE"));
+  QVERIFY(Attend([] { return FinAttenteCarFin(1, Voies[1].Resultat); }));
+  QCOMPARE(Voies[1].Resultat, 0);
+  QByteArray lus = Lus(1);
+  QVERIFY(lus.startsWith("ABC\r"));
+  if (lus.size() < 6) { // "DE" arrivé après que le CR a été vu
+    QVERIFY(EnFile(1, std::uint32_t(6 - lus.size())));
+    QVERIFY(LitVoie(1, int(NbEnAttente(1)), 13));
+    QVERIFY(FinLecture(1, Voies[1].Resultat));
+    lus += Lus(1);
+  }
+  QCOMPARE(lus, QByteArray("ABC\rDE"));
+
+  // 40 000 octets, dix fois ce que tient le pseudo-terminal, le CR à la fin :
+  // trois échanges, rien de perdu.
+  QByteArray rafale(40000, 'x');
+  for (int i = 0; i < rafale.size(); ++i)
+    rafale[i] = char('a' + i % 26);
+  rafale[rafale.size() - 1] = '\r';
+  QVERIFY(AttendCarFin(1, 12));
+  QVERIFY(pty.ecritTout(rafale));
+  QByteArray recus;
+  QList<int> tailles;
+  for (int n = 0; n < 3; ++n) {
+    if (n > 0)
+      QVERIFY(AttendCarFin(1, 12));
+    QVERIFY(Attend([] { return FinAttenteCarFin(1, Voies[1].Resultat); }));
+    QCOMPARE(Voies[1].Resultat, 0);
+    tailles.append(int(Voies[1].NbTransferes));
+    recus += Lus(1);
+  }
+  QCOMPARE(tailles, (QList<int>{16384, 16384, 40000 - 2 * 16384}));
+  QVERIFY(recus == rafale);
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::vitesseSeule() {
+  EnregistreurBoites boites;
+  PairePty pty;
+  // Des réglages à la main sur la ligne, que le pilote doit laisser.
+  termios2 t = Reglages(pty);
+  t.c_iflag |= IXON | IXOFF | INPCK | ICRNL;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ICANON | ECHO;
+  t.c_cflag |= CRTSCTS | HUPCL | CSTOPB;
+  t.c_cc[VSTART] = 0x13;
+  t.c_cc[VSTOP] = 0x11;
+  QCOMPARE(::ioctl(pty.maitre(), TCSETS2, &t), 0);
+
+  Voies[1].Stop = 2;
+  QVERIFY(ouvre(1, pty, 1000, 0, 9600));
+  const termios2 a = Reglages(pty);
+  QCOMPARE(a.c_ospeed, 9600u);
+  QVERIFY(a.c_iflag & IXON);
+  QVERIFY(a.c_iflag & INPCK);
+  QVERIFY(a.c_cflag & CRTSCTS);
+  QVERIFY(a.c_cflag & HUPCL);
+  QCOMPARE(a.c_cc[VSTART], cc_t(0x13));
+  // Brut : rien ne touche aux octets.
+  QVERIFY(!(a.c_iflag & ICRNL));
+  QVERIFY(!(a.c_oflag & OPOST));
+  QVERIFY(!(a.c_lflag & (ICANON | ECHO)));
+
+  Voies[1].Vitesse = 115200;
+  QVERIFY(ConfigureVoie(1));
+  termios2 b = Reglages(pty);
+  QCOMPARE(b.c_ospeed, 115200u);
+  QCOMPARE(b.c_ispeed, 115200u);
+  b.c_ospeed = a.c_ospeed;
+  b.c_ispeed = a.c_ispeed;
+  QCOMPARE(b.c_iflag, a.c_iflag);
+  QCOMPARE(b.c_oflag, a.c_oflag);
+  QCOMPARE(b.c_cflag, a.c_cflag);
+  QCOMPARE(b.c_lflag, a.c_lflag);
+  QCOMPARE(QByteArray(reinterpret_cast<const char *>(b.c_cc), NCCS),
+           QByteArray(reinterpret_cast<const char *>(a.c_cc), NCCS));
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::quinzeVitesses_data() {
+  QTest::addColumn<int>("vitesse");
+  for (int v : {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200,
+                128000, 256000})
+    QTest::newRow(qPrintable(QString::number(v))) << v;
+}
+
+void TstPortSerie::quinzeVitesses() {
+  QFETCH(int, vitesse);
+  EnregistreurBoites boites;
+  PairePty pty;
+  QVERIFY(ouvre(1, pty, 1000, 0, vitesse));
+  QCOMPARE(int(Reglages(pty).c_ospeed), vitesse);
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::traduction_data() {
+  QTest::addColumn<int>("longueur");
+  QTest::addColumn<int>("parite");
+  QTest::addColumn<int>("stop");
+  QTest::addColumn<bool>("ok");
+  QTest::addColumn<uint>("bits"); // CSIZE, PARENB, PARODD, CMSPAR, CSTOPB attendus
+  QTest::newRow("8N1") << 8 << 0 << 0 << true << uint(CS8);
+  QTest::newRow("7O1") << 7 << 1 << 0 << true << uint(CS7 | PARENB | PARODD);
+  QTest::newRow("7E2") << 7 << 2 << 2 << true << uint(CS7 | PARENB | CSTOPB);
+  QTest::newRow("8M1") << 8 << 3 << 0 << true << uint(CS8 | PARENB | CMSPAR | PARODD);
+  QTest::newRow("8S2") << 8 << 4 << 2 << true << uint(CS8 | PARENB | CMSPAR | CSTOPB);
+  QTest::newRow("5N1") << 5 << 0 << 0 << true << uint(CS5);
+  QTest::newRow("1,5 bit d'arrêt") << 8 << 0 << 1 << false << 0u;
+  QTest::newRow("9 bits") << 9 << 0 << 0 << false << 0u;
+  QTest::newRow("parité 5") << 8 << 5 << 0 << false << 0u;
+}
+
+void TstPortSerie::traduction() {
+  QFETCH(int, longueur);
+  QFETCH(int, parite);
+  QFETCH(int, stop);
+  QFETCH(bool, ok);
+  QFETCH(uint, bits);
+  ConfigLigne c;
+  c.Vitesse = 19200;
+  c.Longueur = std::uint8_t(longueur);
+  c.Parite = std::uint8_t(parite);
+  c.Stop = std::uint8_t(stop);
+  termios2 t{};
+  t.c_cflag = CS6 | PARENB | PARODD | CMSPAR | CSTOPB | HUPCL;
+  t.c_iflag = ISTRIP | INLCR | ICRNL | IGNBRK;
+  QCOMPARE(TraduitConfig(c, t), ok);
+  if (!ok)
+    return;
+  QCOMPARE(uint(t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB)), bits);
+  QVERIFY(t.c_cflag & HUPCL);
+  QCOMPARE(t.c_ospeed, 19200u);
+  QCOMPARE(uint(t.c_iflag & (ISTRIP | INLCR | ICRNL | IGNBRK)), 0u);
+  ConfigLigne relue;
+  LitTermios(t, relue);
+  QCOMPARE(int(relue.Longueur), longueur);
+  QCOMPARE(int(relue.Parite), parite);
+  QCOMPARE(int(relue.Stop), stop);
+
+  c.Vitesse = 0; // raccrocherait la ligne
+  QVERIFY(!TraduitConfig(c, t));
+}
+
+void TstPortSerie::occupeeParUneAutreVoie() {
+  EnregistreurBoites boites;
+  PairePty pty;
+  QVERIFY(ouvre(1, pty));
+  const QString verrou = FichierVerrou(pty.esclave());
+  if (VerrousPossibles()) {
+    QFile f(verrou);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().trimmed().toLongLong(), qint64(::getpid()));
+  }
+  QCOMPARE(SondePort(pty.esclave()), EtatPort::Occupe);
+
+  FixeNomPort(2, pty.esclave());
+  QVERIFY(!OuvreVoie(2));
+  QCOMPARE(boites.textes(), QStringList{MessageOccupe(pty.esclave(), MonNom(), ::getpid())});
+  QCOMPARE(Voies[2].HandleVoie, -1);
+
+  FermeVoie(1);
+  QVERIFY(!QFile::exists(verrou));
+  QCOMPARE(SondePort(pty.esclave()), EtatPort::Libre);
+  QVERIFY(OuvreVoie(2));
+}
+
+void TstPortSerie::occupeeParUnAutreProgramme() {
+  if (!VerrousPossibles())
+    QSKIP("/var/lock n'est pas accessible en écriture");
+  EnregistreurBoites boites;
+  PairePty pty;
+  QProcess autre;
+  autre.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+  QVERIFY(autre.waitForStarted());
+  const qint64 pid = autre.processId();
+  const QString verrou = FichierVerrou(pty.esclave());
+  {
+    QFile f(verrou);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(pid).rightJustified(10, ' ') + '\n');
+  }
+  FixeNomPort(1, pty.esclave());
+  QVERIFY(!OuvreVoie(1));
+  QCOMPARE(boites.textes(), QStringList{MessageOccupe(pty.esclave(), "sleep", pid)});
+  QCOMPARE(SondePort(pty.esclave()), EtatPort::Occupe);
+
+  // Son processus parti, le verrou est périmé : retiré, et la voie s'ouvre.
+  autre.kill();
+  QVERIFY(autre.waitForFinished());
+  QVERIFY(OuvreVoie(1));
+  QFile f(verrou);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(f.readAll().trimmed().toLongLong(), qint64(::getpid()));
+  f.close();
+  FermeVoie(1);
+  QVERIFY(!QFile::exists(verrou));
+}
+
+void TstPortSerie::sonde_data() {
+  QTest::addColumn<QString>("chemin"); // vide : l'esclave d'une paire
+  QTest::addColumn<bool>("tenue");
+  QTest::addColumn<EtatPort>("etat");
+  QTest::newRow("libre") << QString() << false << EtatPort::Libre;
+  QTest::newRow("tenue") << QString() << true << EtatPort::Occupe;
+  QTest::newRow("absente") << "/dev/ttyMarvestoAbsent" << false << EtatPort::Absent;
+  QTest::newRow("pas un terminal") << "/dev/null" << false << EtatPort::Absent;
+}
+
+void TstPortSerie::sonde() {
+  QFETCH(QString, chemin);
+  QFETCH(bool, tenue);
+  QFETCH(EtatPort, etat);
+  EnregistreurBoites boites;
+  PairePty pty;
+  if (chemin.isEmpty())
+    chemin = pty.esclave();
+  if (tenue)
+    QVERIFY(ouvre(1, pty));
+  QCOMPARE(SondePort(chemin), etat);
+  // La sonde ne garde rien : la voie libre s'ouvre ensuite.
+  if (etat == EtatPort::Libre)
+    QVERIFY(ouvre(2, pty));
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::disparition() {
+  EnregistreurBoites boites;
+  PairePty pty;
+  QVERIFY(ouvre(1, pty, 300));
+  QVERIFY(LitVoie(1, 10, 11));
+  QVERIFY(pty.ecritTout("ABC"));
+  QVERIFY(EnFile(1, 3));
+  pty.fermeMaitre(); // l'autre bout s'en va en pleine lecture
+  QVERIFY(Attend([] { return FinLecture(1, Voies[1].Resultat); }));
+  QCOMPARE(Voies[1].Resultat, 1);
+  const QString message =
+      QStringLiteral("Erreur 5 de lecture GETOVERLAPPEDRESULT sur ") + pty.esclave();
+  QCOMPARE(boites.textes(), QStringList{message});
+  QVERIFY(EnFile(1, 3)); // rien de perdu
+
+  // Ensuite, des échanges qui finissent sur leurs délais, sans autre boîte.
+  for (int n = 0; n < 2; ++n) {
+    QVERIFY(LitVoie(1, 10, 11));
+    QVERIFY(Attend([] { return FinLecture(1, Voies[1].Resultat); }));
+  }
+  QVERIFY(AttendCarFin(1, 12));
+  QVERIFY(Attend([] { return FinAttenteCarFin(1, Voies[1].Resultat); }));
+  QCOMPARE(boites.textes(), QStringList{message});
+}
+
+void TstPortSerie::fermetureEnCours() {
+  EnregistreurBoites boites;
+  PairePty pty;
+  QVERIFY(ouvre(1, pty, 0));
+  QVERIFY(LitVoie(1, 10, 11));
+  Voies[1].BufLect.fill(0xEE);
+  FermeVoie(1);
+  pty.ecrit("0123456789");
+  QTest::qWait(50);
+  QVERIFY(std::all_of(Voies[1].BufLect.begin(), Voies[1].BufLect.end(),
+                      [](std::uint8_t o) { return o == 0xEE; }));
+  QCOMPARE(Voies[1].HandleVoie, -1);
+  QVERIFY(boites.boites.isEmpty());
+  // Verrous rendus : la voie se rouvre aussitôt.
+  QVERIFY(ouvre(1, pty));
+}
+
+void TstPortSerie::proprietes() {
+  PairePty pty;
+  ProprietesPort p;
+  QVERIFY(!ProprietesVoie(1, p));
+  QVERIFY(ouvre(1, pty));
+  QVERIFY(ProprietesVoie(1, p));
+  QCOMPARE(p.dwProvSubType, 1u);       // RS-232
+  QCOMPARE(p.dwServiceMask, 1u);       // communication série
+  QVERIFY(p.dwMaxRxQueue >= 1u << 20); // la file de la couche
+  QCOMPARE(p.dwCurrentRxQueue, p.dwMaxRxQueue);
+  QCOMPARE(p.dwMaxTxQueue, std::uint32_t(TailleBuffer));
+  QCOMPARE(p.dwMaxBaud, 0x10000000u);             // toute vitesse
+  QVERIFY(p.dwSettableBaud & 0x1000);             // 14400
+  QCOMPARE(p.wSettableData, std::uint16_t(0x08)); // un pseudo-terminal : 8 bits
+  QVERIFY(!(p.dwProvCapabilities & 0x2));         // ni RTS ni CTS
+  QCOMPARE(p.wPacketLength, std::uint16_t(0));
+}
+
+QTEST_GUILESS_MAIN(TstPortSerie)
+#include "tst_PortSerie.moc"
