@@ -53,13 +53,13 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : QWidget(parent), Voie(voie) {
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFrameShape(QFrame::StyledPanel);
   btnReglage = BoutonPlat("btnReglage", QStyle::SP_FileDialogDetailedView,
-                          QStringLiteral("Options"), 32, Panel1);
+                          QStringLiteral("Options"), 30, Panel1);
   btnEcrire = BoutonPlat("btnEcrire", QStyle::SP_ArrowForward, QStringLiteral("Envoyer la trame"),
                          48, Panel1);
   BitBtn1 = new QPushButton(Panel1);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-  BitBtn1->setFixedSize(32, 32);
+  BitBtn1->setFixedSize(30, 30);
   Button1 = BoutonPlat("Button1", QStyle::SP_FileIcon, QStringLiteral("Trame Imaje"), 24, Panel1);
   Button2 = BoutonPlat("Button2", QStyle::SP_DesktopIcon, QStringLiteral("Logo"), 24, Panel1);
   // Les constructeurs n'existent pas encore.
@@ -75,6 +75,8 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : QWidget(parent), Voie(voie) {
   police.setBold(true);
   eEcritText->setFont(police);
   eEcritText->setPlainText(QStringLiteral("eEcritText"));
+  // Sa taille suit le panneau, que le séparateur règle.
+  eEcritText->setMinimumHeight(20);
 
   auto *g = new QGridLayout(Panel1);
   g->setContentsMargins(2, 2, 2, 2);
