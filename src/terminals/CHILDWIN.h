@@ -81,6 +81,9 @@ public:
   void ChargeReglages();
   void AppliqueReglages();
 
+  // Taille de dessin : le cadre MDI la donne à la sous-fenêtre.
+  QSize sizeHint() const override { return QSize(978, 500); }
+
 protected:
   void showEvent(QShowEvent *e) override;
   void closeEvent(QCloseEvent *e) override;
