@@ -107,6 +107,7 @@ private slots:
   void unePanneUneBoite_data();
   void unePanneUneBoite();
   void deuxFenetres();
+  void deuxOuvrirDeSuite();
   void fermeture_data();
   void fermeture();
   void modbusRTU();
@@ -687,6 +688,32 @@ void TstCHILDWIN::deuxFenetres() {
   QTRY_COMPARE_WITH_TIMEOUT(Lignes(fb).size(), 2, 5000);
   QVERIFY(Lignes(fa)[1].startsWith("10/10:"));
   QVERIFY(Lignes(fb)[1].startsWith("3:"));
+}
+
+void TstCHILDWIN::deuxOuvrirDeSuite() {
+  // Deux fenêtres créées avant le premier tic : le dialogue partagé sert
+  // l'une, puis l'autre, jamais les deux à la fois.
+  PairePty a, b;
+  QStringList ports = {a.esclave(), b.esclave()};
+  int reponses = 0;
+  QTimer repondeur;
+  repondeur.setInterval(5);
+  QObject::connect(&repondeur, &QTimer::timeout, [&] {
+    if (!FenSelCom->isVisible() || reponses >= ports.size())
+      return;
+    Base(*FenSelCom);
+    FenSelCom->SelPort->setEditText(ports[reponses++]);
+    FenSelCom->BitBtn1->click();
+  });
+  repondeur.start();
+  QCOMPARE(FenPrinc->Ouvrir1Click(), 1);
+  QCOMPARE(FenPrinc->Ouvrir1Click(), 2);
+  QTRY_COMPARE(reponses, 2);
+  QTRY_COMPARE(Voies[1].Etat, int(Repos));
+  QTRY_COMPARE(Voies[2].Etat, int(Repos));
+  QCOMPARE(Voies[1].NomPort, a.esclave());
+  QCOMPARE(Voies[2].NomPort, b.esclave());
+  QVERIFY(boites->boites.isEmpty());
 }
 
 void TstCHILDWIN::fermeture_data() {

@@ -161,11 +161,11 @@ void TMDIChild::btnEcrireClick() {
 
 void TMDIChild::btnReglageClick() {
   // Le dialogue partagé sert déjà une autre fenêtre.
-  if (!FenSelCom || FenSelCom->isVisible())
+  if (!FenSelCom || !FenSelCom->Disponible())
     return;
   ChargeReglages();
   QPointer<TMDIChild> moi(this);
-  const int r = FenSelCom->exec();
+  const int r = FenSelCom->Execute();
   if (!moi)
     return;
   if (r == QDialog::Accepted)
@@ -329,13 +329,14 @@ void TMDIChild::TraceReception(const QString &entete, bool complete) {
 
 void TMDIChild::DemarreFenetre() {
   TVoie &v = Voies[Voie];
-  // Le dialogue partagé sert une autre fenêtre : on réessaie au tic suivant.
-  if (!FenSelCom || FenSelCom->isVisible())
+  // Le dialogue partagé sert une autre fenêtre (il peut être déjà caché sans
+  // qu'exec soit revenu) : on réessaie au tic suivant.
+  if (!FenSelCom || !FenSelCom->Disponible())
     return;
   v.Etat = DialogueDemarrage;
   FenSelCom->PortOuvert.clear();
   QPointer<TMDIChild> moi(this);
-  const int r = FenSelCom->exec();
+  const int r = FenSelCom->Execute();
   if (!moi || Liberee)
     return;
   if (r != QDialog::Accepted) {

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -313,6 +314,17 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
 TFenSelCom::~TFenSelCom() {
   if (FenSelCom == this)
     FenSelCom = nullptr;
+}
+
+int TFenSelCom::Execute() {
+  if (!Disponible())
+    return -1;
+  EnService = true;
+  QPointer<TFenSelCom> moi(this);
+  const int r = exec();
+  if (moi)
+    EnService = false;
+  return r;
 }
 
 void TFenSelCom::showEvent(QShowEvent *e) {

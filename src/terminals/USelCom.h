@@ -91,6 +91,11 @@ public:
   // Prépare la partie port ; appelé à chaque affichage.
   void FormShow();
 
+  // Montre le dialogue en modal pour une fenêtre ; -1 s'il sert déjà.
+  int Execute();
+  // Le dialogue ne sert aucune fenêtre : une autre peut le montrer.
+  bool Disponible() const { return !EnService && !isVisible(); }
+
   // Valeur d'un champ numérique telle que le texte la donne : un texte qui
   // n'est pas un entier vaut la borne basse (0 pour un champ sans bornes).
   static int Nombre(const QSpinBox *champ);
@@ -109,6 +114,8 @@ protected:
 
 private:
   void RemplitPorts();
+  // Vrai jusqu'au retour d'exec(), après que le dialogue s'est caché.
+  bool EnService = false;
 };
 
 // Les ports de QSerialPortInfo, par leur chemin de périphérique.
