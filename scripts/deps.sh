@@ -6,7 +6,7 @@ paquets=(
   qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
   fonts-dejavu-core
   clang libclang-rt-14-dev clang-format
-  socat python3-pymodbus tshark
+  socat python3-pymodbus python3-serial-asyncio tshark
   xvfb xauth imagemagick
 )
 manque=()

@@ -590,8 +590,8 @@ void TstCOMDRV2::erreursLecture() {
   PurgeVoie(1);
   QCOMPARE(boites.textes(), QStringList{"Erreur 5 de lecture sur /dev/ttyUSB0"});
 
-  // Echec au départ : Etat ne change qu'après la boîte, la scrutation
-  // suivante finit avec 0.
+  // Echec au départ : Etat ne change qu'après la boîte ; la scrutation
+  // suivante finit, sans se donner pour complète.
   boites.vide();
   int etatPendantBoite = -1;
   const FonctionBoite enregistre = InstalleBoites({});
@@ -608,7 +608,7 @@ void TstCOMDRV2::erreursLecture() {
   QCOMPARE(Voies[1].Etat, 11);
   QVERIFY(Voies[1].Termine);
   QVERIFY(FinLecture(1, Voies[1].Resultat));
-  QCOMPARE(Voies[1].Resultat, 0);
+  QCOMPARE(Voies[1].Resultat, 1);
   QCOMPARE(Voies[1].NbTransferes, 0u);
 
   boites.vide();
@@ -630,11 +630,14 @@ void TstCOMDRV2::erreursAttente() {
   QCOMPARE(boites.textes(), QStringList{"Erreur 5 de lecture WAITCOMMEVENT sur /dev/ttyUSB0"});
   QCOMPARE(Voies[1].Etat, 12);
   QCOMPARE(Voies[1].NbDemandes, -1);
-  // Termine : la scrutation lit ce qui est en file et finit avec 0.
+  // La scrutation suivante finit avec 1 ; ce qui est en file attend la
+  // collecte.
   port->Arrive("AB");
   QVERIFY(FinAttenteCarFin(1, Voies[1].Resultat));
-  QCOMPARE(Voies[1].Resultat, 0);
-  QCOMPARE(Lus(1), QByteArray("AB"));
+  QCOMPARE(Voies[1].Resultat, 1);
+  QVERIFY(LitEtatVoie(1));
+  QCOMPARE(NbEnAttente(1), 2u);
+  PurgeVoie(1);
 
   boites.vide();
   QVERIFY(AttendCarFin(1, 12));

@@ -1,34 +1,28 @@
 // Le pilote sur le vrai backend du système, contre des pseudo-terminaux :
 // l'essai tient le maître, le pilote ouvre l'esclave.
+#include "Attente.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
 #include "PairePty.h"
 #include "PortSerie_posix.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <asm/termbits.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static const QChar CR(13);
 
 namespace {
-
-// Scrute comme la fenêtre, toutes les quelques ms, au plus maxMs.
-template <class F> bool Attend(F fin, int maxMs = 5000) {
-  QElapsedTimer montre;
-  montre.start();
-  while (!fin()) {
-    if (montre.elapsed() > maxMs)
-      return false;
-    QTest::qWait(3);
-  }
-  return true;
-}
 
 bool EnFile(int voie, std::uint32_t n) {
   return Attend([&] { return LitEtatVoie(voie) && NbEnAttente(voie) == n; });
@@ -89,19 +83,27 @@ private slots:
   void traduction();
   void occupeeParUneAutreVoie();
   void occupeeParUnAutreProgramme();
+  void exclusiveAilleurs();
+  void droits();
   void sonde_data();
   void sonde();
+  void disparition_data();
   void disparition();
   void fermetureEnCours();
   void proprietes();
 
 private:
-  // Ouvre, configure et purge la voie sur l'esclave.
-  bool ouvre(int voie, const PairePty &pty, int timeOut = 1000, int timeOutCar = 0,
-             int vitesse = 19200);
+  // La paire survit à la fermeture des voies dans cleanup.
+  std::unique_ptr<PairePty> paire;
+  // Ouvre, configure et purge la voie sur l'esclave ; rend les messages du
+  // pilote, vide quand tout va bien.
+  QString ouvre(int voie, const PairePty &pty, int timeOut = 1000, int timeOutCar = 0,
+                int vitesse = 19200);
 };
 
-bool TstPortSerie::ouvre(int voie, const PairePty &pty, int timeOut, int timeOutCar, int vitesse) {
+QString TstPortSerie::ouvre(int voie, const PairePty &pty, int timeOut, int timeOutCar,
+                            int vitesse) {
+  EnregistreurBoites boites;
   TVoie &v = Voies[voie];
   FixeNomPort(voie, pty.esclave());
   v.Vitesse = vitesse;
@@ -111,25 +113,31 @@ bool TstPortSerie::ouvre(int voie, const PairePty &pty, int timeOut, int timeOut
   v.TimeOut = timeOut;
   v.TimeOutCar = timeOutCar;
   v.CarFin = 13;
-  if (!OuvreVoie(voie) || !ConfigureVoie(voie))
-    return false;
-  PurgeVoie(voie);
-  return true;
+  if (OuvreVoie(voie) && ConfigureVoie(voie))
+    PurgeVoie(voie);
+  return boites.textes().join(QStringLiteral(" | "));
 }
 
-void TstPortSerie::init() { InitialiseVoies(); }
+void TstPortSerie::init() {
+  InitialiseVoies();
+  paire = std::make_unique<PairePty>();
+  QVERIFY(paire->ok());
+}
 
 void TstPortSerie::cleanup() {
-  EnregistreurBoites muet;
-  for (int i = 1; i <= MaxVoies; ++i)
-    FermeVoie(i);
+  {
+    EnregistreurBoites muet;
+    for (int i = 1; i <= MaxVoies; ++i)
+      FermeVoie(i);
+  }
+  paire.reset();
 }
 
 void TstPortSerie::echange() {
   EnregistreurBoites boites;
-  PairePty pty;
+  PairePty &pty = *paire;
   QVERIFY(pty.ok());
-  QVERIFY(ouvre(1, pty, 300));
+  QCOMPARE(ouvre(1, pty, 300), QString());
   MonteRTS(1); // un pseudo-terminal n'a pas ces lignes : ignoré
   MonteDTR(1);
 
@@ -160,13 +168,20 @@ void TstPortSerie::echange() {
   QVERIFY(FinLecture(1, Voies[1].Resultat));
   QCOMPARE(Voies[1].Resultat, 0);
   QCOMPARE(Lus(1), QByteArray("WXYZ"));
+
+  // La purge vide la file de la couche.
+  QVERIFY(pty.ecritTout("PQR"));
+  QVERIFY(EnFile(1, 3));
+  PurgeVoie(1);
+  QVERIFY(LitEtatVoie(1));
+  QCOMPARE(NbEnAttente(1), 0u);
   QVERIFY(boites.boites.isEmpty());
 }
 
 void TstPortSerie::entreCaracteres() {
   EnregistreurBoites boites;
-  PairePty pty;
-  QVERIFY(ouvre(1, pty, 0, 100));
+  PairePty &pty = *paire;
+  QCOMPARE(ouvre(1, pty, 0, 100), QString());
   QVERIFY(LitVoie(1, 10, 11));
   QVERIFY(pty.ecritTout("ABC"));
   QVERIFY(Attend([] { return FinLecture(1, Voies[1].Resultat); }));
@@ -179,8 +194,8 @@ void TstPortSerie::entreCaracteres() {
 
 void TstPortSerie::carFinEtRafale() {
   EnregistreurBoites boites;
-  PairePty pty;
-  QVERIFY(ouvre(1, pty, 5000));
+  PairePty &pty = *paire;
+  QCOMPARE(ouvre(1, pty, 5000), QString());
   QVERIFY(AttendCarFin(1, 12));
   QVERIFY(pty.ecritTout("ABC\rDE"));
   QVERIFY(Attend([] { return FinAttenteCarFin(1, Voies[1].Resultat); }));
@@ -220,7 +235,7 @@ void TstPortSerie::carFinEtRafale() {
 
 void TstPortSerie::vitesseSeule() {
   EnregistreurBoites boites;
-  PairePty pty;
+  PairePty &pty = *paire;
   // Des réglages à la main sur la ligne, que le pilote doit laisser.
   termios2 t = Reglages(pty);
   t.c_iflag |= IXON | IXOFF | INPCK | ICRNL;
@@ -232,7 +247,7 @@ void TstPortSerie::vitesseSeule() {
   QCOMPARE(::ioctl(pty.maitre(), TCSETS2, &t), 0);
 
   Voies[1].Stop = 2;
-  QVERIFY(ouvre(1, pty, 1000, 0, 9600));
+  QCOMPARE(ouvre(1, pty, 1000, 0, 9600), QString());
   const termios2 a = Reglages(pty);
   QCOMPARE(a.c_ospeed, 9600u);
   QVERIFY(a.c_iflag & IXON);
@@ -271,8 +286,8 @@ void TstPortSerie::quinzeVitesses_data() {
 void TstPortSerie::quinzeVitesses() {
   QFETCH(int, vitesse);
   EnregistreurBoites boites;
-  PairePty pty;
-  QVERIFY(ouvre(1, pty, 1000, 0, vitesse));
+  PairePty &pty = *paire;
+  QCOMPARE(ouvre(1, pty, 1000, 0, vitesse), QString());
   QCOMPARE(int(Reglages(pty).c_ospeed), vitesse);
   QVERIFY(boites.boites.isEmpty());
 }
@@ -327,8 +342,8 @@ void TstPortSerie::traduction() {
 
 void TstPortSerie::occupeeParUneAutreVoie() {
   EnregistreurBoites boites;
-  PairePty pty;
-  QVERIFY(ouvre(1, pty));
+  PairePty &pty = *paire;
+  QCOMPARE(ouvre(1, pty), QString());
   const QString verrou = FichierVerrou(pty.esclave());
   if (VerrousPossibles()) {
     QFile f(verrou);
@@ -352,7 +367,7 @@ void TstPortSerie::occupeeParUnAutreProgramme() {
   if (!VerrousPossibles())
     QSKIP("/var/lock n'est pas accessible en écriture");
   EnregistreurBoites boites;
-  PairePty pty;
+  PairePty &pty = *paire;
   QProcess autre;
   autre.start(QStringLiteral("sleep"), {QStringLiteral("30")});
   QVERIFY(autre.waitForStarted());
@@ -380,6 +395,60 @@ void TstPortSerie::occupeeParUnAutreProgramme() {
   QVERIFY(!QFile::exists(verrou));
 }
 
+void TstPortSerie::exclusiveAilleurs() {
+  EnregistreurBoites boites;
+  PairePty &pty = *paire;
+  // Un autre programme a pris la voie en exclusivité : même root la laisse.
+  const int autre = ::open(QFile::encodeName(pty.esclave()).constData(), O_RDWR | O_NOCTTY);
+  QVERIFY(autre >= 0);
+  QCOMPARE(::ioctl(autre, TIOCEXCL), 0);
+  FixeNomPort(1, pty.esclave());
+  QVERIFY(!OuvreVoie(1));
+  QCOMPARE(boites.textes(), QStringList{MessageOccupe(pty.esclave(), MonNom(), ::getpid())});
+  QCOMPARE(SondePort(pty.esclave()), EtatPort::Occupe);
+  ::ioctl(autre, TIOCNXCL);
+  ::close(autre);
+  QVERIFY(OuvreVoie(1));
+}
+
+void TstPortSerie::droits() {
+  const group *g = ::getgrnam("dialout");
+  if (!g || ::geteuid() != 0)
+    QSKIP("il faut le groupe dialout et root pour régler le groupe d'un fichier");
+  const gid_t dialout = g->gr_gid;
+  QTemporaryDir dossier;
+  const QString voie = dossier.filePath(QStringLiteral("ttyFaux"));
+  QFile(voie).open(QIODevice::WriteOnly);
+  const QByteArray c = QFile::encodeName(voie);
+  QCOMPARE(::chown(c.constData(), uid_t(-1), dialout), 0);
+  QCOMPARE(::chmod(c.constData(), 0660), 0);
+  const int n = ::getgroups(0, nullptr);
+  std::vector<gid_t> avant(std::size_t(std::max(n, 0)));
+  ::getgroups(n, avant.data());
+  const bool dejaLa = std::find(avant.begin(), avant.end(), dialout) != avant.end();
+
+  DiagnosticOuverture d;
+  DiagnosticDroits(voie, d);
+  QCOMPARE(d.Groupe, QStringLiteral("dialout"));
+  QCOMPARE(d.Utilisateur, QStringLiteral("root"));
+  QCOMPARE(d.SessionDansGroupe, dejaLa);
+
+  // La session prend le groupe : le conseil n'est plus d'en changer.
+  std::vector<gid_t> avec = avant;
+  avec.push_back(dialout);
+  QCOMPARE(::setgroups(avec.size(), avec.data()), 0);
+  d = {};
+  DiagnosticDroits(voie, d);
+  ::setgroups(avant.size(), avant.data());
+  QVERIFY(d.SessionDansGroupe);
+
+  // Sans droit pour le groupe, le groupe n'y peut rien : pas de conseil.
+  QCOMPARE(::chmod(c.constData(), 0600), 0);
+  d = {};
+  DiagnosticDroits(voie, d);
+  QVERIFY(d.Groupe.isEmpty());
+}
+
 void TstPortSerie::sonde_data() {
   QTest::addColumn<QString>("chemin"); // vide : l'esclave d'une paire
   QTest::addColumn<bool>("tenue");
@@ -388,6 +457,7 @@ void TstPortSerie::sonde_data() {
   QTest::newRow("tenue") << QString() << true << EtatPort::Occupe;
   QTest::newRow("absente") << "/dev/ttyMarvestoAbsent" << false << EtatPort::Absent;
   QTest::newRow("pas un terminal") << "/dev/null" << false << EtatPort::Absent;
+  QTest::newRow("un dossier") << "/dev" << false << EtatPort::Absent;
 }
 
 void TstPortSerie::sonde() {
@@ -395,26 +465,37 @@ void TstPortSerie::sonde() {
   QFETCH(bool, tenue);
   QFETCH(EtatPort, etat);
   EnregistreurBoites boites;
-  PairePty pty;
+  PairePty &pty = *paire;
   if (chemin.isEmpty())
     chemin = pty.esclave();
   if (tenue)
-    QVERIFY(ouvre(1, pty));
+    QCOMPARE(ouvre(1, pty), QString());
   QCOMPARE(SondePort(chemin), etat);
   // La sonde ne garde rien : la voie libre s'ouvre ensuite.
   if (etat == EtatPort::Libre)
-    QVERIFY(ouvre(2, pty));
+    QCOMPARE(ouvre(2, pty), QString());
   QVERIFY(boites.boites.isEmpty());
 }
 
+void TstPortSerie::disparition_data() {
+  QTest::addColumn<bool>("autreBoutFerme");
+  QTest::newRow("ligne raccrochée") << false;
+  QTest::newRow("autre bout fermé") << true;
+}
+
 void TstPortSerie::disparition() {
+  QFETCH(bool, autreBoutFerme);
   EnregistreurBoites boites;
-  PairePty pty;
-  QVERIFY(ouvre(1, pty, 300));
+  PairePty &pty = *paire;
+  QCOMPARE(ouvre(1, pty, 150), QString());
   QVERIFY(LitVoie(1, 10, 11));
   QVERIFY(pty.ecritTout("ABC"));
   QVERIFY(EnFile(1, 3));
-  pty.fermeMaitre(); // l'autre bout s'en va en pleine lecture
+  // La ligne s'en va en pleine lecture.
+  if (autreBoutFerme)
+    pty.fermeMaitre();
+  else
+    pty.raccroche();
   QVERIFY(Attend([] { return FinLecture(1, Voies[1].Resultat); }));
   QCOMPARE(Voies[1].Resultat, 1);
   const QString message =
@@ -430,12 +511,15 @@ void TstPortSerie::disparition() {
   QVERIFY(AttendCarFin(1, 12));
   QVERIFY(Attend([] { return FinAttenteCarFin(1, Voies[1].Resultat); }));
   QCOMPARE(boites.textes(), QStringList{message});
+  // Maître fermé, le numéro du pseudo-terminal peut déjà resservir : on rend
+  // son verrou au plus tôt.
+  FermeVoie(1);
 }
 
 void TstPortSerie::fermetureEnCours() {
   EnregistreurBoites boites;
-  PairePty pty;
-  QVERIFY(ouvre(1, pty, 0));
+  PairePty &pty = *paire;
+  QCOMPARE(ouvre(1, pty, 0), QString());
   QVERIFY(LitVoie(1, 10, 11));
   Voies[1].BufLect.fill(0xEE);
   FermeVoie(1);
@@ -446,14 +530,14 @@ void TstPortSerie::fermetureEnCours() {
   QCOMPARE(Voies[1].HandleVoie, -1);
   QVERIFY(boites.boites.isEmpty());
   // Verrous rendus : la voie se rouvre aussitôt.
-  QVERIFY(ouvre(1, pty));
+  QCOMPARE(ouvre(1, pty), QString());
 }
 
 void TstPortSerie::proprietes() {
-  PairePty pty;
+  PairePty &pty = *paire;
   ProprietesPort p;
   QVERIFY(!ProprietesVoie(1, p));
-  QVERIFY(ouvre(1, pty));
+  QCOMPARE(ouvre(1, pty), QString());
   QVERIFY(ProprietesVoie(1, p));
   QCOMPARE(p.dwProvSubType, 1u);       // RS-232
   QCOMPARE(p.dwServiceMask, 1u);       // communication série

@@ -273,7 +273,9 @@ bool LitVoie(int voie, int nombre, int suivant) {
 bool FinLecture(int voie, std::int32_t &resultat) {
   TVoie &v = Voies[voie];
   if (v.Termine) {
-    resultat = 0;
+    // Finie au départ : complète ; échouée au départ : rien n'est venu, et un
+    // échec ne se donne pas pour une réception complète.
+    resultat = std::int32_t(v.NbTransferes) == v.NbDemandes ? 0 : 1;
     return true;
   }
   PortSerie *p = PortDe(voie);
@@ -301,6 +303,7 @@ bool AttendCarFin(int voie, int suivant) {
   PortSerie *p = PortDe(voie);
   const Issue i = p ? p->DemarreAttente(&v.MasqueEvt) : Issue::Echec;
   v.Termine = i == Issue::Finie;
+  v.EchecDepart = i == Issue::Echec;
   if (i == Issue::Echec) {
     v.Termine = true;
     ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
@@ -319,9 +322,10 @@ bool FinAttenteCarFin(int voie, std::int32_t &resultat) {
   const QString lecture = QStringLiteral(" de lecture GETOVERLAPPEDRESULT sur ");
   bool fini = false;
 
-  // 1. L'attente est-elle finie ?
+  // 1. L'attente est-elle finie ? Échouée au départ, le caractère n'a pas
+  // été vu : 1, et la fenêtre collecte la file.
   if (v.Termine) {
-    resultat = 0;
+    resultat = v.EchecDepart ? 1 : 0;
     fini = true;
   } else {
     switch (p ? p->Resultat(v.NbTransferes) : Issue::Echec) {

@@ -40,6 +40,8 @@ struct TVoie {
   std::int32_t NbDemandes = 0;
   std::int32_t Resultat = 0;
   std::int32_t Depart = 0;
+  // L'attente du caractère de fin a échoué à son départ : elle finira avec 1.
+  bool EchecDepart = false;
 };
 
 // Indices 1..MaxVoies ; l'entrée 0 ne sert pas.

@@ -380,6 +380,7 @@ bool PortFileEntree::Purge() {
     return false;
   Retire(taille);
   arrivees.clear();
+  ++generationPurge;
   return true;
 }
 

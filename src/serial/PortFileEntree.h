@@ -58,6 +58,8 @@ protected:
   // À la fermeture : plus rien en cours.
   void AnnuleTout();
   std::uint8_t CarEvtActuel() const { return carEvt; }
+  // Change à chaque purge.
+  std::uint64_t GenerationPurge() const { return generationPurge; }
 
 private:
   enum class Sorte { Aucune, Lecture, Ecriture, Attente };
@@ -105,4 +107,5 @@ private:
   Operation op;
   int erreurPeripherique = 0;
   bool erreurSignalee = false;
+  std::uint64_t generationPurge = 0;
 };

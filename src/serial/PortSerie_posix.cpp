@@ -323,7 +323,8 @@ bool EstConsole(const QByteArray &chemin) {
 }
 
 bool Absente(int e) {
-  return e == ENOENT || e == ENODEV || e == ENXIO || e == ENOTDIR || e == ENOTTY || e == EIO;
+  return e == ENOENT || e == ENODEV || e == ENXIO || e == ENOTDIR || e == EISDIR || e == ENOTTY ||
+         e == EIO;
 }
 
 struct Prise {
@@ -361,7 +362,16 @@ Prise Prend(const QString &nom, But but, DiagnosticOuverture &d) {
     d.Erreur = ENOTTY;
     return {};
   }
-  // flock vaut aussi contre root, que TIOCEXCL n'arrête pas.
+  // Root passe outre TIOCEXCL : on respecte quand même celui d'un autre.
+  int exclusif = 0;
+  if (::ioctl(fd, TIOCGEXCL, &exclusif) == 0 && exclusif) {
+    ::close(fd);
+    d.Erreur = EBUSY;
+    if (ouvrir)
+      ChercheDetenteur(chemin, d);
+    return {};
+  }
+  // flock vaut aussi contre root.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;
     ::close(fd);
@@ -399,6 +409,14 @@ Prise Prend(const QString &nom, But but, DiagnosticOuverture &d) {
     ::ioctl(fd, TIOCEXCL); // les pseudo-terminaux l'acceptent aussi ; sinon, tant pis
   return p;
 }
+
+} // namespace
+
+void DiagnosticDroits(const QString &chemin, DiagnosticOuverture &d) {
+  ChercheDroits(QFile::encodeName(chemin), d);
+}
+
+namespace {
 
 // --- Port ---------------------------------------------------------------------
 
@@ -495,6 +513,9 @@ public:
     }
     if (fil.joinable())
       fil.join();
+    // Ce qui n'est pas parti est jeté : sinon close attendrait qu'une ligne
+    // retenue par le contrôle de flux se vide, jusqu'à 30 s.
+    ::ioctl(fd, TCFLSH, TCOFLUSH);
     ::ioctl(fd, TIOCNXCL);
     ::flock(fd, LOCK_UN);
     const int r = ::close(fd);
@@ -592,11 +613,26 @@ private:
   std::array<std::uint8_t, 65536> lu{}; // au fil de fond seulement
 };
 
+// Lit hors du verrou, pour que la fenêtre n'attende jamais ce fil ; des
+// octets lus avant une purge qui passe entre-temps sont jetés avec elle.
 void PortPosix::LitPeripherique(short revents) {
-  while (PlaceLibre() > 0) {
-    const ssize_t k = ::read(fd, lu.data(), std::min(lu.size(), PlaceLibre()));
+  for (int tour = 0; tour < 64; ++tour) {
+    std::size_t place;
+    std::uint64_t generation;
+    {
+      std::lock_guard<std::mutex> g(verrou);
+      place = std::min(lu.size(), PlaceLibre());
+      generation = GenerationPurge();
+    }
+    if (place == 0)
+      break;
+    const ssize_t k = ::read(fd, lu.data(), place);
+    const int e = errno;
+    const std::int64_t quand = Maintenant();
+    std::lock_guard<std::mutex> g(verrou);
     if (k > 0) {
-      Recoit(lu.data(), std::size_t(k), Maintenant());
+      if (generation == GenerationPurge())
+        Recoit(lu.data(), std::size_t(k), quand);
       continue;
     }
     if (k == 0) { // fin de fichier : seulement quand la ligne a raccroché
@@ -604,15 +640,17 @@ void PortPosix::LitPeripherique(short revents) {
         Disparait(EIO);
       return;
     }
-    if (errno == EINTR)
+    if (e == EINTR)
       continue;
-    if (errno != EAGAIN)
-      Disparait(errno);
+    if (e != EAGAIN)
+      Disparait(e);
     break;
   }
   // Ce qui restait à lire est lu : le raccrochage ne reviendra pas en boucle.
-  if (revents & (POLLHUP | POLLERR | POLLNVAL))
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    std::lock_guard<std::mutex> g(verrou);
     Disparait(EIO);
+  }
 }
 
 void PortPosix::Boucle() {
@@ -638,14 +676,13 @@ void PortPosix::Boucle() {
       std::uint64_t v;
       [[maybe_unused]] const ssize_t k = ::read(reveil, &v, sizeof v);
     }
-    std::lock_guard<std::mutex> g(verrou);
-    if (arret)
-      return;
-    if (n == 2 && p[1].revents) {
-      if (p[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
-        LitPeripherique(p[1].revents);
-      if (p[1].revents & POLLOUT)
-        PoursuitEcriture(Maintenant());
+    if (n < 2 || !p[1].revents)
+      continue;
+    if (p[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
+      LitPeripherique(p[1].revents);
+    if (p[1].revents & POLLOUT) {
+      std::lock_guard<std::mutex> g(verrou);
+      PoursuitEcriture(Maintenant());
     }
   }
 }

@@ -1,11 +1,13 @@
 #include "PairePty.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,6 +37,15 @@ void PairePty::fermeMaitre() {
   if (maitre_ >= 0)
     ::close(maitre_);
   maitre_ = -1;
+}
+
+void PairePty::raccroche() {
+  const int e = ::open(QFile::encodeName(esclave_).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  const bool fait = e >= 0 && ::ioctl(e, TIOCVHANGUP) == 0;
+  if (e >= 0)
+    ::close(e);
+  if (!fait)
+    fermeMaitre();
 }
 
 qint64 PairePty::ecrit(const QByteArray &octets) {

@@ -2,6 +2,8 @@
 // Paire de pseudo-terminaux pour les essais : le code essayé ouvre
 // l'esclave par son chemin, l'essai tient le maître et y lit et écrit sans
 // jamais rester bloqué. L'esclave part en mode brut, comme une vraie ligne.
+// Le numéro d'un pseudo-terminal resservant dès que son maître est fermé,
+// fermer la voie du pilote avant la paire.
 #include <QByteArray>
 #include <QString>
 
@@ -27,6 +29,11 @@ public:
   QByteArray litAuMoins(int n, int delaiMs = 5000);
   // L'autre bout s'en va : l'esclave voit la ligne raccrocher.
   void fermeMaitre();
+  // La ligne raccroche comme quand on tire un adaptateur USB, mais le numéro
+  // du pseudo-terminal reste pris jusqu'à la fin de la paire : un autre essai
+  // ne le reçoit pas tant qu'une voie garde le verrou de l'ancien. Sans le
+  // droit de le faire (CAP_SYS_ADMIN), ferme le maître.
+  void raccroche();
 
 private:
   int maitre_ = -1;
