@@ -1,6 +1,7 @@
 #include "Principa.h"
 
 #include "Boites.h"
+#include "CHILDWIN.h"
 #include "CHILDWINIPCLIENT.h"
 #include "CHILDWINIPSERVEUR.h"
 #include "COMDRV2.h"
@@ -8,6 +9,7 @@
 #include "UImaje.h"
 #include "ULogo.h"
 #include "UMarkemImaje.h"
+#include "USelCom.h"
 #include "USelIp.h"
 
 #include <QAction>
@@ -115,6 +117,9 @@ int TFenPrinc::Ouvrir1Click() {
     return 0;
   // Réservée dès la création : deux fenêtres ne partagent jamais une voie.
   Voies[voie].Occupee = true;
+  auto *fenetre = new TMDIChild(voie);
+  fenetre->setWindowTitle(QStringLiteral("Suivi de la voie %1").arg(voie));
+  AjouteEnfant(fenetre);
   return voie;
 }
 
@@ -258,6 +263,7 @@ void DemarreApplication() {
   // 3. le cadre, première fenêtre créée
   FenPrinc = new TFenPrinc;
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
+  FenSelCom = new TFenSelCom(FenPrinc);
   FenSelIp = new TFenSelIp(FenPrinc);
   FenImaje = new TFenImaje(FenPrinc);
   FenLogo = new TFenLogo(FenPrinc);

@@ -1,0 +1,176 @@
+// Banc : une fenêtre série en capture sur caractère de stop reçoit 20 000
+// lignes de 64 octets terminées par CR, envoyées aussi vite que le
+// pseudo-terminal les prend. Affiche les octets tracés contre les octets
+// envoyés, le temps d'écoulement et le plus long arrêt de la boucle
+// d'événements.
+#include "CHILDWIN.h"
+#include "COMDRV2.h"
+#include "Enregistreur.h"
+#include "PairePty.h"
+#include "Principa.h"
+#include "USelCom.h"
+#include "VueTrace.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTimer>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+constexpr int NbLignes = 20000;
+constexpr int LongLigne = 64; // CR compris
+
+// Compte d'une ligne de réception tracée ("n: ...<OK>"), -1 pour une autre.
+qint64 CompteLigne(const QString &l) {
+  if (!l.endsWith(QLatin1String("<OK>")) && !l.endsWith(QLatin1String("<TimeOut>")))
+    return -1;
+  bool ok = false;
+  const qint64 n = l.left(l.indexOf(QLatin1Char(':'))).toLongLong(&ok);
+  return ok ? n : -1;
+}
+} // namespace
+
+int main(int argc, char *argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  DemarreApplication();
+  EnregistreurBoites boites;
+  PairePty pty;
+  if (!pty.ok()) {
+    std::fprintf(stderr, "pas de pseudo-terminal\n");
+    return 1;
+  }
+
+  // Réponse au dialogue de départ.
+  QTimer repondeur;
+  repondeur.setInterval(5);
+  QObject::connect(&repondeur, &QTimer::timeout, [&] {
+    if (!FenSelCom->isVisible())
+      return;
+    repondeur.stop();
+    TFenSelCom &d = *FenSelCom;
+    d.SelPort->setEditText(pty.esclave());
+    d.SelSurCar->setChecked(true);
+    d.SelCarFin->FixeItemIndex(0);
+    d.SelTimeOut->setValue(1000);
+    d.SelSiNonVide->setChecked(true);
+    d.SelAvecHexa->setChecked(true);
+    d.SelAvecChaine->setChecked(true);
+    d.BitBtn1->click();
+  });
+  repondeur.start();
+  FenPrinc->Ouvrir1Click();
+  auto *f = qobject_cast<TMDIChild *>(FenPrinc->Enfants().value(0));
+  if (!f)
+    return 1;
+
+  QByteArray ligne(LongLigne - 1, 'x');
+  for (int i = 0; i < ligne.size(); ++i)
+    ligne[i] = char('!' + i % 90);
+  ligne.append('\r');
+  const qint64 envoyes = qint64(NbLignes) * LongLigne;
+
+  // Mesure des arrêts de la boucle : un minuteur de 1 ms et l'écart entre
+  // deux de ses tics.
+  QElapsedTimer horloge;
+  qint64 dernier = -1, pire = 0;
+  QTimer sonde;
+  sonde.setTimerType(Qt::PreciseTimer);
+  sonde.setInterval(1);
+  QObject::connect(&sonde, &QTimer::timeout, [&] {
+    const qint64 t = horloge.nsecsElapsed();
+    if (dernier >= 0)
+      pire = std::max(pire, t - dernier);
+    dernier = t;
+  });
+
+  std::atomic<bool> finEnvoi{false};
+  std::thread pair;
+  qint64 traces = 0, vus = 0, departEnvoi = 0, finEcoulement = -1;
+  int bloc = 0, receptions = 0;
+  QElapsedTimer sansProgres;
+
+  QTimer suivi;
+  suivi.setInterval(20);
+  QObject::connect(&suivi, &QTimer::timeout, [&] {
+    if (Voies[f->Voie].Etat < 10)
+      return;
+    if (!pair.joinable()) {
+      horloge.start();
+      sonde.start();
+      sansProgres.start();
+      departEnvoi = horloge.nsecsElapsed();
+      pair = std::thread([&] {
+        const int fd = pty.maitre();
+        for (int i = 0; i < NbLignes; ++i) {
+          qsizetype fait = 0;
+          while (fait < ligne.size()) {
+            const ssize_t n = ::write(fd, ligne.constData() + fait, size_t(ligne.size() - fait));
+            if (n > 0) {
+              fait += n;
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+              finEnvoi = true;
+              return;
+            } else {
+              pollfd p{fd, POLLOUT, 0};
+              ::poll(&p, 1, 100);
+            }
+          }
+        }
+        finEnvoi = true;
+      });
+      return;
+    }
+    // Les lignes finies sont comptées une fois ; la dernière à chaque fois.
+    QTextDocument *doc = f->Affiche->document();
+    for (; bloc < doc->blockCount() - 1; ++bloc) {
+      const qint64 n = CompteLigne(doc->findBlockByNumber(bloc).text());
+      if (n >= 0) {
+        traces += n;
+        ++receptions;
+      }
+    }
+    const qint64 n = CompteLigne(doc->lastBlock().text());
+    const qint64 total = traces + std::max<qint64>(n, 0);
+    if (total != vus) {
+      vus = total;
+      sansProgres.restart();
+    }
+    if (total >= envoyes || sansProgres.elapsed() > 5000) {
+      finEcoulement = horloge.nsecsElapsed();
+      app.quit();
+    }
+  });
+  suivi.start();
+  app.exec();
+  if (pair.joinable())
+    pair.join();
+  if (CompteLigne(f->Affiche->document()->lastBlock().text()) >= 0)
+    ++receptions;
+  traces = vus;
+
+  const double ecoulement = double(finEcoulement - departEnvoi) / 1e6;
+  std::printf("octets envoyes        : %lld\n", static_cast<long long>(envoyes));
+  std::printf("octets traces         : %lld (%s)\n", static_cast<long long>(traces),
+              traces == envoyes ? "egal" : "DIFFERENT");
+  std::printf("receptions tracees    : %d\n", receptions);
+  std::printf("temps d'ecoulement    : %.1f ms\n", ecoulement);
+  std::printf("debit                 : %.0f octets/s\n", double(envoyes) / (ecoulement / 1000.0));
+  std::printf("plus long arret boucle: %.1f ms\n", double(pire) / 1e6);
+  std::printf("boites                : %lld\n", static_cast<long long>(boites.boites.size()));
+  f->parentWidget()->close();
+  ArreteApplication();
+  return traces == envoyes ? 0 : 2;
+}

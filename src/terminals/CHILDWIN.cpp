@@ -1,0 +1,507 @@
+#include "CHILDWIN.h"
+
+#include "Boites.h"
+#include "COMDRV2.h"
+#include "Trame.h"
+#include "USelCom.h"
+#include "VueTrace.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cstring>
+
+using namespace EtatSerie;
+
+namespace {
+QToolButton *BoutonPlat(const char *nom, QStyle::StandardPixmap image, const QString &bulle,
+                        int cote, QWidget *parent) {
+  auto *b = new QToolButton(parent);
+  b->setObjectName(QLatin1String(nom));
+  b->setAutoRaise(true);
+  b->setIcon(parent->style()->standardIcon(image));
+  b->setIconSize(QSize(cote - 8, cote - 8));
+  b->setFixedSize(cote, cote);
+  b->setToolTip(bulle);
+  return b;
+}
+
+QByteArray Octets(const std::uint8_t *debut, std::uint32_t n) {
+  return QByteArray(reinterpret_cast<const char *>(debut),
+                    qsizetype(std::min<std::uint32_t>(n, TailleBuffer)));
+}
+} // namespace
+
+TMDIChild::TMDIChild(int voie, QWidget *parent) : QWidget(parent), Voie(voie) {
+  setObjectName(QStringLiteral("MDIChild"));
+  resize(978, 500);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFrameShape(QFrame::StyledPanel);
+  btnReglage = BoutonPlat("btnReglage", QStyle::SP_FileDialogDetailedView,
+                          QStringLiteral("Options"), 30, Panel1);
+  btnEcrire = BoutonPlat("btnEcrire", QStyle::SP_ArrowForward, QStringLiteral("Envoyer la trame"),
+                         48, Panel1);
+  BitBtn1 = new QPushButton(Panel1);
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn1->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+  BitBtn1->setFixedSize(30, 30);
+  Button1 = BoutonPlat("Button1", QStyle::SP_FileIcon, QStringLiteral("Trame Imaje"), 24, Panel1);
+  Button2 = BoutonPlat("Button2", QStyle::SP_DesktopIcon, QStringLiteral("Logo"), 24, Panel1);
+  // Les constructeurs n'existent pas encore.
+  Button1->hide();
+  Button2->hide();
+  eEcritText = new QPlainTextEdit(Panel1);
+  eEcritText->setObjectName(QStringLiteral("eEcritText"));
+  QFont police;
+  police.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                      QStringLiteral("Nimbus Mono PS"), QStringLiteral("DejaVu Sans Mono")});
+  police.setStyleHint(QFont::TypeWriter);
+  police.setPixelSize(13);
+  police.setBold(true);
+  eEcritText->setFont(police);
+  eEcritText->setPlainText(QStringLiteral("eEcritText"));
+  // Sa taille suit le panneau, que le séparateur règle.
+  eEcritText->setMinimumHeight(20);
+
+  auto *g = new QGridLayout(Panel1);
+  g->setContentsMargins(2, 2, 2, 2);
+  g->setSpacing(2);
+  g->addWidget(btnReglage, 0, 0);
+  g->addWidget(BitBtn1, 1, 0);
+  g->addWidget(btnEcrire, 0, 1, 2, 1, Qt::AlignCenter);
+  g->addWidget(Button1, 0, 2);
+  g->addWidget(Button2, 1, 2);
+  g->addWidget(eEcritText, 0, 3, 2, 1);
+  g->setColumnStretch(3, 1);
+
+  Affiche = new TVueTrace(this);
+
+  Splitter1 = new QSplitter(Qt::Vertical, this);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->setHandleWidth(8);
+  Splitter1->setChildrenCollapsible(false);
+  Splitter1->addWidget(Panel1);
+  Splitter1->addWidget(Affiche);
+  Splitter1->setStretchFactor(1, 1);
+  Splitter1->setSizes({73, 500 - 73 - 8});
+  auto *tout = new QGridLayout(this);
+  tout->setContentsMargins(0, 0, 0, 0);
+  tout->addWidget(Splitter1);
+
+  connect(btnEcrire, &QToolButton::clicked, this, &TMDIChild::btnEcrireClick);
+  connect(btnReglage, &QToolButton::clicked, this, &TMDIChild::btnReglageClick);
+  connect(BitBtn1, &QPushButton::clicked, this, &TMDIChild::BitBtn1Click);
+  connect(Button1, &QToolButton::clicked, this, &TMDIChild::Button1Click);
+  connect(Button2, &QToolButton::clicked, this, &TMDIChild::Button2Click);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setTimerType(Qt::PreciseTimer);
+  Timer1->setInterval(10);
+  connect(Timer1, &QTimer::timeout, this, &TMDIChild::Timer1Timer);
+  Timer1->start();
+}
+
+TMDIChild::~TMDIChild() {
+  // Détruite sans être fermée (fin de l'application) : le port est rendu
+  // quand même.
+  if (!Liberee) {
+    Liberee = true;
+    FermeVoie(Voie);
+  }
+}
+
+// --- Commandes ------------------------------------------------------------------
+
+void TMDIChild::btnEcrireClick() {
+  if (LongEmission > 0)
+    return;
+  // Les lignes de l'édition sont jointes par CR LF, comme l'édition les donnait.
+  QString texte = eEcritText->toPlainText();
+  texte.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  Trailers t;
+  t.AvecDebut = AvecDebut;
+  t.ValDebut = ValDebut;
+  t.AvecFin = AvecFin;
+  t.ValFin = ValFin;
+  t.AvecLRC8 = AvecLRC8;
+  t.AvecCRLF = AvecCRLF;
+  t.AvecCRC16 = AvecCRC16;
+  t.AvecFFSomme = AvecFFSomme;
+  const TrameEncadree r = EncadreTrame(DecodeTrame(VersAnsi(texte)), t, SorteSomme::Simple);
+  if (!r.ok) {
+    ErreurApplication(r.erreur);
+    return;
+  }
+  if (r.trame.size() > TailleBuffer) {
+    ErreurApplication(QStringLiteral("Trame trop longue : %1 octets, la limite est de %2 octets.")
+                          .arg(r.trame.size())
+                          .arg(TailleBuffer));
+    return;
+  }
+  LongEmission = std::int32_t(r.trame.size());
+  if (LongEmission > 0)
+    std::memcpy(Voies[Voie].BufEcrit.data(), r.trame.constData(), std::size_t(LongEmission));
+}
+
+void TMDIChild::btnReglageClick() {
+  // Le dialogue partagé sert déjà une autre fenêtre.
+  if (!FenSelCom || !FenSelCom->Disponible())
+    return;
+  ChargeReglages();
+  QPointer<TMDIChild> moi(this);
+  const int r = FenSelCom->Execute();
+  if (!moi)
+    return;
+  if (r == QDialog::Accepted)
+    AppliqueReglages();
+  Reconfigurer = true;
+}
+
+void TMDIChild::BitBtn1Click() {
+  ProprietesPort p;
+  if (!ProprietesVoie(Voie, p)) {
+    MessageSimple(QStringLiteral("Erreur dans GetCommConfig :") + Voies[Voie].NomPort);
+    return;
+  }
+  const QList<std::pair<const char *, std::uint32_t>> lignes = {
+      {"wPacketLength      :", p.wPacketLength},    {"wPacketVersion     :", p.wPacketVersion},
+      {"dwServiceMask      :", p.dwServiceMask},    {"dwMaxTxQueue       :", p.dwMaxTxQueue},
+      {"dwMaxRxQueue       :", p.dwMaxRxQueue},     {"dwMaxBaud          :", p.dwMaxBaud},
+      {"dwProvSubType      :", p.dwProvSubType},    {"dwProvCapabilities :", p.dwProvCapabilities},
+      {"dwSettableParams   :", p.dwSettableParams}, {"dwSettableBaud     :", p.dwSettableBaud},
+      {"wSettableData      :", p.wSettableData},    {"wSettableStopParity:", p.wSettableStopParity},
+      {"dwCurrentTxQueue   :", p.dwCurrentTxQueue}, {"dwCurrentRxQueue   :", p.dwCurrentRxQueue},
+      {"dwProvSpec1        :", p.dwProvSpec1},      {"dwProvSpec2        :", p.dwProvSpec2},
+  };
+  QStringList texte;
+  for (const auto &[etiquette, valeur] : lignes)
+    texte.append(QLatin1String(etiquette) + QString::number(valeur));
+  MessageSimple(texte.join(QLatin1Char('\r')));
+}
+
+void TMDIChild::Button1Click() {}
+
+void TMDIChild::Button2Click() {}
+
+// --- Vie de la fenêtre -----------------------------------------------------------
+
+void TMDIChild::showEvent(QShowEvent *e) {
+  QWidget::showEvent(e);
+  // Une fenêtre réduite puis rétablie est remontrée : le départ ne se fait
+  // qu'une fois.
+  if (!Montree) {
+    Montree = true;
+    FormShow();
+  }
+}
+
+void TMDIChild::FormShow() { Voies[Voie].Etat = Demarrage; }
+
+void TMDIChild::closeEvent(QCloseEvent *e) {
+  FormClose();
+  e->accept();
+}
+
+void TMDIChild::FormClose() {
+  if (Liberee)
+    return;
+  Liberee = true;
+  Timer1->stop();
+  FermeVoie(Voie);
+  // Dans le cadre MDI, c'est la sous-fenêtre qui se détruit et nous avec.
+  if (!qobject_cast<QMdiSubWindow *>(parentWidget()))
+    deleteLater();
+}
+
+void TMDIChild::Ferme() {
+  if (auto *cadre = qobject_cast<QMdiSubWindow *>(parentWidget()))
+    cadre->close();
+  else
+    close();
+}
+
+// --- Réglages ---------------------------------------------------------------------
+
+void TMDIChild::ChargeReglages() {
+  const TVoie &v = Voies[Voie];
+  TFenSelCom &d = *FenSelCom;
+  d.PortOuvert = v.NomPort;
+  const qsizetype vitesse = d.SelVitesse->Items().indexOf(QString::number(v.Vitesse));
+  if (vitesse >= 0)
+    d.SelVitesse->FixeItemIndex(int(vitesse));
+  if (v.Parite >= 0 && v.Parite <= 2)
+    d.SelParite->FixeItemIndex(v.Parite);
+  d.SelLong->FixeItemIndex(v.Longueur - 7);
+  if (v.Stop == 0)
+    d.SelStop->FixeItemIndex(0);
+  else if (v.Stop == 2)
+    d.SelStop->FixeItemIndex(1);
+  d.SelTimeOut->setValue(v.TimeOut);
+  d.SelTimeOutCar->setValue(v.TimeOutCar);
+  d.SelCarFin->FixeItemIndex(v.CarFin == 10 ? 1 : v.CarFin == 13 ? 0 : 2);
+  d.SelValCarFin->setValue(v.CarFin);
+  if (SurCar)
+    d.SelSurCar->setChecked(true);
+  else
+    d.SelSurLong->setChecked(true);
+  d.SelSiNonVide->setChecked(SiNonVide);
+  d.SelLongAttend->setValue(LongAttend);
+  d.SelAvecChaine->setChecked(AvecChaine);
+  d.SelAvecHexa->setChecked(AvecHexa);
+  d.SelAvecDebut->setChecked(AvecDebut);
+  d.SelAvecFin->setChecked(AvecFin);
+  d.SelAvecCRLF->setChecked(AvecCRLF);
+  d.SelAvecCRC16->setChecked(AvecCRC16);
+  d.SelAvecFFSomme->setChecked(AvecFFSomme);
+  d.SelAvecLRC8->setChecked(AvecLRC8);
+  d.SelValDebut->setValue(ValDebut);
+  d.SelValFin->setValue(ValFin);
+}
+
+void TMDIChild::AppliqueReglages() {
+  TVoie &v = Voies[Voie];
+  const TFenSelCom &d = *FenSelCom;
+  bool ok = false;
+  const int vitesse = d.SelVitesse->TexteChoisi().toInt(&ok);
+  if (ok)
+    v.Vitesse = vitesse;
+  if (d.SelParite->ItemIndex() >= 0)
+    v.Parite = d.SelParite->ItemIndex();
+  if (d.SelLong->ItemIndex() >= 0)
+    v.Longueur = 7 + d.SelLong->ItemIndex();
+  if (d.SelStop->ItemIndex() >= 0)
+    v.Stop = d.SelStop->ItemIndex() == 0 ? 0 : 2;
+  v.TimeOut = TFenSelCom::Nombre(d.SelTimeOut);
+  v.TimeOutCar = TFenSelCom::Nombre(d.SelTimeOutCar);
+  switch (d.SelCarFin->ItemIndex()) {
+  case 0:
+    v.CarFin = 13;
+    break;
+  case 1:
+    v.CarFin = 10;
+    break;
+  case 2:
+    v.CarFin = std::uint8_t(TFenSelCom::Nombre(d.SelValCarFin) & 0xFF);
+    break;
+  default:
+    break;
+  }
+  SurCar = d.SelSurCar->isChecked();
+  SiNonVide = d.SelSiNonVide->isChecked();
+  LongAttend = TFenSelCom::Nombre(d.SelLongAttend);
+  AvecChaine = d.SelAvecChaine->isChecked();
+  AvecHexa = d.SelAvecHexa->isChecked();
+  AvecDebut = d.SelAvecDebut->isChecked();
+  AvecFin = d.SelAvecFin->isChecked();
+  AvecCRLF = d.SelAvecCRLF->isChecked();
+  AvecCRC16 = d.SelAvecCRC16->isChecked();
+  AvecFFSomme = d.SelAvecFFSomme->isChecked();
+  AvecLRC8 = d.SelAvecLRC8->isChecked();
+  ValDebut = TFenSelCom::Nombre(d.SelValDebut);
+  ValFin = TFenSelCom::Nombre(d.SelValFin);
+}
+
+// --- Automate ---------------------------------------------------------------------
+
+void TMDIChild::TraceReception(const QString &entete, bool complete) {
+  const TVoie &v = Voies[Voie];
+  Affiche->Ajoute(EntreeOctets(entete, Octets(v.BufLect.data(), v.NbTransferes), AvecHexa,
+                               AvecChaine,
+                               complete ? QStringLiteral("<OK>") : QStringLiteral("<TimeOut>"),
+                               complete ? Couleur::Lime : Couleur::Rouge));
+}
+
+void TMDIChild::DemarreFenetre() {
+  TVoie &v = Voies[Voie];
+  // Le dialogue partagé sert une autre fenêtre (il peut être déjà caché sans
+  // qu'exec soit revenu) : on réessaie au tic suivant.
+  if (!FenSelCom || !FenSelCom->Disponible())
+    return;
+  v.Etat = DialogueDemarrage;
+  FenSelCom->PortOuvert.clear();
+  QPointer<TMDIChild> moi(this);
+  const int r = FenSelCom->Execute();
+  if (!moi || Liberee)
+    return;
+  if (r != QDialog::Accepted) {
+    Ferme();
+    return;
+  }
+  FixeNomPort(Voie, FenSelCom->PortChoisi());
+  AppliqueReglages();
+  v.Occupee = true;
+  setWindowTitle(QStringLiteral("Suivi de la voie %1 port : %2").arg(Voie).arg(v.NomPort));
+  v.Etat = Ouverture;
+}
+
+void TMDIChild::PasRepos() {
+  TVoie &v = Voies[Voie];
+  QPointer<TMDIChild> moi(this);
+  if (Reconfigurer) {
+    v.Etat = AppelPilote;
+    ConfigureVoie(Voie);
+    if (!moi || Liberee)
+      return;
+    Reconfigurer = false;
+    v.Etat = Repos;
+  }
+  if (LongEmission > 0) {
+    v.Etat = Emission;
+    return;
+  }
+  if (NbEnAttente(Voie) == 0 && SiNonVide)
+    return;
+  v.Etat = AppelPilote;
+  if (SurCar) {
+    AttendCarFin(Voie, AttenteCarFin);
+    if (!moi || Liberee)
+      return;
+    v.Etat = AttenteCarFin;
+  } else {
+    LitVoie(Voie, LongAttend, CaptureLongueur);
+    if (!moi || Liberee)
+      return;
+    v.Etat = CaptureLongueur;
+  }
+}
+
+void TMDIChild::Timer1Timer() {
+  if (Liberee)
+    return;
+  btnEcrire->setEnabled(LongEmission == 0);
+  TVoie &v = Voies[Voie];
+  if (v.Etat >= Repos)
+    LitEtatVoie(Voie);
+  // Chaque appel qui peut montrer une boîte se fait dans un état d'attente :
+  // les tics qui tombent pendant la boîte ne font rien, puis l'état suivant
+  // est écrit au retour, si la fenêtre existe encore.
+  QPointer<TMDIChild> moi(this);
+  auto vivante = [&] { return moi && !Liberee; };
+  switch (v.Etat) {
+  case NonDemarre:
+    v.Etat = Demarrage;
+    break;
+  case Demarrage:
+    DemarreFenetre();
+    break;
+  case Ouverture: {
+    v.Etat = OuvertureEnCours;
+    const bool ok = OuvreVoie(Voie);
+    if (!vivante())
+      return;
+    if (ok)
+      v.Etat = Configuration;
+    else
+      Ferme();
+    break;
+  }
+  case Configuration:
+    v.Etat = AppelPilote;
+    ConfigureVoie(Voie);
+    if (!vivante())
+      return;
+    v.Etat = DemarrageLigne;
+    break;
+  case DemarrageLigne:
+    v.Etat = AppelPilote;
+    PurgeVoie(Voie);
+    if (!vivante())
+      return;
+    v.Etat = Repos;
+    Affiche->InsereCouleurCourante(QStringLiteral(":"));
+    MonteRTS(Voie);
+    MonteDTR(Voie);
+    break;
+  case Repos:
+    PasRepos();
+    break;
+  case CaptureLongueur: {
+    v.Etat = AppelPilote;
+    const bool fin = FinLecture(Voie, v.Resultat);
+    if (!vivante())
+      return;
+    if (!fin) {
+      v.Etat = CaptureLongueur;
+      break;
+    }
+    TraceReception(QStringLiteral("%1/%2:").arg(v.NbTransferes).arg(LongAttend), v.Resultat != 1);
+    v.Etat = Repos;
+    break;
+  }
+  case AttenteCarFin: {
+    v.Etat = AppelPilote;
+    const bool fin = FinAttenteCarFin(Voie, v.Resultat);
+    if (!vivante())
+      return;
+    if (!fin) {
+      v.Etat = AttenteCarFin;
+      break;
+    }
+    if (v.Resultat == 1) {
+      // Sans le caractère de stop : on ramasse ce qui est arrivé, jamais plus
+      // que le tampon ; le reste sera la réception suivante.
+      const auto n = std::min<std::uint32_t>(NbEnAttente(Voie), TailleBuffer);
+      LitVoie(Voie, int(n), CollecteFile);
+      if (!vivante())
+        return;
+      v.Etat = CollecteFile;
+    } else {
+      TraceReception(QStringLiteral("%1:").arg(v.NbTransferes), true);
+      v.Etat = Repos;
+    }
+    break;
+  }
+  case CollecteFile: {
+    v.Etat = AppelPilote;
+    const bool fin = FinLecture(Voie, v.Resultat);
+    if (!vivante())
+      return;
+    if (!fin) {
+      v.Etat = CollecteFile;
+      break;
+    }
+    TraceReception(QStringLiteral("%1:").arg(v.NbTransferes), false);
+    v.Etat = Repos;
+    break;
+  }
+  case Emission: {
+    const std::int32_t n = LongEmission;
+    Affiche->Ajoute(EntreeOctets(QStringLiteral("%1:").arg(n),
+                                 Octets(v.BufEcrit.data(), std::uint32_t(n)), AvecHexa, AvecChaine,
+                                 QStringLiteral("<EMISSION>"), Couleur::Gris));
+    v.Etat = AppelPilote;
+    EcritVoie(Voie, n);
+    if (!vivante())
+      return;
+    LongEmission = 0;
+    v.Etat = EcritureEnCours;
+    break;
+  }
+  case EcritureEnCours: {
+    v.Etat = AppelPilote;
+    const bool fin = FinEcriture(Voie, Repos);
+    if (!vivante())
+      return;
+    v.Etat = fin ? Repos : EcritureEnCours;
+    break;
+  }
+  default: // états d'attente
+    break;
+  }
+}

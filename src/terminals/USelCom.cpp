@@ -1,0 +1,402 @@
+#include "USelCom.h"
+
+#include "COMDRV2.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCollator>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+
+TFenSelCom *FenSelCom = nullptr;
+
+// --- Groupe radio -----------------------------------------------------------
+
+TGroupeRadio::TGroupeRadio(const QString &nom, const QString &titre, const QStringList &items_,
+                           int colonnes, QWidget *parent)
+    : QGroupBox(titre, parent), items(items_) {
+  setObjectName(nom);
+  groupe = new QButtonGroup(this);
+  grille = new QGridLayout(this);
+  grille->setContentsMargins(4, 0, 4, 1);
+  grille->setHorizontalSpacing(4);
+  grille->setVerticalSpacing(0);
+  const int lignes = (int(items.size()) + colonnes - 1) / colonnes;
+  for (int i = 0; i < items.size(); ++i) {
+    auto *b = new QRadioButton(items[i], this);
+    b->setObjectName(nom + QLatin1Char('_') + QString::number(i));
+    // Le dialogue est de taille fixe : lignes serrées.
+    b->setFixedHeight(15);
+    groupe->addButton(b, i);
+    // Rangés par colonnes, comme une liste qui se lit de haut en bas.
+    grille->addWidget(b, i % lignes, i / lignes);
+  }
+}
+
+int TGroupeRadio::ItemIndex() const { return groupe->checkedId(); }
+
+void TGroupeRadio::FixeItemIndex(int index) {
+  if (QAbstractButton *b = groupe->button(index))
+    b->setChecked(true);
+}
+
+QString TGroupeRadio::TexteChoisi() const {
+  const int i = ItemIndex();
+  return i >= 0 ? items[i] : QString();
+}
+
+QRadioButton *TGroupeRadio::Bouton(int index) const {
+  return qobject_cast<QRadioButton *>(groupe->button(index));
+}
+
+// --- Découverte des ports -----------------------------------------------------
+
+QList<PortDecouvert> PortsDeLaMachine() {
+  QList<PortDecouvert> r;
+  for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+    PortDecouvert p;
+    p.chemin = info.systemLocation();
+    p.description = info.description();
+    p.fabricant = info.manufacturer();
+    p.avecIds = info.hasVendorIdentifier() && info.hasProductIdentifier();
+    p.vid = info.vendorIdentifier();
+    p.pid = info.productIdentifier();
+    r.append(p);
+  }
+  return r;
+}
+
+QStringList ConsolesActives(const QString &fichier) {
+  QStringList r;
+  QFile f(fichier);
+  if (!f.open(QIODevice::ReadOnly))
+    return r;
+  // Plusieurs consoles possibles, séparées par des espaces ("tty0 ttyS0").
+  const QStringList noms =
+      QString::fromLocal8Bit(f.readAll())
+          .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  for (const QString &n : noms) {
+    const QString chemin = QStringLiteral("/dev/") + n;
+    const QString canon = QFileInfo(chemin).canonicalFilePath();
+    r.append(canon.isEmpty() ? chemin : canon);
+  }
+  return r;
+}
+
+namespace {
+QString Infobulle(const PortDecouvert &p) {
+  QStringList l;
+  if (!p.description.isEmpty())
+    l.append(p.description);
+  if (!p.fabricant.isEmpty())
+    l.append(p.fabricant);
+  if (p.avecIds)
+    l.append(QStringLiteral("USB %1:%2")
+                 .arg(p.vid, 4, 16, QLatin1Char('0'))
+                 .arg(p.pid, 4, 16, QLatin1Char('0')));
+  return l.join(QLatin1Char('\n'));
+}
+
+QSpinBox *Champ(const char *nom, int min, int max, int valeur, QWidget *parent) {
+  auto *s = new QSpinBox(parent);
+  s->setObjectName(QLatin1String(nom));
+  s->setRange(min, max);
+  s->setValue(valeur);
+  s->setMinimumHeight(18);
+  return s;
+}
+
+QCheckBox *Case(const char *nom, const QString &texte, bool cochee, QWidget *parent) {
+  auto *c = new QCheckBox(texte, parent);
+  c->setObjectName(QLatin1String(nom));
+  c->setChecked(cochee);
+  c->setFixedHeight(16);
+  return c;
+}
+} // namespace
+
+// --- Dialogue -----------------------------------------------------------------
+
+TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FenSelCom"));
+  setWindowTitle(QStringLiteral("Sélection des paramètres d'une voie"));
+  setFixedSize(611, 263);
+  QFont police;
+  police.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Nimbus Sans")});
+  police.setPixelSize(11);
+  setFont(police);
+  Decouverte = PortsDeLaMachine;
+
+  // Port, en haut
+  Label1 = new QLabel(QStringLiteral("Nom du port Windows à ouvrir :"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  SelPort = new QComboBox(this);
+  SelPort->setObjectName(QStringLiteral("SelPort"));
+  // Éditable : un port que la liste ne montre pas (pseudo-terminal, lien
+  // /dev/serial/by-id/...) se tape.
+  SelPort->setEditable(true);
+  SelPort->setInsertPolicy(QComboBox::NoInsert);
+  SelPort->setMinimumWidth(300);
+  lSelPort = new QLabel(this);
+  lSelPort->setObjectName(QStringLiteral("lSelPort"));
+  lSelPort->setMinimumWidth(300);
+  lSelPort->hide();
+  auto *lignePort = new QHBoxLayout;
+  lignePort->addWidget(Label1);
+  lignePort->addWidget(SelPort);
+  lignePort->addWidget(lSelPort);
+  lignePort->addStretch(1);
+
+  SelVitesse = new TGroupeRadio(
+      QStringLiteral("SelVitesse"), QStringLiteral("Vitesse"),
+      {QStringLiteral("110"), QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
+       QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
+       QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("38400"),
+       QStringLiteral("56000"), QStringLiteral("57600"), QStringLiteral("115200"),
+       QStringLiteral("128000"), QStringLiteral("256000")},
+      1, this);
+  SelVitesse->FixeItemIndex(6);
+  // Quinze choix sur la hauteur du dialogue.
+  for (int i = 0; i < SelVitesse->Items().size(); ++i)
+    SelVitesse->Bouton(i)->setFixedHeight(14);
+  SelLong = new TGroupeRadio(QStringLiteral("SelLong"), QStringLiteral("Longueur"),
+                             {QStringLiteral("7 bits"), QStringLiteral("8 bits")}, 1, this);
+  SelLong->FixeItemIndex(1);
+  SelParite = new TGroupeRadio(
+      QStringLiteral("SelParite"), QStringLiteral("Parité"),
+      {QStringLiteral("Sans"), QStringLiteral("Impaire"), QStringLiteral("Paire")}, 1, this);
+  SelParite->FixeItemIndex(0);
+  SelStop = new TGroupeRadio(QStringLiteral("SelStop"), QStringLiteral("Arrêt"),
+                             {QStringLiteral("1 stop"), QStringLiteral("2 stops")}, 1, this);
+  SelStop->FixeItemIndex(0);
+
+  GroupeTimeOuts = new QGroupBox(QStringLiteral("Time outs"), this);
+  GroupeTimeOuts->setObjectName(QStringLiteral("GroupeTimeOuts"));
+  SelTimeOut = Champ("SelTimeOut", INT_MIN, INT_MAX, 1000, GroupeTimeOuts);
+  SelTimeOutCar = Champ("SelTimeOutCar", INT_MIN, INT_MAX, 0, GroupeTimeOuts);
+  {
+    auto *g = new QGridLayout(GroupeTimeOuts);
+    g->setContentsMargins(4, 2, 4, 2);
+    g->setVerticalSpacing(2);
+    g->addWidget(new QLabel(QStringLiteral("Global"), GroupeTimeOuts), 0, 0);
+    g->addWidget(SelTimeOut, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Caractère"), GroupeTimeOuts), 1, 0);
+    g->addWidget(SelTimeOutCar, 1, 1);
+  }
+
+  GroupeCapture = new QGroupBox(QStringLiteral("Mode de capture"), this);
+  GroupeCapture->setObjectName(QStringLiteral("GroupeCapture"));
+  SelSurLong = new QRadioButton(QStringLiteral("Sur longueur :"), GroupeCapture);
+  SelSurLong->setObjectName(QStringLiteral("SelSurLong"));
+  SelSurLong->setChecked(true);
+  SelSurCar = new QRadioButton(QStringLiteral("Sur caractère de stop :"), GroupeCapture);
+  SelSurCar->setObjectName(QStringLiteral("SelSurCar"));
+  SelSurLong->setFixedHeight(16);
+  SelSurCar->setFixedHeight(16);
+  SelLongAttend = Champ("SelLongAttend", 1, 255, 10, GroupeCapture);
+  SelCarFin = new TGroupeRadio(
+      QStringLiteral("SelCarFin"), QStringLiteral("Caractère :"),
+      {QStringLiteral("CR"), QStringLiteral("LF"), QStringLiteral("Autre :")}, 1, GroupeCapture);
+  SelCarFin->FixeItemIndex(0);
+  SelValCarFin = Champ("SelValCarFin", 0, 255, 0, SelCarFin);
+  SelValCarFin->setMinimumHeight(0);
+  SelValCarFin->setFixedHeight(17);
+  SelCarFin->Grille()->addWidget(SelValCarFin, 2, 1);
+  SelSiNonVide =
+      Case("SelSiNonVide", QStringLiteral("Ne commencer une réception que si buffer non vide"),
+           true, GroupeCapture);
+  SelAvecChaine =
+      Case("SelAvecChaine", QStringLiteral("Avec affichage chaine"), true, GroupeCapture);
+  SelAvecHexa =
+      Case("SelAvecHexa", QStringLiteral("Avec affichage hexadécimal"), true, GroupeCapture);
+  {
+    auto *g = new QGridLayout(GroupeCapture);
+    g->setContentsMargins(4, 2, 4, 2);
+    g->setVerticalSpacing(0);
+    g->addWidget(SelSurLong, 0, 0);
+    g->addWidget(SelLongAttend, 0, 1, Qt::AlignLeft);
+    g->addWidget(SelSurCar, 1, 0, Qt::AlignTop);
+    g->addWidget(SelCarFin, 1, 1);
+    g->addWidget(SelSiNonVide, 2, 0, 1, 2);
+    g->addWidget(SelAvecChaine, 3, 0, 1, 2);
+    g->addWidget(SelAvecHexa, 4, 0, 1, 2);
+  }
+
+  GroupeEcriture = new QGroupBox(QStringLiteral("Ecriture"), this);
+  GroupeEcriture->setObjectName(QStringLiteral("GroupeEcriture"));
+  SelAvecDebut =
+      Case("SelAvecDebut", QStringLiteral("Envoyer caractère de début"), false, GroupeEcriture);
+  SelValDebut = Champ("SelValDebut", 0, 255, 2, GroupeEcriture);
+  SelAvecFin =
+      Case("SelAvecFin", QStringLiteral("Envoyer caractère de fin"), false, GroupeEcriture);
+  SelValFin = Champ("SelValFin", 0, 255, 3, GroupeEcriture);
+  SelAvecCRLF = Case("SelAvecCRLF", QStringLiteral("Envoyer CR LF en fin"), false, GroupeEcriture);
+  SelAvecCRC16 =
+      Case("SelAvecCRC16", QStringLiteral("Envoyer CRC16 en fin"), false, GroupeEcriture);
+  SelAvecFFSomme =
+      Case("SelAvecFFSomme", QStringLiteral("Envoyer $FF - Somme() en fin"), false, GroupeEcriture);
+  SelAvecLRC8 =
+      Case("SelAvecLRC8", QStringLiteral("Envoyer LRC8 ASCII en fin"), false, GroupeEcriture);
+  {
+    auto *g = new QGridLayout(GroupeEcriture);
+    g->setContentsMargins(4, 2, 4, 2);
+    g->setVerticalSpacing(0);
+    g->addWidget(SelAvecDebut, 0, 0);
+    g->addWidget(SelValDebut, 0, 1);
+    g->addWidget(SelAvecFin, 1, 0);
+    g->addWidget(SelValFin, 1, 1);
+    g->addWidget(SelAvecCRLF, 2, 0, 1, 2);
+    g->addWidget(SelAvecCRC16, 3, 0, 1, 2);
+    g->addWidget(SelAvecFFSomme, 4, 0, 1, 2);
+    g->addWidget(SelAvecLRC8, 5, 0, 1, 2);
+  }
+
+  BitBtn1 =
+      new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn1->setDefault(true);
+  BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                            QStringLiteral("Annuler"), this);
+  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+  // Vitesse à gauche sur toute la hauteur ; au milieu les trois petits
+  // groupes puis le mode de capture ; à droite les time outs puis l'écriture.
+  auto *petits = new QHBoxLayout;
+  petits->setSpacing(4);
+  petits->addWidget(SelLong);
+  petits->addWidget(SelParite);
+  petits->addWidget(SelStop);
+  auto *milieu = new QVBoxLayout;
+  milieu->setSpacing(2);
+  milieu->addLayout(petits);
+  milieu->addWidget(GroupeCapture, 1);
+  auto *boutons = new QHBoxLayout;
+  boutons->addStretch(1);
+  boutons->addWidget(BitBtn1);
+  boutons->addWidget(BitBtn2);
+  auto *droite = new QVBoxLayout;
+  droite->setSpacing(2);
+  droite->addWidget(GroupeTimeOuts);
+  droite->addWidget(GroupeEcriture, 1);
+  droite->addLayout(boutons);
+  auto *corps = new QHBoxLayout;
+  corps->setSpacing(4);
+  corps->addWidget(SelVitesse);
+  corps->addLayout(milieu, 1);
+  corps->addLayout(droite);
+  auto *tout = new QVBoxLayout(this);
+  tout->setContentsMargins(6, 2, 6, 4);
+  tout->setSpacing(2);
+  tout->addLayout(lignePort);
+  tout->addLayout(corps, 1);
+}
+
+TFenSelCom::~TFenSelCom() {
+  if (FenSelCom == this)
+    FenSelCom = nullptr;
+}
+
+int TFenSelCom::Execute() {
+  if (!Disponible())
+    return -1;
+  EnService = true;
+  QPointer<TFenSelCom> moi(this);
+  const int r = exec();
+  if (moi)
+    EnService = false;
+  return r;
+}
+
+void TFenSelCom::showEvent(QShowEvent *e) {
+  QDialog::showEvent(e);
+  if (!e->spontaneous())
+    FormShow();
+}
+
+void TFenSelCom::FormShow() {
+  if (!PortOuvert.isEmpty()) {
+    lSelPort->setText(PortOuvert);
+    SelPort->hide();
+    lSelPort->show();
+    return;
+  }
+  RemplitPorts();
+  SelPort->setCurrentIndex(-1);
+  SelPort->setEditText(QString());
+  lSelPort->hide();
+  SelPort->show();
+}
+
+void TFenSelCom::RemplitPorts() {
+  SelPort->clear();
+  const QStringList consoles = ConsolesActives(FichierConsole);
+  QList<PortDecouvert> ports = Decouverte ? Decouverte() : QList<PortDecouvert>();
+  QCollator ordre;
+  ordre.setNumericMode(true); // ttyUSB2 avant ttyUSB10
+  std::sort(ports.begin(), ports.end(), [&](const PortDecouvert &a, const PortDecouvert &b) {
+    return ordre.compare(a.chemin, b.chemin) < 0;
+  });
+  for (const PortDecouvert &p : ports) {
+    const QString canon = QFileInfo(p.chemin).canonicalFilePath();
+    // La console du système n'est ni essayée ni proposée.
+    if (consoles.contains(p.chemin) || (!canon.isEmpty() && consoles.contains(canon)))
+      continue;
+    QString texte;
+    switch (SondePort(p.chemin)) {
+    case EtatPort::Libre:
+      texte = p.chemin;
+      break;
+    case EtatPort::Occupe:
+      texte = p.chemin + QStringLiteral(" (Occupé)");
+      break;
+    case EtatPort::Absent:
+      continue;
+    }
+    SelPort->addItem(texte);
+    const QString bulle = Infobulle(p);
+    if (!bulle.isEmpty())
+      SelPort->setItemData(SelPort->count() - 1, bulle, Qt::ToolTipRole);
+  }
+}
+
+int TFenSelCom::Nombre(const QSpinBox *champ) {
+  bool ok = false;
+  const int v = champ->cleanText().trimmed().toInt(&ok);
+  const bool sansBornes = champ->minimum() == INT_MIN && champ->maximum() == INT_MAX;
+  if (!ok)
+    return sansBornes ? 0 : champ->minimum();
+  return std::clamp(v, champ->minimum(), champ->maximum());
+}
+
+QString TFenSelCom::PortChoisi() const {
+  QString texte = SelPort->currentText().trimmed();
+  const qsizetype espace = texte.indexOf(QLatin1Char(' '));
+  if (espace >= 0)
+    texte.truncate(espace);
+  if (texte.isEmpty())
+    return texte;
+  // Un lien (/dev/serial/by-id/...) devient le périphérique qu'il nomme,
+  // pour que la limite de 39 caractères porte sur le vrai nom.
+  const QString canon = QFileInfo(texte).canonicalFilePath();
+  return canon.isEmpty() ? texte : canon;
+}

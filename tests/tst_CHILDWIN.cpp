@@ -1,0 +1,804 @@
+#include "CHILDWIN.h"
+#include "COMDRV2.h"
+#include "Enregistreur.h"
+#include "Octets.h"
+#include "PairePty.h"
+#include "PortSerieTest.h"
+#include "Principa.h"
+#include "USelCom.h"
+#include "VueTrace.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <fcntl.h>
+#include <functional>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace EtatSerie;
+using Reglage = std::function<void(TFenSelCom &)>;
+
+namespace {
+// Réglages connus pour chaque test : le dialogue garde ceux du précédent.
+void Base(TFenSelCom &d) {
+  d.SelVitesse->FixeItemIndex(6);
+  d.SelLong->FixeItemIndex(1);
+  d.SelParite->FixeItemIndex(0);
+  d.SelStop->FixeItemIndex(0);
+  d.SelTimeOut->setValue(300);
+  d.SelTimeOutCar->setValue(0);
+  d.SelSurLong->setChecked(true);
+  d.SelLongAttend->setValue(10);
+  d.SelCarFin->FixeItemIndex(0);
+  d.SelValCarFin->setValue(0);
+  d.SelSiNonVide->setChecked(true);
+  d.SelAvecChaine->setChecked(true);
+  d.SelAvecHexa->setChecked(true);
+  for (QCheckBox *c : {d.SelAvecDebut, d.SelAvecFin, d.SelAvecCRLF, d.SelAvecCRC16,
+                       d.SelAvecFFSomme, d.SelAvecLRC8})
+    c->setChecked(false);
+  d.SelValDebut->setValue(2);
+  d.SelValFin->setValue(3);
+}
+
+QStringList Lignes(TMDIChild *f) {
+  return f->Affiche->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Lignes de la trace qui commencent par l'en-tête donné.
+QStringList LignesDebutant(TMDIChild *f, const QString &entete) {
+  QStringList r;
+  for (const QString &l : Lignes(f))
+    if (l.startsWith(entete))
+      r.append(l);
+  return r;
+}
+
+// Couleur du texte à la première occurrence de mot dans la trace.
+QRgb CouleurDe(TMDIChild *f, const QString &mot) {
+  QTextDocument *doc = f->Affiche->document();
+  QTextCursor c = doc->find(mot);
+  if (c.isNull())
+    return 0;
+  c.setPosition(c.selectionStart() + 1);
+  return c.charFormat().foreground().color().rgb() & 0xFFFFFF;
+}
+} // namespace
+
+class TstCHILDWIN : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+  void composants();
+  void vieDeLaFenetre();
+  void portOccupe();
+  void portAbsentUneBoite();
+  void captureLongueur_data();
+  void captureLongueur();
+  void captureVideSansSiNonVide();
+  void captureCarFin_data();
+  void captureCarFin();
+  void emission_data();
+  void emission();
+  void emissionApresReception();
+  void deuxClics();
+  void trameRefusee_data();
+  void trameRefusee();
+  void options();
+  void proprietes();
+  void unePanneUneBoite_data();
+  void unePanneUneBoite();
+  void deuxFenetres();
+  void deuxOuvrirDeSuite();
+  void fermeture_data();
+  void fermeture();
+  void modbusRTU();
+
+private:
+  // Ouvre une fenêtre par le menu et répond au dialogue de départ ; rend la
+  // fenêtre arrivée au repos (nullptr si elle s'est fermée).
+  TMDIChild *Ouvre(const QString &port, const Reglage &regle = {}, bool accepte = true,
+                   const Reglage &verifie = {});
+  EnregistreurBoites *boites = nullptr;
+};
+
+void TstCHILDWIN::initTestCase() {
+  DemarreApplication();
+  // Les ports de la machine ne sont pas sondés par ces essais.
+  FenSelCom->Decouverte = [] { return QList<PortDecouvert>(); };
+}
+
+void TstCHILDWIN::cleanupTestCase() { ArreteApplication(); }
+
+void TstCHILDWIN::init() { boites = new EnregistreurBoites; }
+
+void TstCHILDWIN::cleanup() {
+  // Chaque test repart d'un cadre vide et de voies libres.
+  for (QWidget *w : FenPrinc->Enfants())
+    if (auto *s = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+      s->close();
+  QTRY_VERIFY(FenPrinc->Enfants().isEmpty());
+  for (int i = 1; i <= MaxVoies; ++i)
+    QVERIFY2(!Voies[i].Occupee, qPrintable(QString::number(i)));
+  delete boites;
+  boites = nullptr;
+}
+
+TMDIChild *TstCHILDWIN::Ouvre(const QString &port, const Reglage &regle, bool accepte,
+                              const Reglage &verifie) {
+  bool repondu = false;
+  QTimer repondeur;
+  repondeur.setInterval(5);
+  QObject::connect(&repondeur, &QTimer::timeout, [&] {
+    if (repondu || !FenSelCom->isVisible())
+      return;
+    repondu = true;
+    if (verifie)
+      verifie(*FenSelCom);
+    Base(*FenSelCom);
+    FenSelCom->SelPort->setEditText(port);
+    if (regle)
+      regle(*FenSelCom);
+    if (accepte)
+      FenSelCom->BitBtn1->click();
+    else
+      FenSelCom->BitBtn2->click();
+  });
+  repondeur.start();
+  const int avant = int(FenPrinc->Enfants().size());
+  const int voie = FenPrinc->Ouvrir1Click();
+  if (voie == 0 || FenPrinc->Enfants().size() != avant + 1)
+    return nullptr;
+  QPointer<TMDIChild> f = qobject_cast<TMDIChild *>(FenPrinc->Enfants().last());
+  if (!f || f->Voie != voie)
+    return nullptr;
+  if (!QTest::qWaitFor([&] { return repondu; }, 10000))
+    return nullptr;
+  (void)QTest::qWaitFor([&] { return !f || Voies[voie].Etat == Repos; }, 10000);
+  return f;
+}
+
+void TstCHILDWIN::composants() {
+  TMDIChild f(7);
+  f.Timer1->stop();
+  QCOMPARE(f.size(), QSize(978, 500));
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  QCOMPARE(f.Panel1->height(), 73);
+  QCOMPARE(f.btnReglage->toolTip(), QStringLiteral("Options"));
+  QCOMPARE(f.btnEcrire->toolTip(), QStringLiteral("Envoyer la trame"));
+  QVERIFY(f.btnReglage->autoRaise() && f.btnEcrire->autoRaise());
+  QVERIFY(!f.btnReglage->icon().isNull() && !f.btnEcrire->icon().isNull());
+  QVERIFY(!f.BitBtn1->icon().isNull());
+  QVERIFY(f.BitBtn1->text().isEmpty());
+  QCOMPARE(f.Button1->toolTip(), QStringLiteral("Trame Imaje"));
+  QCOMPARE(f.Button2->toolTip(), QStringLiteral("Logo"));
+  QVERIFY(f.Button1->isHidden() && f.Button2->isHidden());
+  QCOMPARE(f.eEcritText->toPlainText(), QStringLiteral("eEcritText"));
+  QCOMPARE(f.eEcritText->font().pixelSize(), 13);
+  QVERIFY(f.eEcritText->font().bold());
+  QCOMPARE(f.eEcritText->font().families().first(), QStringLiteral("Courier New"));
+  QCOMPARE(f.Splitter1->orientation(), Qt::Vertical);
+  QCOMPARE(f.Splitter1->handleWidth(), 8);
+  QCOMPARE(f.Splitter1->widget(0), f.Panel1);
+  QCOMPARE(f.Splitter1->widget(1), static_cast<QWidget *>(f.Affiche));
+  QVERIFY(f.Affiche->toPlainText().isEmpty());
+  QCOMPARE(f.Timer1->interval(), 10);
+  QCOMPARE(f.Timer1->timerType(), Qt::PreciseTimer);
+  QCOMPARE(f.Voie, 7);
+  QCOMPARE(f.LongEmission, 0);
+  QVERIFY(!f.Reconfigurer && !f.SurCar && !f.SiNonVide && !f.AvecChaine && !f.AvecHexa);
+  QVERIFY(!f.AvecDebut && !f.AvecFin && !f.AvecCRLF && !f.AvecCRC16 && !f.AvecFFSomme &&
+          !f.AvecLRC8);
+  QCOMPARE(f.LongAttend, 10);
+  QCOMPARE(f.ValDebut, 2);
+  QCOMPARE(f.ValFin, 3);
+  for (const char *nom : {"Panel1", "btnReglage", "btnEcrire", "BitBtn1", "eEcritText", "Splitter1",
+                          "Affiche", "Timer1", "Button1", "Button2"})
+    QVERIFY2(f.findChild<QObject *>(QLatin1String(nom)), nom);
+}
+
+void TstCHILDWIN::vieDeLaFenetre() {
+  PairePty pty;
+  QVERIFY(pty.ok());
+  // Annuler : la voie se libère et la suivante reprend le même numéro.
+  QPointer<TMDIChild> f = Ouvre(pty.esclave(), {}, false);
+  QTRY_VERIFY(!f);
+  QVERIFY(FenPrinc->Enfants().isEmpty());
+  QVERIFY(!Voies[1].Occupee);
+  QCOMPARE(Voies[1].HandleVoie, -1);
+  QVERIFY(boites->boites.isEmpty());
+
+  // Les valeurs du dernier usage sont proposées, sans port choisi.
+  f = Ouvre(pty.esclave(), [](TFenSelCom &d) { d.SelLongAttend->setValue(33); });
+  QVERIFY(f);
+  QCOMPARE(f->Voie, 1);
+  QCOMPARE(f->windowTitle(), QStringLiteral("Suivi de la voie 1 port : ") + pty.esclave());
+  QCOMPARE(f->parentWidget()->windowTitle(), f->windowTitle());
+  QCOMPARE(Voies[1].NomPort, pty.esclave());
+  QVERIFY(Voies[1].Occupee);
+  QCOMPARE(f->LongAttend, 33);
+  // La première ligne de la trace est le ":" du départ.
+  QCOMPARE(f->Affiche->toPlainText(), QStringLiteral(":"));
+  QVERIFY(boites->boites.isEmpty());
+
+  PairePty pty2;
+  bool vu = false;
+  QPointer<TMDIChild> g = Ouvre(pty2.esclave(), {}, true, [&](TFenSelCom &d) {
+    vu = true;
+    QCOMPARE(d.SelLongAttend->value(), 33);
+    QCOMPARE(d.SelPort->currentIndex(), -1);
+    QVERIFY(d.SelPort->currentText().isEmpty());
+    QVERIFY(!d.SelPort->isHidden());
+    QVERIFY(d.PortOuvert.isEmpty());
+  });
+  QVERIFY(vu);
+  QVERIFY(g);
+  QCOMPARE(g->Voie, 2);
+  QCOMPARE(g->windowTitle(), QStringLiteral("Suivi de la voie 2 port : ") + pty2.esclave());
+
+  // Fermer la première rend la voie 1, donnée à la fenêtre suivante.
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
+  QVERIFY(!Voies[1].Occupee);
+  f = Ouvre(pty.esclave());
+  QVERIFY(f);
+  QCOMPARE(f->Voie, 1);
+}
+
+void TstCHILDWIN::portOccupe() {
+  PairePty pty;
+  QVERIFY(pty.ok());
+  QPointer<TMDIChild> tient = Ouvre(pty.esclave());
+  QVERIFY(tient);
+  // La liste montre le port tenu comme occupé ; le choisir échoue à
+  // l'ouverture avec la boîte du pilote, puis la fenêtre se ferme.
+  FenSelCom->Decouverte = [&] {
+    return QList<PortDecouvert>{{pty.esclave(), {}, {}, false, 0, 0}};
+  };
+  QStringList items;
+  QPointer<TMDIChild> f = Ouvre(QString(), [&](TFenSelCom &d) {
+    for (int i = 0; i < d.SelPort->count(); ++i)
+      items.append(d.SelPort->itemText(i));
+    d.SelPort->setCurrentIndex(0);
+  });
+  FenSelCom->Decouverte = [] { return QList<PortDecouvert>(); };
+  QCOMPARE(items, QStringList{pty.esclave() + QStringLiteral(" (Occupé)")});
+  QTRY_VERIFY(!f);
+  QVERIFY(tient);
+  QCOMPARE(boites->boites.size(), 1);
+  QCOMPARE(boites->boites[0].type, TypeBoite::ErreurVoie);
+  QVERIFY2(boites->boites[0].texte.contains(pty.esclave()), qPrintable(boites->boites[0].texte));
+  QVERIFY(!Voies[2].Occupee);
+  QVERIFY(Voies[1].Occupee);
+}
+
+void TstCHILDWIN::portAbsentUneBoite() {
+  // Une vraie boîte fait tourner une boucle modale : les tics continuent.
+  // Pendant ce temps l'automate reste dans son état d'attente.
+  int nb = 0;
+  InstalleBoites([&](TypeBoite, const QString &) {
+    ++nb;
+    QTest::qWait(150);
+  });
+  QPointer<TMDIChild> f = Ouvre(QStringLiteral("/dev/ttyMarvestoAbsent7"));
+  QTRY_VERIFY(!f);
+  QCOMPARE(nb, 1);
+  QVERIFY(!Voies[1].Occupee);
+  delete boites; // rend les boîtes d'avant
+  boites = new EnregistreurBoites;
+}
+
+void TstCHILDWIN::captureLongueur_data() {
+  QTest::addColumn<QByteArray>("envoi");
+  QTest::addColumn<QString>("entete");
+  QTest::addColumn<QString>("marqueur");
+  QTest::newRow("complète") << QByteArray("0123456789") << "10/10:"
+                            << "<OK>";
+  QTest::newRow("incomplète") << QByteArray("ABCD") << "4/10:"
+                              << "<TimeOut>";
+}
+
+void TstCHILDWIN::captureLongueur() {
+  QFETCH(QByteArray, envoi);
+  QFETCH(QString, entete);
+  QFETCH(QString, marqueur);
+  PairePty pty;
+  QPointer<TMDIChild> f = Ouvre(pty.esclave());
+  QVERIFY(f);
+  QVERIFY(f->SiNonVide);
+  // Rien n'arrive : rien n'est tracé.
+  QTest::qWait(400);
+  QCOMPARE(Lignes(f), QStringList{":"});
+  pty.ecrit(envoi);
+  QTRY_COMPARE_WITH_TIMEOUT(Lignes(f).size(), 2, 5000);
+  const QString ligne = Lignes(f)[1];
+  QVERIFY2(ligne.startsWith(entete), qPrintable(ligne));
+  QVERIFY2(ligne.endsWith(marqueur), qPrintable(ligne));
+  QVERIFY(ligne.contains(QStringLiteral("[") + QString::fromLatin1(envoi) + "]"));
+  QCOMPARE(CouleurDe(f, marqueur), QRgb(marqueur == "<OK>" ? 0x00FF00 : 0xFF0000));
+  QCOMPARE(CouleurDe(f, entete), QRgb(0x0000FF));
+  QTest::qWait(400);
+  QCOMPARE(Lignes(f).size(), 2);
+  QVERIFY(boites->boites.isEmpty());
+}
+
+void TstCHILDWIN::captureVideSansSiNonVide() {
+  // Sans SiNonVide une lecture part à chaque repos : une ligne 0/10: par
+  // time-out global.
+  PairePty pty;
+  QPointer<TMDIChild> f =
+      Ouvre(pty.esclave(), [](TFenSelCom &d) { d.SelSiNonVide->setChecked(false); });
+  QVERIFY(f);
+  QVERIFY(!f->SiNonVide);
+  QTRY_VERIFY_WITH_TIMEOUT(LignesDebutant(f, "0/10:").size() >= 2, 5000);
+  for (const QString &l : LignesDebutant(f, "0/10:"))
+    QCOMPARE(l, QStringLiteral("0/10:[]<TimeOut>"));
+}
+
+void TstCHILDWIN::captureCarFin_data() {
+  QTest::addColumn<QByteArray>("envoi");
+  QTest::addColumn<QString>("ligne");
+  QTest::newRow("avec CR") << QByteArray("AB\r") << "3: 41 42 0D[AB.]<OK>";
+  QTest::newRow("sans CR") << QByteArray("ABCDE") << "5: 41 42 43 44 45[ABCDE]<TimeOut>";
+}
+
+void TstCHILDWIN::captureCarFin() {
+  QFETCH(QByteArray, envoi);
+  QFETCH(QString, ligne);
+  PairePty pty;
+  QPointer<TMDIChild> f =
+      Ouvre(pty.esclave(), [](TFenSelCom &d) { d.SelSurCar->setChecked(true); });
+  QVERIFY(f);
+  QVERIFY(f->SurCar);
+  QCOMPARE(int(Voies[f->Voie].CarFin), 13);
+  pty.ecrit(envoi);
+  QTRY_COMPARE_WITH_TIMEOUT(Lignes(f).size(), 2, 5000);
+  QCOMPARE(Lignes(f)[1], ligne);
+  QVERIFY(boites->boites.isEmpty());
+}
+
+void TstCHILDWIN::emission_data() {
+  QTest::addColumn<QString>("texte");
+  QTest::addColumn<QString>("trailers");
+  QTest::addColumn<QByteArray>("attendu");
+  // Le texte d'une fenêtre neuve part tel quel, ses dix caractères.
+  QTest::newRow("texte initial") << QString() << "CRLF" << QByteArray("eEcritText\r\n");
+  QTest::newRow("Modbus CRC16") << "#01#03#00#00#00#0A"
+                                << "CRC16" << Hex("01 03 00 00 00 0A C5 CD");
+  QTest::newRow("deux lignes") << "AB\nCD"
+                               << "" << QByteArray("ABCD");
+  QTest::newRow("# en fin de ligne") << "A#\nB"
+                                     << "" << Hex("41 00 42");
+  QTest::newRow("Windows-1252") << QStringLiteral("€é") << "somme" << Hex("80 E9 69");
+  QTest::newRow("début, fin, LRC8") << "0102"
+                                    << "debut fin LRC8"
+                                    << QByteArray("\x02"
+                                                  "0102\x03") +
+                                           "FD";
+}
+
+void TstCHILDWIN::emission() {
+  QFETCH(QString, texte);
+  QFETCH(QString, trailers);
+  QFETCH(QByteArray, attendu);
+  PairePty pty;
+  QPointer<TMDIChild> f = Ouvre(pty.esclave(), [&](TFenSelCom &d) {
+    d.SelAvecCRLF->setChecked(trailers.contains("CRLF"));
+    d.SelAvecCRC16->setChecked(trailers.contains("CRC16"));
+    d.SelAvecFFSomme->setChecked(trailers.contains("somme"));
+    d.SelAvecDebut->setChecked(trailers.contains("debut"));
+    d.SelAvecFin->setChecked(trailers.contains("fin"));
+    d.SelAvecLRC8->setChecked(trailers.contains("LRC8"));
+  });
+  QVERIFY(f);
+  if (!texte.isNull())
+    f->eEcritText->setPlainText(texte);
+  f->btnEcrire->click();
+  QCOMPARE(f->LongEmission, int(attendu.size()));
+  QByteArray recu;
+  QTRY_VERIFY_WITH_TIMEOUT((recu += pty.lit()).size() >= attendu.size(), 5000);
+  QCOMPARE(recu, attendu);
+  QTRY_COMPARE(f->LongEmission, 0);
+  const QStringList l = LignesDebutant(f, QString::number(attendu.size()) + ":");
+  QCOMPARE(l.size(), 1);
+  QVERIFY(l[0].endsWith("<EMISSION>"));
+  QCOMPARE(CouleurDe(f, "<EMISSION>"), QRgb(0x808080));
+  QTRY_COMPARE(Voies[f->Voie].Etat, int(Repos));
+}
+
+void TstCHILDWIN::emissionApresReception() {
+  // Une trame donnée pendant une réception part après la ligne de celle-ci.
+  PairePty pty;
+  QPointer<TMDIChild> f = Ouvre(pty.esclave(), [](TFenSelCom &d) { d.SelTimeOut->setValue(600); });
+  QVERIFY(f);
+  pty.ecrit("XY");
+  QTRY_COMPARE(Voies[f->Voie].Etat, int(CaptureLongueur));
+  f->eEcritText->setPlainText("hello");
+  f->btnEcrire->click();
+  QTest::qWait(100);
+  QCOMPARE(pty.lit(), QByteArray()); // rien ne part pendant la réception
+  QTRY_COMPARE_WITH_TIMEOUT(Lignes(f).size(), 3, 5000);
+  QVERIFY(Lignes(f)[1].startsWith("2/10:"));
+  QCOMPARE(Lignes(f)[2], QStringLiteral("5: 68 65 6C 6C 6F[hello]<EMISSION>"));
+  QByteArray recu;
+  QTRY_COMPARE((recu += pty.lit()), QByteArray("hello"));
+}
+
+void TstCHILDWIN::deuxClics() {
+  PairePty pty;
+  QPointer<TMDIChild> f = Ouvre(pty.esclave());
+  QVERIFY(f);
+  f->eEcritText->setPlainText("UN");
+  f->btnEcrireClick();
+  f->eEcritText->setPlainText("DEUX");
+  f->btnEcrireClick(); // une trame attend : rien
+  QCOMPARE(f->LongEmission, 2);
+  QTest::qWait(20);
+  QVERIFY(!f->btnEcrire->isEnabled() || f->LongEmission == 0);
+  QByteArray recu;
+  QTRY_COMPARE((recu += pty.lit()), QByteArray("UN"));
+  QTRY_VERIFY(f->btnEcrire->isEnabled());
+  QTest::qWait(100);
+  QCOMPARE(recu + pty.lit(), QByteArray("UN"));
+  QCOMPARE(LignesDebutant(f, "2:").size(), 1);
+  QCOMPARE(LignesDebutant(f, "4:").size(), 0);
+}
+
+void TstCHILDWIN::trameRefusee_data() {
+  QTest::addColumn<QString>("texte");
+  QTest::addColumn<bool>("lrc8");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("LRC8 non hexadécimal")
+      << "xGZ" << true << "'$GZ' n'est pas une valeur entière correcte";
+  QTest::newRow("trop longue") << QString(16385, QLatin1Char('A')) << false
+                               << "Trame trop longue : 16385 octets, la limite est de 16384 "
+                                  "octets.";
+}
+
+void TstCHILDWIN::trameRefusee() {
+  QFETCH(QString, texte);
+  QFETCH(bool, lrc8);
+  QFETCH(QString, message);
+  PairePty pty;
+  QPointer<TMDIChild> f =
+      Ouvre(pty.esclave(), [&](TFenSelCom &d) { d.SelAvecLRC8->setChecked(lrc8); });
+  QVERIFY(f);
+  f->eEcritText->setPlainText(texte);
+  f->btnEcrireClick();
+  QCOMPARE(boites->boites.size(), 1);
+  QCOMPARE(boites->boites[0].type, TypeBoite::ErreurApplication);
+  QCOMPARE(boites->boites[0].texte, message);
+  QCOMPARE(f->LongEmission, 0);
+  QTest::qWait(100);
+  QCOMPARE(pty.lit(), QByteArray());
+  QCOMPARE(Lignes(f), QStringList{":"});
+  // La limite elle-même passe.
+  if (!lrc8) {
+    f->eEcritText->setPlainText(QString(16384, QLatin1Char('A')));
+    f->btnEcrireClick();
+    QCOMPARE(f->LongEmission, 16384);
+  }
+}
+
+void TstCHILDWIN::options() {
+  // Le backend d'essai montre ce qui atteint le périphérique.
+  PlateformeEssai essai;
+  InstallePlateforme(&essai);
+  auto rend = qScopeGuard([] { InstallePlateforme(nullptr); });
+  const QString chemin = QStringLiteral("/dev/ttyEssai0");
+  essai.Ajoute(chemin);
+  QPointer<TMDIChild> f = Ouvre(chemin, [](TFenSelCom &d) {
+    d.SelAvecCRC16->setChecked(true);
+    d.SelLongAttend->setValue(12);
+  });
+  QVERIFY(f);
+  PortEssai *port = essai.Port();
+  QVERIFY(port);
+  QCOMPARE(port->ConfigsEcrites.size(), 1);
+  QCOMPARE(port->Config.Vitesse, 9600u);
+  // Le dialogue a servi autrement entre-temps.
+  Base(*FenSelCom);
+  FenSelCom->SelAvecCRC16->setChecked(false);
+
+  // Annuler : réglages inchangés, mais le port est reconfiguré au repos.
+  bool vu = false;
+  QTimer::singleShot(50, [&] {
+    TFenSelCom &d = *FenSelCom;
+    vu = d.isVisible();
+    QCOMPARE(d.lSelPort->text(), chemin);
+    QVERIFY(!d.lSelPort->isHidden());
+    QVERIFY(d.SelPort->isHidden());
+    QVERIFY(d.SelAvecCRC16->isChecked());
+    QCOMPARE(d.SelLongAttend->value(), 12);
+    d.SelLongAttend->setValue(50);
+    d.BitBtn2->click();
+  });
+  f->btnReglageClick();
+  QVERIFY(vu);
+  QCOMPARE(f->LongAttend, 12);
+  QVERIFY(f->Reconfigurer);
+  QTRY_VERIFY(!f->Reconfigurer);
+  QCOMPARE(port->ConfigsEcrites.size(), 2);
+  QCOMPARE(port->ConfigsEcrites[1], port->ConfigsEcrites[0]);
+
+  // OK avec d'autres réglages de ligne : ils atteignent le périphérique.
+  QTimer::singleShot(50, [&] {
+    TFenSelCom &d = *FenSelCom;
+    d.SelVitesse->FixeItemIndex(int(d.SelVitesse->Items().indexOf("115200")));
+    d.SelLong->FixeItemIndex(0);
+    d.SelParite->FixeItemIndex(2);
+    d.SelStop->FixeItemIndex(1);
+    d.SelTimeOut->setValue(700);
+    d.SelTimeOutCar->setValue(30);
+    d.BitBtn1->click();
+  });
+  f->btnReglageClick();
+  QCOMPARE(Voies[f->Voie].Vitesse, 115200);
+  QTRY_VERIFY(!f->Reconfigurer);
+  QCOMPARE(port->ConfigsEcrites.size(), 3);
+  QCOMPARE(port->Config.Vitesse, 115200u);
+  QCOMPARE(int(port->Config.Longueur), 7);
+  QCOMPARE(int(port->Config.Parite), 2);
+  QCOMPARE(int(port->Config.Stop), 2);
+  QCOMPARE(port->Delais.ConstLecture, 700u);
+  QCOMPARE(port->Delais.IntervalleLecture, 30u);
+  FenSelCom->PortOuvert.clear();
+  QVERIFY(boites->boites.isEmpty());
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
+}
+
+void TstCHILDWIN::proprietes() {
+  PlateformeEssai essai;
+  InstallePlateforme(&essai);
+  auto rend = qScopeGuard([] { InstallePlateforme(nullptr); });
+  essai.Ajoute(QStringLiteral("/dev/ttyEssai0"));
+  QPointer<TMDIChild> f = Ouvre(QStringLiteral("/dev/ttyEssai0"));
+  QVERIFY(f);
+  // Chaque champ a sa valeur : une ligne mal placée se voit.
+  ProprietesPort &p = essai.Port()->Props;
+  p = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 4294967295u};
+  f->BitBtn1->click();
+  QCOMPARE(boites->boites.size(), 1);
+  QCOMPARE(boites->boites[0].type, TypeBoite::Message);
+  QCOMPARE(boites->boites[0].texte, QStringLiteral("wPacketLength      :1\r"
+                                                   "wPacketVersion     :2\r"
+                                                   "dwServiceMask      :3\r"
+                                                   "dwMaxTxQueue       :4\r"
+                                                   "dwMaxRxQueue       :5\r"
+                                                   "dwMaxBaud          :6\r"
+                                                   "dwProvSubType      :7\r"
+                                                   "dwProvCapabilities :8\r"
+                                                   "dwSettableParams   :9\r"
+                                                   "dwSettableBaud     :10\r"
+                                                   "wSettableData      :11\r"
+                                                   "wSettableStopParity:12\r"
+                                                   "dwCurrentTxQueue   :13\r"
+                                                   "dwCurrentRxQueue   :14\r"
+                                                   "dwProvSpec1        :15\r"
+                                                   "dwProvSpec2        :4294967295"));
+  boites->vide();
+  essai.Panne(AppelSerie::Proprietes, EIO);
+  f->BitBtn1Click();
+  QCOMPARE(boites->textes(), QStringList{"Erreur dans GetCommConfig :/dev/ttyEssai0"});
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
+
+  // Port jamais ouvert : le même message, avec son nom.
+  boites->vide();
+  TMDIChild g(9);
+  g.Timer1->stop();
+  FixeNomPort(9, QStringLiteral("/dev/ttyUSB9"));
+  g.BitBtn1Click();
+  QCOMPARE(boites->textes(), QStringList{"Erreur dans GetCommConfig :/dev/ttyUSB9"});
+}
+
+void TstCHILDWIN::unePanneUneBoite_data() {
+  QTest::addColumn<int>("appel");
+  QTest::addColumn<int>("rang");
+  QTest::addColumn<bool>("surCar");
+  QTest::addColumn<bool>("emission");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("configuration") << int(AppelSerie::LitConfig) << 1 << false << false
+                                 << "Erreur dans GetCommConfig :";
+  QTest::newRow("purge") << int(AppelSerie::Purge) << 1 << false << false << "de lecture sur";
+  QTest::newRow("départ de lecture")
+      << int(AppelSerie::DemarreLecture) << 1 << false << false << "READFILE";
+  QTest::newRow("fin de lecture") << int(AppelSerie::Resultat) << 1 << false << false
+                                  << "GETOVERLAPPEDRESULT";
+  QTest::newRow("attente du stop")
+      << int(AppelSerie::DemarreAttente) << 1 << true << false << "WAITCOMMEVENT";
+  QTest::newRow("écriture") << int(AppelSerie::DemarreEcriture) << 1 << false << true
+                            << "d'écriture";
+  QTest::newRow("reconfiguration")
+      << int(AppelSerie::LitConfig) << 2 << false << false << "Erreur dans GetCommConfig :";
+}
+
+void TstCHILDWIN::unePanneUneBoite() {
+  // Une vraie boîte fait tourner une boucle modale où les tics continuent :
+  // l'automate attend qu'elle soit fermée, et une panne donne une boîte.
+  QFETCH(int, appel);
+  QFETCH(int, rang);
+  QFETCH(bool, surCar);
+  QFETCH(bool, emission);
+  QFETCH(QString, message);
+  PlateformeEssai essai;
+  InstallePlateforme(&essai);
+  auto rend = qScopeGuard([] { InstallePlateforme(nullptr); });
+  const QString chemin = QStringLiteral("/dev/ttyEssai0");
+  essai.Ajoute(chemin);
+  essai.Panne(AppelSerie(appel), EIO, rang);
+  QStringList vues;
+  InstalleBoites([&](TypeBoite, const QString &texte) {
+    vues.append(texte);
+    QTest::qWait(150);
+  });
+  QPointer<TMDIChild> f = Ouvre(chemin, [&](TFenSelCom &d) {
+    // Sans SiNonVide, une réception part dès le premier repos.
+    d.SelSiNonVide->setChecked(emission || rang == 2);
+    d.SelSurCar->setChecked(surCar);
+  });
+  QVERIFY(f);
+  if (emission) {
+    f->eEcritText->setPlainText("AB");
+    f->btnEcrireClick();
+  }
+  if (rang == 2)
+    f->Reconfigurer = true;
+  QTest::qWait(600);
+  QVERIFY(f);
+  QCOMPARE(vues.size(), 1);
+  QVERIFY2(vues[0].contains(message), qPrintable(vues[0]));
+  QVERIFY(vues[0].endsWith(chemin));
+  QCOMPARE(f->Affiche->toPlainText().left(1), QStringLiteral(":"));
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
+  delete boites; // rend les boîtes d'avant
+  boites = new EnregistreurBoites;
+}
+
+void TstCHILDWIN::deuxFenetres() {
+  // Chacune sa voie et son minuteur ; un seul dialogue pour les deux.
+  PairePty a, b;
+  QPointer<TMDIChild> fa = Ouvre(a.esclave());
+  QPointer<TMDIChild> fb = Ouvre(b.esclave(), [](TFenSelCom &d) { d.SelSurCar->setChecked(true); });
+  QVERIFY(fa && fb);
+  a.ecrit("0123456789");
+  b.ecrit("xy\r");
+  QTRY_COMPARE_WITH_TIMEOUT(Lignes(fa).size(), 2, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(Lignes(fb).size(), 2, 5000);
+  QVERIFY(Lignes(fa)[1].startsWith("10/10:"));
+  QVERIFY(Lignes(fb)[1].startsWith("3:"));
+}
+
+void TstCHILDWIN::deuxOuvrirDeSuite() {
+  // Deux fenêtres créées avant le premier tic : le dialogue partagé sert
+  // l'une, puis l'autre, jamais les deux à la fois.
+  PairePty a, b;
+  QStringList ports = {a.esclave(), b.esclave()};
+  int reponses = 0;
+  QTimer repondeur;
+  repondeur.setInterval(5);
+  QObject::connect(&repondeur, &QTimer::timeout, [&] {
+    if (!FenSelCom->isVisible() || reponses >= ports.size())
+      return;
+    Base(*FenSelCom);
+    FenSelCom->SelPort->setEditText(ports[reponses++]);
+    FenSelCom->BitBtn1->click();
+  });
+  repondeur.start();
+  QCOMPARE(FenPrinc->Ouvrir1Click(), 1);
+  QCOMPARE(FenPrinc->Ouvrir1Click(), 2);
+  QTRY_COMPARE(reponses, 2);
+  QTRY_COMPARE(Voies[1].Etat, int(Repos));
+  QTRY_COMPARE(Voies[2].Etat, int(Repos));
+  QCOMPARE(Voies[1].NomPort, a.esclave());
+  QCOMPARE(Voies[2].NomPort, b.esclave());
+  QVERIFY(boites->boites.isEmpty());
+}
+
+void TstCHILDWIN::fermeture_data() {
+  QTest::addColumn<int>("etat");
+  QTest::newRow("repos") << int(Repos);
+  QTest::newRow("capture sur longueur") << int(CaptureLongueur);
+  QTest::newRow("attente du caractère de stop") << int(AttenteCarFin);
+  QTest::newRow("écriture qui ne finit pas") << int(EcritureEnCours);
+}
+
+void TstCHILDWIN::fermeture() {
+  QFETCH(int, etat);
+  PairePty pty;
+  QPointer<TMDIChild> f = Ouvre(pty.esclave(), [&](TFenSelCom &d) {
+    // Sans time-out, la lecture et l'écriture ne finissent pas d'elles-mêmes ;
+    // l'attente du caractère de stop, elle, finit sur le time-out global.
+    d.SelTimeOut->setValue(etat == AttenteCarFin ? 600000 : 0);
+    d.SelSurCar->setChecked(etat == AttenteCarFin);
+  });
+  QVERIFY(f);
+  const int voie = f->Voie;
+  if (etat == CaptureLongueur || etat == AttenteCarFin)
+    pty.ecrit("A");
+  if (etat == EcritureEnCours) {
+    // Le pseudo-terminal ne prend pas tout ce que l'autre bout ne lit pas.
+    f->eEcritText->setPlainText(QString(16384, QLatin1Char('Z')));
+    f->btnEcrireClick();
+  }
+  QTRY_COMPARE(Voies[voie].Etat, etat);
+  QTest::qWait(50);
+  QCOMPARE(Voies[voie].Etat, etat);
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
+  QVERIFY(!Voies[voie].Occupee);
+  QCOMPARE(Voies[voie].HandleVoie, -1);
+  QCOMPARE(Voies[voie].Etat, 0);
+  // Le port est rendu : une autre ouverture du même périphérique réussit.
+  QCOMPARE(SondePort(pty.esclave()), EtatPort::Libre);
+  FixeNomPort(20, pty.esclave());
+  QVERIFY(OuvreVoie(20));
+  FermeVoie(20);
+  QVERIFY(boites->boites.isEmpty());
+}
+
+void TstCHILDWIN::modbusRTU() {
+  // Un vrai serveur Modbus RTU sur une paire de pseudo-terminaux socat.
+  QTemporaryDir dir;
+  const QString cote1 = dir.filePath("fenetre"), cote2 = dir.filePath("serveur");
+  QProcess socat;
+  socat.start("socat", {"-d", "pty,raw,echo=0,link=" + cote1, "pty,raw,echo=0,link=" + cote2});
+  QVERIFY2(socat.waitForStarted(5000), "socat (scripts/deps.sh)");
+  QProcess serveur;
+  auto arret = qScopeGuard([&] {
+    serveur.kill();
+    serveur.waitForFinished(5000);
+    socat.terminate();
+    socat.waitForFinished(5000);
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(cote1) && QFile::exists(cote2), 10000);
+  serveur.setProcessChannelMode(QProcess::ForwardedChannels);
+  serveur.start(
+      "/usr/bin/python3",
+      {QStringLiteral(MARVESTO_SOURCE_DIR) + "/tests/peers/serveur_modbus_rtu.py", cote2});
+  QVERIFY(serveur.waitForStarted(5000));
+  QTest::qWait(1500); // le serveur ouvre son port
+
+  QPointer<TMDIChild> f = Ouvre(cote1, [](TFenSelCom &d) {
+    d.SelLongAttend->setValue(25);
+    d.SelAvecCRC16->setChecked(true);
+    d.SelTimeOut->setValue(1000);
+  });
+  QVERIFY(f);
+  // Le lien a été suivi jusqu'au vrai périphérique.
+  QVERIFY(Voies[f->Voie].NomPort.startsWith("/dev/pts/"));
+  f->eEcritText->setPlainText("#01#03#00#00#00#0A");
+  f->btnEcrire->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!LignesDebutant(f, "25/25:").isEmpty(), 15000);
+  QCOMPARE(LignesDebutant(f, "8:"),
+           QStringList{QStringLiteral("8: 01 03 00 00 00 0A C5 CD[......ÅÍ]<EMISSION>")});
+  const QString reponse = LignesDebutant(f, "25/25:")[0];
+  QVERIFY2(reponse.startsWith("25/25: 01 03 14"), qPrintable(reponse));
+  QVERIFY(reponse.endsWith("<OK>"));
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
+}
+
+QTEST_MAIN(TstCHILDWIN)
+#include "tst_CHILDWIN.moc"
