@@ -123,6 +123,7 @@ TMDIChildIPClient::TMDIChildIPClient(QWidget *parent) : QWidget(parent) {
   Client->setObjectName(QStringLiteral("Client"));
   // Un terminal de banc joint l'équipement lui-même, jamais un mandataire.
   Client->setProxy(QNetworkProxy::NoProxy);
+  Client->setReadBufferSize(TailleLectureMax);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -182,13 +183,13 @@ void TMDIChildIPClient::Timer1Timer() {
   case EtapeClient::Reglages: {
     // Le dialogue sert une fenêtre à la fois : s'il est ouvert pour une
     // autre, on attend qu'il se ferme.
-    if (FenSelIp->isVisible())
+    if (FenSelIp->Occupe())
       break;
     Etape = EtapeClient::PremierDialogue;
     FenSelIp->MontreAdresse(true);
     // Sans ChargeReglages : le dialogue montre ce qu'il a tenu en dernier.
     QPointer<TMDIChildIPClient> moi(this);
-    const int r = FenSelIp->exec();
+    const int r = FenSelIp->Montre();
     if (!moi)
       return;
     if (r != QDialog::Accepted) {
@@ -238,11 +239,11 @@ void TMDIChildIPClient::ChargeReglages() {
 }
 
 void TMDIChildIPClient::btnReglageClick() {
-  if (FenSelIp->isVisible())
+  if (FenSelIp->Occupe())
     return;
   ChargeReglages();
   QPointer<TMDIChildIPClient> moi(this);
-  const int r = FenSelIp->exec();
+  const int r = FenSelIp->Montre();
   if (!moi || r != QDialog::Accepted)
     return;
   AppliqueReglages();

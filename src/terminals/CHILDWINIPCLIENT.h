@@ -23,6 +23,13 @@ int CodeErreurSocket(QAbstractSocket::SocketError erreur, const QString &texte);
 // double pile est rendue sans son préfixe ::ffff:).
 QString AdressePair(const QTcpSocket *socket);
 
+// Octets qu'une socket garde au plus avant que la fenêtre ne les lise : une
+// entrée de trace par lecture, et la trace coûte d'autant plus que sa ligne
+// est longue. Environ un segment Ethernet : un flot rapide reste tracé par
+// entrées courtes sans figer la fenêtre, et c'est le contrôle de flux de TCP
+// qui ralentit le pair, au lieu d'une mémoire tampon sans borne.
+constexpr qint64 TailleLectureMax = 1460;
+
 enum class EtapeClient : qint32 {
   Creee = 0,           // première minuterie : passe à Reglages
   Reglages = 1,        // deuxième minuterie : le dialogue s'ouvre

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -100,6 +101,11 @@ TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent) : QWidget(parent) {
   // par une file d'attente du système trop courte.
   Serveur->setListenBacklogSize(SOMAXCONN);
 
+  Evenements = new QTimer(this);
+  Evenements->setObjectName(QStringLiteral("Evenements"));
+  Evenements->setSingleShot(true);
+  Evenements->setInterval(0);
+
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setTimerType(Qt::PreciseTimer);
@@ -109,6 +115,7 @@ TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent) : QWidget(parent) {
   connect(btnReglage, &QToolButton::clicked, this, &TMDIChildIPServeur::btnReglageClick);
   connect(btnEcrire, &QToolButton::clicked, this, &TMDIChildIPServeur::btnEcrireClick);
   connect(Serveur, &QTcpServer::newConnection, this, &TMDIChildIPServeur::NouvellesConnexions);
+  connect(Evenements, &QTimer::timeout, this, &TMDIChildIPServeur::TraiteEvenements);
 
   FormCreate();
   Timer1->start();
@@ -145,12 +152,12 @@ void TMDIChildIPServeur::Timer1Timer() {
   case EtapeServeur::Reglages: {
     // Le dialogue sert une fenêtre à la fois : s'il est ouvert pour une
     // autre, on attend qu'il se ferme.
-    if (FenSelIp->isVisible())
+    if (FenSelIp->Occupe())
       break;
     Etape = EtapeServeur::PremierDialogue;
     FenSelIp->MontreAdresse(false);
     QPointer<TMDIChildIPServeur> moi(this);
-    const int r = FenSelIp->exec();
+    const int r = FenSelIp->Montre();
     if (!moi)
       return;
     if (r != QDialog::Accepted) {
@@ -198,6 +205,8 @@ void TMDIChildIPServeur::FermeServeur() {
     c.Socket->deleteLater();
   }
   Connexions.clear();
+  EnAttente.clear();
+  LecturesEnAttente.clear();
   Serveur->close();
 }
 
@@ -221,11 +230,11 @@ void TMDIChildIPServeur::RemplitListe() {
 }
 
 void TMDIChildIPServeur::btnReglageClick() {
-  if (FenSelIp->isVisible())
+  if (FenSelIp->Occupe())
     return;
   ChargeReglages();
   QPointer<TMDIChildIPServeur> moi(this);
-  const int r = FenSelIp->exec();
+  const int r = FenSelIp->Montre();
   if (!moi || r != QDialog::Accepted)
     return;
   AppliqueReglages();
@@ -279,18 +288,55 @@ QString TMDIChildIPServeur::AdresseDe(const QTcpSocket *Socket) {
   return c ? c->Adresse : QString();
 }
 
+void TMDIChildIPServeur::Planifie(std::function<void()> evenement) {
+  EnAttente.append(std::move(evenement));
+  if (!Evenements->isActive())
+    Evenements->start();
+}
+
+void TMDIChildIPServeur::TraiteEvenements() {
+  // Quand beaucoup de clients parlent ensemble, leurs événements arrivent
+  // dans le même tour de boucle : on les trace dans leur ordre, par tranches
+  // de quelques millisecondes, pour que la fenêtre ne se fige pas.
+  QElapsedTimer tranche;
+  tranche.start();
+  while (!EnAttente.isEmpty() && tranche.elapsed() < 10) {
+    const std::function<void()> e = EnAttente.takeFirst();
+    e();
+  }
+  if (!EnAttente.isEmpty())
+    Evenements->start();
+}
+
 void TMDIChildIPServeur::NouvellesConnexions() {
   while (QTcpSocket *s = Serveur->nextPendingConnection()) {
+    s->setReadBufferSize(TailleLectureMax);
+    // La connexion est dans la liste du serveur dès son acceptation ; ses
+    // lignes suivent dans l'ordre des événements.
     Connexions.append({s, AdressePair(s), ProchainNumero++, false});
-    connect(s, &QTcpSocket::readyRead, this, [this, s] { ServeurClientRead(s); });
+    connect(s, &QTcpSocket::readyRead, this, [this, s] {
+      // Comme la socket du système : pas de nouvel avis de lecture tant que
+      // le précédent n'est pas traité.
+      if (LecturesEnAttente.contains(s))
+        return;
+      LecturesEnAttente.append(s);
+      Planifie([this, s] {
+        LecturesEnAttente.removeOne(s);
+        ServeurClientRead(s);
+      });
+    });
     connect(s, &QTcpSocket::bytesWritten, this, [this, s] { OctetsEcrits(s); });
-    connect(s, &QTcpSocket::disconnected, this, [this, s] { ServeurClientDisconnect(s); });
-    connect(s, &QTcpSocket::errorOccurred, this,
-            [this, s](QAbstractSocket::SocketError e) { ErreurQt(s, e); });
-    ServeurClientConnect(s);
-    ServeurAccept(s);
-    // Comme la socket du système : prête à envoyer dès l'acceptation.
-    ServeurClientWrite(s);
+    connect(s, &QTcpSocket::disconnected, this,
+            [this, s] { Planifie([this, s] { ServeurClientDisconnect(s); }); });
+    connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
+      Planifie([this, s, e] { ErreurQt(s, e); });
+    });
+    Planifie([this, s] {
+      ServeurClientConnect(s);
+      ServeurAccept(s);
+      // Comme la socket du système : prête à envoyer dès l'acceptation.
+      ServeurClientWrite(s);
+    });
   }
 }
 

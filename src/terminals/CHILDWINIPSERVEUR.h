@@ -8,6 +8,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -45,6 +47,7 @@ public:
   TVueTrace *Affiche = nullptr;
   QTimer *Timer1 = nullptr;
   QTcpServer *Serveur = nullptr;
+  QTimer *Evenements = nullptr; // trace les événements en attente, par tranches
 
   EtapeServeur Etape = EtapeServeur::Creee;
   bool ListeChangee = false;
@@ -89,5 +92,11 @@ private:
   void ErreurQt(QTcpSocket *Socket, QAbstractSocket::SocketError erreur);
   Connexion *Trouve(const QTcpSocket *Socket);
   QString AdresseDe(const QTcpSocket *Socket);
+  void Planifie(std::function<void()> evenement);
+  void TraiteEvenements();
   quint64 ProchainNumero = 1;
+  // Événements des connexions qui restent à tracer, dans leur ordre.
+  QList<std::function<void()>> EnAttente;
+  // Connexions dont une lecture est déjà en attente.
+  QList<const QTcpSocket *> LecturesEnAttente;
 };

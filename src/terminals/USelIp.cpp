@@ -201,6 +201,15 @@ TFenSelIp::~TFenSelIp() {
     FenSelIp = nullptr;
 }
 
+int TFenSelIp::Montre() {
+  if (EnUsage)
+    return QDialog::Rejected;
+  EnUsage = true;
+  const int r = exec();
+  EnUsage = false;
+  return r;
+}
+
 int TFenSelIp::ItemCarFin() const { return ItemsCarFin->checkedId(); }
 
 void TFenSelIp::ChoisitCarFin(int item) {

@@ -55,7 +55,8 @@ QList<MorceauTrace> MorceauxLigne(const QPlainTextEdit *vue, int ligne) {
 }
 
 quint16 PortLibre() {
+  // Libre sur toutes les adresses : un serveur de fenêtre y écoutera.
   QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
+  s.listen(QHostAddress::Any, 0);
   return s.serverPort();
 }

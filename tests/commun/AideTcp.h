@@ -38,5 +38,5 @@ private:
 QStringList LignesTrace(const QPlainTextEdit *vue);
 // Les morceaux d'une ligne, les morceaux voisins de même couleur réunis.
 QList<MorceauTrace> MorceauxLigne(const QPlainTextEdit *vue, int ligne);
-// Port TCP libre sur 127.0.0.1 au moment de l'appel.
+// Port TCP libre sur toutes les adresses locales au moment de l'appel.
 quint16 PortLibre();
