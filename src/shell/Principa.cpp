@@ -4,6 +4,10 @@
 #include "CHILDWINIPCLIENT.h"
 #include "CHILDWINIPSERVEUR.h"
 #include "COMDRV2.h"
+#include "UEthernetIP.h"
+#include "UImaje.h"
+#include "ULogo.h"
+#include "UMarkemImaje.h"
 #include "USelIp.h"
 
 #include <QAction>
@@ -250,6 +254,10 @@ void DemarreApplication() {
   FenPrinc = new TFenPrinc;
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
   FenSelIp = new TFenSelIp(FenPrinc);
+  FenImaje = new TFenImaje(FenPrinc);
+  FenLogo = new TFenLogo(FenPrinc);
+  FenEthernetIP = new TFenEthernetIP(FenPrinc);
+  FenMarkem = new TFenMarkem(FenPrinc);
   FenPrinc->show();
 }
 

@@ -1,6 +1,8 @@
 #include "CHILDWINIPCLIENT.h"
 
 #include "Boites.h"
+#include "UEthernetIP.h"
+#include "UMarkemImaje.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -156,8 +158,6 @@ void TMDIChildIPClient::FormCreate() {
   Etape = EtapeClient::Creee;
   static_cast<ReglagesIp &>(*this) = ReglagesIp();
   IP1 = IP2 = IP3 = IP4 = 0;
-  // Le constructeur Markem n'a pas encore sa place ici.
-  Button1->setVisible(false);
 }
 
 void TMDIChildIPClient::closeEvent(QCloseEvent *e) {
@@ -268,9 +268,25 @@ void TMDIChildIPClient::btnEcrireClick() {
   Client->write(e.trame);
 }
 
-void TMDIChildIPClient::Button1Click() {}
+void TMDIChildIPClient::Button1Click() {
+  // "Markem" ouvre le constructeur Markem, celui que son nom annonce.
+  if (!FenMarkem || FenMarkem->isVisible())
+    return;
+  QPointer<TMDIChildIPClient> moi(this);
+  const int r = FenMarkem->exec();
+  if (moi && r == QDialog::Accepted)
+    eEcritText->setText(FenMarkem->eTrame->text() + FenMarkem->eTrame2->text());
+}
 
-void TMDIChildIPClient::Button2Click() {}
+void TMDIChildIPClient::Button2Click() {
+  if (!FenEthernetIP || FenEthernetIP->isVisible())
+    return;
+  QPointer<TMDIChildIPClient> moi(this);
+  const int r = FenEthernetIP->exec();
+  // Rien ne part ici : l'utilisateur envoie avec btnEcrire.
+  if (moi && r == QDialog::Accepted)
+    eEcritText->setText(FenEthernetIP->eTrameEntete->text() + FenEthernetIP->eTrameData->text());
+}
 
 void TMDIChildIPClient::EtatChange(QAbstractSocket::SocketState etat) {
   if (etat == QAbstractSocket::ConnectingState)

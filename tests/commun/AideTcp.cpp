@@ -27,6 +27,9 @@ void RepondeurDialogue::Regarde() {
   if (r.prepare)
     r.prepare(dialogue);
   ++repondues;
+  // La préparation a pu fermer le dialogue elle-même (par un de ses boutons).
+  if (!dialogue || !dialogue->isVisible())
+    return;
   if (r.accepte)
     dialogue->accept();
   else

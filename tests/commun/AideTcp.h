@@ -14,7 +14,8 @@ class QPlainTextEdit;
 class QTimer;
 
 // Répond aux prochaines ouvertures modales d'un dialogue, dans l'ordre :
-// chaque réponse prépare le dialogue ouvert puis l'accepte ou le refuse.
+// chaque réponse prépare le dialogue ouvert puis l'accepte ou le refuse,
+// à moins que la préparation ne l'ait fermé elle-même.
 class RepondeurDialogue : public QObject {
   Q_OBJECT
 public:
