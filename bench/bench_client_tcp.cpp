@@ -100,30 +100,12 @@ int main(int argc, char *argv[]) {
   // quit() ferme les fenêtres : celle-ci se libère alors d'elle-même.
   QPointer<TMDIChildIPClient> f = new TMDIChildIPClient;
   RepondeurDialogue repondeur(FenSelIp);
-  repondeur.Ajoute(
-      [&](QDialog *) {
-        FenSelIp->SelIP1->setValue(127);
-        FenSelIp->SelIP2->setValue(0);
-        FenSelIp->SelIP3->setValue(0);
-        FenSelIp->SelIP4->setValue(1);
-        FenSelIp->SelPort->setValue(pair.port);
-      },
-      true);
+  repondeur.Ajoute([&](QDialog *) { ReglageLocal(FenSelIp, pair.port); }, true);
   f->show();
 
-  // Plus long écart entre deux tours d'une minuterie de 1 ms.
   QElapsedTimer horloge;
   horloge.start();
-  qint64 dernier = horloge.nsecsElapsed();
-  qint64 arretMax = 0;
-  QTimer pouls;
-  pouls.setTimerType(Qt::PreciseTimer);
-  pouls.setInterval(1);
-  QObject::connect(&pouls, &QTimer::timeout, [&] {
-    const qint64 t = horloge.nsecsElapsed();
-    arretMax = std::max(arretMax, t - dernier);
-    dernier = t;
-  });
+  PoulsBoucle pouls;
 
   // Lecture des entrées de trace au fil de l'eau.
   qint64 traces = 0;
@@ -156,7 +138,7 @@ int main(int argc, char *argv[]) {
   garde.setSingleShot(true);
   QObject::connect(&garde, &QTimer::timeout, &app, &QApplication::quit);
   garde.start(120000);
-  pouls.start();
+  pouls.Demarre();
   lecteur.start();
   app.exec();
 
@@ -169,7 +151,7 @@ int main(int argc, char *argv[]) {
   std::printf("temps pour tout tracer    : %.1f ms\n", duree);
   if (duree > 0)
     std::printf("débit tracé               : %.2f Mo/s\n", double(traces) / 1e6 / (duree / 1e3));
-  std::printf("plus long arrêt de boucle : %.1f ms (visé : < 50 ms)\n", double(arretMax) / 1e6);
+  std::printf("plus long arrêt de boucle : %.1f ms (visé : < 50 ms)\n", pouls.ArretMaxMs());
   delete f.data();
   delete FenSelIp;
   return traces == Total ? 0 : 1;

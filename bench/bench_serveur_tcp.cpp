@@ -102,16 +102,7 @@ int main(int argc, char *argv[]) {
 
   QElapsedTimer horloge;
   horloge.start();
-  qint64 dernier = horloge.nsecsElapsed();
-  qint64 arretMax = 0;
-  QTimer pouls;
-  pouls.setTimerType(Qt::PreciseTimer);
-  pouls.setInterval(1);
-  QObject::connect(&pouls, &QTimer::timeout, [&] {
-    const qint64 t = horloge.nsecsElapsed();
-    arretMax = std::max(arretMax, t - dernier);
-    dernier = t;
-  });
+  PoulsBoucle pouls;
 
   Charge charge;
   qint64 debut = -1;
@@ -148,7 +139,7 @@ int main(int argc, char *argv[]) {
     if (finTrace < 0 && octetsTraces >= qint64(Clients) * Trames * Taille)
       finTrace = horloge.nsecsElapsed();
     if (finTrace > 0 && departs >= Clients) {
-      pouls.stop(); // le décompte final n'est pas un arrêt de la fenêtre
+      pouls.Arrete(); // le décompte final n'est pas un arrêt de la fenêtre
       // Chaque trame porte son client et son numéro : on les retrouve toutes.
       for (QTextBlock b = f->Affiche->document()->begin(); b.isValid(); b = b.next()) {
         const QString t = b.text();
@@ -168,7 +159,7 @@ int main(int argc, char *argv[]) {
   garde.setSingleShot(true);
   QObject::connect(&garde, &QTimer::timeout, &app, &QApplication::quit);
   garde.start(120000);
-  pouls.start();
+  pouls.Demarre();
   lecteur.start();
   app.exec();
 
@@ -183,7 +174,7 @@ int main(int argc, char *argv[]) {
   std::printf("entrées de réception      : %d ; départs tracés : %d\n", entrees, departs);
   std::printf("temps pour tout tracer    : %.1f ms\n",
               finTrace > 0 ? double(finTrace - debut) / 1e6 : -1.0);
-  std::printf("plus long arrêt de boucle : %.1f ms (visé : < 50 ms)\n", double(arretMax) / 1e6);
+  std::printf("plus long arrêt de boucle : %.1f ms (visé : < 50 ms)\n", pouls.ArretMaxMs());
   std::printf("mémoire de pointe (RSS)   : %.1f Mo\n", double(r.ru_maxrss) / 1024.0);
   delete f.data();
   delete FenSelIp;

@@ -64,14 +64,6 @@ private:
 };
 
 namespace {
-void Local(TFenSelIp *d, quint16 port) {
-  d->SelIP1->setValue(127);
-  d->SelIP2->setValue(0);
-  d->SelIP3->setValue(0);
-  d->SelIP4->setValue(1);
-  d->SelPort->setValue(port);
-}
-
 // Les lignes de la trace qui suivent un index donné.
 QStringList Depuis(const TMDIChildIPClient *f, int debut) {
   return LignesTrace(f->Affiche).mid(debut);
@@ -116,7 +108,7 @@ TMDIChildIPClient *TstCHILDWINIPCLIENT::Ouvre(quint16 port, const Prepare &prepa
         auto *s = static_cast<TFenSelIp *>(d);
         if (prepare)
           prepare(s);
-        Local(s, port);
+        ReglageLocal(s, port);
       },
       true);
   f->show();
@@ -162,7 +154,7 @@ void TstCHILDWINIPCLIENT::premiereUtilisationEtAnnulation() {
                   .arg(s->ItemCarFin());
         QCOMPARE(s->windowTitle(), QStringLiteral("Sélection des paramètres d'un client IP"));
         // Des modifications, puis Annuler : le dialogue les garde.
-        Local(s, Pair->serverPort());
+        ReglageLocal(s, Pair->serverPort());
         s->SelAvecCRLF->setChecked(true);
         s->SelValFin->setValue(9);
       },
@@ -562,6 +554,7 @@ void TstCHILDWINIPCLIENT::menuIpClient() {
   QCOMPARE(Repondeur->Repondues(), 2);
   QTRY_COMPARE_WITH_TIMEOUT(FenPrinc->Zone->subWindowList().size(), 0, Delai);
   ArreteApplication();
+  delete Repondeur;
   QVERIFY(!FenSelIp);
   FenSelIp = new TFenSelIp;
   FenEthernetIP = new TFenEthernetIP;

@@ -471,6 +471,7 @@ void TstCHILDWINIPSERVEUR::menuIpServeur() {
   QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeServeur::EnMarche, Delai);
   QVERIFY(f->Serveur->isListening());
   ArreteApplication();
+  delete Repondeur;
   FenSelIp = new TFenSelIp;
   Repondeur = new RepondeurDialogue(FenSelIp);
 }

@@ -45,27 +45,8 @@ QString TexteErreurEcoute(int code, const QString &api) {
       .arg(api);
 }
 
-TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("MDIChildIPServeur"));
-  setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
-  resize(450, 297);
-
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFrameShape(QFrame::StyledPanel);
-  btnReglage = new QToolButton(Panel1);
-  btnReglage->setObjectName(QStringLiteral("btnReglage"));
-  btnReglage->setToolTip(QStringLiteral("Options"));
-  btnReglage->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-  btnReglage->setAutoRaise(true);
-  btnEcrire = new QToolButton(Panel1);
-  btnEcrire->setObjectName(QStringLiteral("btnEcrire"));
-  btnEcrire->setToolTip(QStringLiteral("Envoyer la trame"));
-  btnEcrire->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
-  btnEcrire->setAutoRaise(true);
-  eEcritText = new QLineEdit(Panel1);
-  eEcritText->setObjectName(QStringLiteral("eEcritText"));
+TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent)
+    : TFenetreIp("MDIChildIPServeur", QSize(450, 297), parent) {
   Label1 = new QLabel(QStringLiteral("A"), Panel1);
   Label1->setObjectName(QStringLiteral("Label1"));
   QFont fa(QStringLiteral("Arial"));
@@ -79,20 +60,8 @@ TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent) : QWidget(parent) {
   Liste->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   // Le texte de conception, jusqu'au premier remplissage.
   Liste->setPlaceholderText(QStringLiteral("Liste"));
-  auto *barre = new QHBoxLayout(Panel1);
-  barre->setContentsMargins(2, 2, 2, 2);
-  barre->addWidget(btnReglage);
-  barre->addWidget(btnEcrire);
-  barre->addWidget(eEcritText, 1);
-  barre->addWidget(Label1);
-  barre->addWidget(Liste);
-
-  Affiche = new TVueTrace(this);
-  auto *tout = new QVBoxLayout(this);
-  tout->setContentsMargins(0, 0, 0, 0);
-  tout->setSpacing(0);
-  tout->addWidget(Panel1);
-  tout->addWidget(Affiche, 1);
+  Barre->addWidget(Label1);
+  Barre->addWidget(Liste);
 
   Serveur = new QTcpServer(this);
   Serveur->setObjectName(QStringLiteral("Serveur"));
@@ -106,14 +75,6 @@ TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent) : QWidget(parent) {
   Evenements->setSingleShot(true);
   Evenements->setInterval(0);
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setInterval(10);
-
-  connect(Timer1, &QTimer::timeout, this, &TMDIChildIPServeur::Timer1Timer);
-  connect(btnReglage, &QToolButton::clicked, this, &TMDIChildIPServeur::btnReglageClick);
-  connect(btnEcrire, &QToolButton::clicked, this, &TMDIChildIPServeur::btnEcrireClick);
   connect(Serveur, &QTcpServer::newConnection, this, &TMDIChildIPServeur::NouvellesConnexions);
   connect(Evenements, &QTimer::timeout, this, &TMDIChildIPServeur::TraiteEvenements);
 
@@ -129,20 +90,6 @@ void TMDIChildIPServeur::FormCreate() {
   ListeChangee = false;
 }
 
-void TMDIChildIPServeur::closeEvent(QCloseEvent *e) {
-  FormClose();
-  e->accept();
-}
-
-void TMDIChildIPServeur::FormClose() { setAttribute(Qt::WA_DeleteOnClose); }
-
-void TMDIChildIPServeur::Ferme() {
-  if (auto *s = qobject_cast<QMdiSubWindow *>(parentWidget()))
-    s->close();
-  else
-    close();
-}
-
 void TMDIChildIPServeur::Timer1Timer() {
   btnEcrire->setEnabled(true);
   switch (Etape) {
@@ -155,17 +102,8 @@ void TMDIChildIPServeur::Timer1Timer() {
     if (FenSelIp->Occupe())
       break;
     Etape = EtapeServeur::PremierDialogue;
-    FenSelIp->MontreAdresse(false);
-    QPointer<TMDIChildIPServeur> moi(this);
-    const int r = FenSelIp->Montre();
-    if (!moi)
-      return;
-    if (r != QDialog::Accepted) {
-      Ferme();
-      return;
-    }
-    AppliqueReglages();
-    Etape = EtapeServeur::Ecoute;
+    if (PremiersReglages(false))
+      Etape = EtapeServeur::Ecoute;
     break;
   }
   case EtapeServeur::Ecoute:
@@ -229,17 +167,7 @@ void TMDIChildIPServeur::RemplitListe() {
   Liste->setCurrentIndex(-1);
 }
 
-void TMDIChildIPServeur::btnReglageClick() {
-  if (FenSelIp->Occupe())
-    return;
-  ChargeReglages();
-  QPointer<TMDIChildIPServeur> moi(this);
-  const int r = FenSelIp->Montre();
-  if (!moi || r != QDialog::Accepted)
-    return;
-  AppliqueReglages();
-  Etape = EtapeServeur::Ecoute;
-}
+void TMDIChildIPServeur::Relance() { Etape = EtapeServeur::Ecoute; }
 
 void TMDIChildIPServeur::btnEcrireClick() {
   if (Connexions.isEmpty()) {
@@ -408,8 +336,4 @@ void TMDIChildIPServeur::ErreurQt(QTcpSocket *Socket, QAbstractSocket::SocketErr
   ServeurClientError(Socket, code);
 }
 
-void TMDIChildIPServeur::ServeurClientError(QTcpSocket *, int &code) {
-  Affiche->AjouteLigne(QStringLiteral("Erreur : "), Couleur::Vert);
-  Affiche->Insere(QString::number(code), Couleur::Rouge);
-  code = 0;
-}
+void TMDIChildIPServeur::ServeurClientError(QTcpSocket *, int &code) { TraceErreur(code); }

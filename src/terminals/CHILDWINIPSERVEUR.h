@@ -1,8 +1,7 @@
 #pragma once
 // Fenêtre terminal serveur TCP : écoute un port sur toutes les adresses
 // locales, sert un nombre quelconque de clients, envoie au client choisi.
-#include "USelIp.h"
-#include "VueTrace.h"
+#include "CHILDWINIPCLIENT.h"
 
 #include <QAbstractSocket>
 #include <QList>
@@ -11,13 +10,8 @@
 #include <functional>
 
 class QComboBox;
-class QFrame;
 class QLabel;
-class QLineEdit;
 class QTcpServer;
-class QTcpSocket;
-class QTimer;
-class QToolButton;
 
 // Appel système qu'une écoute manquée désigne dans la boîte d'erreur.
 QString ApiEcoute(QAbstractSocket::SocketError erreur);
@@ -32,20 +26,14 @@ enum class EtapeServeur : qint32 {
   EnMarche = 10 // la liste des clients est refaite après chaque arrivée ou départ
 };
 
-class TMDIChildIPServeur : public QWidget, public ReglagesIp {
+class TMDIChildIPServeur : public TFenetreIp {
   Q_OBJECT
 public:
   explicit TMDIChildIPServeur(QWidget *parent = nullptr);
   ~TMDIChildIPServeur() override;
 
-  QFrame *Panel1 = nullptr;
-  QToolButton *btnReglage = nullptr;
-  QToolButton *btnEcrire = nullptr;
-  QLineEdit *eEcritText = nullptr;
   QLabel *Label1 = nullptr;
   QComboBox *Liste = nullptr;
-  TVueTrace *Affiche = nullptr;
-  QTimer *Timer1 = nullptr;
   QTcpServer *Serveur = nullptr;
   QTimer *Evenements = nullptr; // trace les événements en attente, par tranches
 
@@ -63,11 +51,10 @@ public:
   // Dans l'ordre d'arrivée, comme la liste du serveur.
   QList<Connexion> Connexions;
 
-  void Timer1Timer();
-  void btnReglageClick();
-  void btnEcrireClick();
-  void AppliqueReglages();
-  void ChargeReglages();
+  void Timer1Timer() override;
+  void btnEcrireClick() override;
+  void AppliqueReglages() override;
+  void ChargeReglages() override;
   void RemplitListe();
 
   void ServeurListen();
@@ -79,12 +66,10 @@ public:
   void ServeurClientError(QTcpSocket *Socket, int &code);
 
 protected:
-  void closeEvent(QCloseEvent *e) override;
+  void Relance() override;
 
 private:
   void FormCreate();
-  void FormClose();
-  void Ferme();
   void Ecoute();
   void FermeServeur();
   void NouvellesConnexions();

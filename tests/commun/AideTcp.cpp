@@ -1,7 +1,10 @@
 #include "AideTcp.h"
 
+#include "USelIp.h"
+
 #include <QColor>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTimer>
@@ -63,3 +66,29 @@ quint16 PortLibre() {
   s.listen(QHostAddress::Any, 0);
   return s.serverPort();
 }
+
+void ReglageLocal(TFenSelIp *d, quint16 port) {
+  d->SelIP1->setValue(127);
+  d->SelIP2->setValue(0);
+  d->SelIP3->setValue(0);
+  d->SelIP4->setValue(1);
+  d->SelPort->setValue(port);
+}
+
+PoulsBoucle::PoulsBoucle() : minuterie(new QTimer(this)) {
+  minuterie->setTimerType(Qt::PreciseTimer);
+  minuterie->setInterval(1);
+  connect(minuterie, &QTimer::timeout, this, [this] {
+    const qint64 t = horloge.nsecsElapsed();
+    arretMax = std::max(arretMax, t - dernier);
+    dernier = t;
+  });
+}
+
+void PoulsBoucle::Demarre() {
+  horloge.start();
+  dernier = horloge.nsecsElapsed();
+  minuterie->start();
+}
+
+void PoulsBoucle::Arrete() { minuterie->stop(); }
