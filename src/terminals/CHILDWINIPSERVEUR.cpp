@@ -228,7 +228,7 @@ void TMDIChildIPServeur::TraiteEvenements() {
   // de quelques millisecondes, pour que la fenêtre ne se fige pas.
   QElapsedTimer tranche;
   tranche.start();
-  while (!EnAttente.isEmpty() && tranche.elapsed() < 10) {
+  while (!EnAttente.isEmpty() && tranche.elapsed() < 5) {
     const std::function<void()> e = EnAttente.takeFirst();
     e();
   }
