@@ -4,6 +4,8 @@
 #include "Enregistreur.h"
 #include "Octets.h"
 #include "Principa.h"
+#include "UEthernetIP.h"
+#include "UMarkemImaje.h"
 #include "USelIp.h"
 
 #include <QAction>
@@ -16,6 +18,7 @@
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -43,6 +46,9 @@ private slots:
   void emissionVideOuRefusee();
   void deuxAppuisDeuxEnvois();
   void emissionSansConnexion();
+  void constructeurs_data();
+  void constructeurs();
+  void ethernetIpLuParTshark();
   void codesErreur_data();
   void codesErreur();
   void serveurModbusReel();
@@ -58,14 +64,6 @@ private:
 };
 
 namespace {
-void Local(TFenSelIp *d, quint16 port) {
-  d->SelIP1->setValue(127);
-  d->SelIP2->setValue(0);
-  d->SelIP3->setValue(0);
-  d->SelIP4->setValue(1);
-  d->SelPort->setValue(port);
-}
-
 // Les lignes de la trace qui suivent un index donné.
 QStringList Depuis(const TMDIChildIPClient *f, int debut) {
   return LignesTrace(f->Affiche).mid(debut);
@@ -74,6 +72,8 @@ QStringList Depuis(const TMDIChildIPClient *f, int debut) {
 
 void TstCHILDWINIPCLIENT::initTestCase() {
   FenSelIp = new TFenSelIp;
+  FenEthernetIP = new TFenEthernetIP;
+  FenMarkem = new TFenMarkem;
   Repondeur = new RepondeurDialogue(FenSelIp);
   Boites = new EnregistreurBoites;
 }
@@ -82,6 +82,8 @@ void TstCHILDWINIPCLIENT::cleanupTestCase() {
   delete Boites;
   delete Repondeur;
   delete FenSelIp;
+  delete FenEthernetIP;
+  delete FenMarkem;
 }
 
 void TstCHILDWINIPCLIENT::init() {
@@ -106,7 +108,7 @@ TMDIChildIPClient *TstCHILDWINIPCLIENT::Ouvre(quint16 port, const Prepare &prepa
         auto *s = static_cast<TFenSelIp *>(d);
         if (prepare)
           prepare(s);
-        Local(s, port);
+        ReglageLocal(s, port);
       },
       true);
   f->show();
@@ -152,7 +154,7 @@ void TstCHILDWINIPCLIENT::premiereUtilisationEtAnnulation() {
                   .arg(s->ItemCarFin());
         QCOMPARE(s->windowTitle(), QStringLiteral("Sélection des paramètres d'un client IP"));
         // Des modifications, puis Annuler : le dialogue les garde.
-        Local(s, Pair->serverPort());
+        ReglageLocal(s, Pair->serverPort());
         s->SelAvecCRLF->setChecked(true);
         s->SelValFin->setValue(9);
       },
@@ -186,7 +188,6 @@ void TstCHILDWINIPCLIENT::connexionEmissionReceptionDepart() {
   QCOMPARE(f->windowTitle(),
            QStringLiteral("Client TCP/IP ouvert sur 127.0.0.1: %1").arg(Pair->serverPort()));
   QCOMPARE(f->Adresse(), QStringLiteral("127.0.0.1"));
-  QVERIFY(!f->Button1->isVisibleTo(f)); // pas de constructeur Markem ici
   QTcpSocket *pair = Accepte();
   QVERIFY(pair);
   QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche),
@@ -366,6 +367,113 @@ void TstCHILDWINIPCLIENT::emissionSansConnexion() {
   QVERIFY(Boites->boites.isEmpty());
 }
 
+void TstCHILDWINIPCLIENT::constructeurs_data() {
+  QTest::addColumn<QString>("bouton");
+  QTest::addColumn<QString>("libelle");
+  QTest::newRow("Ethernet/IP") << "Button2"
+                               << "Ethernet/IP";
+  // Le bouton "Markem" ouvre le constructeur Markem, pas celui d'EtherNet/IP.
+  QTest::newRow("Markem") << "Button1"
+                          << "Markem";
+}
+
+void TstCHILDWINIPCLIENT::constructeurs() {
+  QFETCH(QString, bouton);
+  QFETCH(QString, libelle);
+  TMDIChildIPClient *f = Ouvre(Pair->serverPort());
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  auto *b = f->findChild<QPushButton *>(bouton);
+  QVERIFY(b && b->isVisibleTo(f));
+  QCOMPARE(b->text(), libelle);
+  const bool enip = bouton == QLatin1String("Button2");
+  QDialog *d = enip ? static_cast<QDialog *>(FenEthernetIP) : FenMarkem;
+  RepondeurDialogue r(d);
+  f->eEcritText->setText(QStringLiteral("avant"));
+  // Fermé autrement que par OK : l'édition d'envoi ne change pas.
+  r.Ajoute({}, false);
+  b->click();
+  QCOMPARE(r.Repondues(), 1);
+  QCOMPARE(f->eEcritText->text(), QStringLiteral("avant"));
+  // Composé puis fermé par son bouton de validation.
+  r.Ajoute(
+      [enip](QDialog *) {
+        if (enip) {
+          FenEthernetIP->BitBtn3->click();
+          FenEthernetIP->BitBtn4->click();
+        } else {
+          FenMarkem->BitBtn2->click();
+        }
+      },
+      false);
+  b->click();
+  const QString attendu =
+      enip ? FenEthernetIP->eTrameEntete->text() + FenEthernetIP->eTrameData->text()
+           : FenMarkem->eTrame->text() + FenMarkem->eTrame2->text();
+  QVERIFY(attendu.startsWith(enip ? "#65#00#04#00" : "#"));
+  QCOMPARE(f->eEcritText->text(), attendu);
+  // Rien n'est envoyé : c'est btnEcrire qui envoie.
+  QTest::qWait(50);
+  QCOMPARE(pair->bytesAvailable(), 0);
+  QCOMPARE(LignesTrace(f->Affiche).size(), 3);
+}
+
+void TstCHILDWINIPCLIENT::ethernetIpLuParTshark() {
+  // Les cinq messages du constructeur, envoyés par la fenêtre à un écouteur
+  // sur 127.0.0.1:44818, capturés et décodés par Wireshark.
+  QTcpServer ecouteur;
+  if (!ecouteur.listen(QHostAddress::LocalHost, 44818))
+    QSKIP("port 44818 déjà pris sur 127.0.0.1");
+  QTemporaryDir dossier;
+  QVERIFY(dossier.isValid());
+  const QString capture = dossier.filePath(QStringLiteral("enip.pcapng"));
+  QProcess tshark;
+  tshark.start(QStringLiteral("tshark"), {"-i", "lo", "-f", "tcp port 44818", "-w", capture});
+  QVERIFY2(tshark.waitForStarted(Delai), "tshark introuvable");
+  QByteArray journal;
+  QTRY_VERIFY_WITH_TIMEOUT((journal += tshark.readAllStandardError()).contains("Capturing on") ||
+                               tshark.state() != QProcess::Running,
+                           Delai);
+  QVERIFY2(tshark.state() == QProcess::Running, journal.constData());
+
+  TMDIChildIPClient *f = Ouvre(44818);
+  QTRY_VERIFY_WITH_TIMEOUT(ecouteur.hasPendingConnections(), Delai);
+  QTcpSocket *pair = ecouteur.nextPendingConnection();
+  RepondeurDialogue r(FenEthernetIP);
+  const QList<QPushButton *> boutons{FenEthernetIP->BitBtn3, FenEthernetIP->BitBtn5,
+                                     FenEthernetIP->BitBtn6, FenEthernetIP->BitBtn1,
+                                     FenEthernetIP->BitBtn2};
+  qint64 attendu = 0;
+  for (QPushButton *b : boutons) {
+    r.Ajoute([b](QDialog *) { b->click(); }, true);
+    f->Button2->click();
+    attendu += DecodeTrame(VersAnsi(f->eEcritText->text())).size();
+    f->btnEcrire->click();
+    // Un message par segment : le suivant part quand celui-ci est arrivé.
+    QTRY_COMPARE_WITH_TIMEOUT(pair->bytesAvailable(), attendu, Delai);
+  }
+  QTest::qWait(300); // le temps que la capture écrive le dernier paquet
+  tshark.terminate();
+  QVERIFY(tshark.waitForFinished(Delai));
+
+  auto lit = [&](const QStringList &arguments) {
+    QProcess p;
+    p.start(QStringLiteral("tshark"), QStringList{"-r", capture} + arguments);
+    p.waitForFinished(Delai);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  };
+  // Commande, services CIP, longueur, symbole du tag et commande PCCC.
+  const QStringList lignes =
+      lit({"-Y", "enip", "-T", "fields", "-E", "separator=;", "-e", "enip.command", "-e",
+           "cip.service", "-e", "enip.length", "-e", "cip.symbol", "-e", "cip.pccc.cmd.code"})
+          .split('\n');
+  QCOMPARE(lignes, (QStringList{"0x0065;;4;;", "0x0000;;0;;", "0x006f;0x52,0x4c;42;TEST;",
+                                "0x006f;0x52,0x4d;46;TEST;", "0x006f;0x4b;39;;0x0f"}));
+  // Ni paquet mal formé ni avertissement de l'analyse experte.
+  QCOMPARE(lit({"-Y", "_ws.malformed || _ws.expert.severity >= 6291456"}), QString());
+  QVERIFY(Boites->boites.isEmpty());
+}
+
 void TstCHILDWINIPCLIENT::codesErreur_data() {
   QTest::addColumn<int>("erreur");
   QTest::addColumn<QString>("texte");
@@ -423,6 +531,8 @@ void TstCHILDWINIPCLIENT::serveurModbusReel() {
 void TstCHILDWINIPCLIENT::menuIpClient() {
   delete Repondeur;
   delete FenSelIp;
+  delete FenEthernetIP;
+  delete FenMarkem;
   DemarreApplication();
   EnregistreurBoites boites;
   QVERIFY(FenSelIp);
@@ -444,8 +554,11 @@ void TstCHILDWINIPCLIENT::menuIpClient() {
   QCOMPARE(Repondeur->Repondues(), 2);
   QTRY_COMPARE_WITH_TIMEOUT(FenPrinc->Zone->subWindowList().size(), 0, Delai);
   ArreteApplication();
+  delete Repondeur;
   QVERIFY(!FenSelIp);
   FenSelIp = new TFenSelIp;
+  FenEthernetIP = new TFenEthernetIP;
+  FenMarkem = new TFenMarkem;
   Repondeur = new RepondeurDialogue(FenSelIp);
 }
 

@@ -19,9 +19,13 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 constexpr int Delai = 15000;
 
@@ -41,6 +45,7 @@ private slots:
   void trameLimitee_data();
   void trameLimitee();
   void departDUnClient();
+  void donneesPuisDepartDeNombreuxClients();
   void choixDevenuCaduc();
   void reglagesAcceptesLachentLesClients();
   void deuxServeursUnPort();
@@ -266,6 +271,38 @@ void TstCHILDWINIPSERVEUR::departDUnClient() {
   QCOMPARE(f->Liste->currentIndex(), -1);
 }
 
+void TstCHILDWINIPSERVEUR::donneesPuisDepartDeNombreuxClients() {
+  // Des clients qui envoient et partent aussitôt, tous ensemble : pour
+  // chacun, arrivée, puis octets, puis départ, et rien ne manque. Chaque
+  // client part d'une adresse de boucle locale à lui, pour se reconnaître.
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  // Sockets du système, sans boucle d'événements : tout est dans les files du
+  // noyau quand la fenêtre reprend la main, et lui arrive d'un coup.
+  constexpr int N = 100;
+  for (int i = 0; i < N; ++i) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl((127u << 24) | unsigned(10 + i));
+    QCOMPARE(::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(f->Serveur->serverPort());
+    QCOMPARE(::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    QCOMPARE(::send(s, "ABC", 3, 0), 3);
+    ::close(s);
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, QStringLiteral("Déconnexion client")), N, Delai);
+  QTRY_COMPARE_WITH_TIMEOUT(f->Liste->count(), 0, Delai);
+  const QStringList l = LignesTrace(f->Affiche);
+  for (int i = 0; i < N; ++i) {
+    const QString a = QStringLiteral("127.0.0.%1").arg(10 + i);
+    const qsizetype arrivee = l.indexOf(QStringLiteral("Connexion acceptée :") + a);
+    const qsizetype donnees = l.indexOf(QStringLiteral("3: 41 42 43[ABC]<DE %1>").arg(a));
+    const qsizetype depart = l.indexOf(QStringLiteral("Déconnexion client :") + a);
+    QVERIFY2(arrivee >= 0 && arrivee < donnees && donnees < depart, qPrintable(a));
+  }
+}
+
 void TstCHILDWINIPSERVEUR::choixDevenuCaduc() {
   TMDIChildIPServeur *f = Ouvre(PortLibre());
   QTcpSocket *a = Connecte(f);
@@ -386,7 +423,10 @@ void TstCHILDWINIPSERVEUR::dialogueSansAdressePuisClient() {
 }
 
 void TstCHILDWINIPSERVEUR::clientModbusReel() {
-  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  TMDIChildIPServeur *f = Ouvre(PortLibre(), [](TFenSelIp *s) {
+    s->SelAvecHexa->setChecked(true);
+    s->SelAvecChaine->setChecked(true);
+  });
   // Un vrai client Modbus TCP (pymodbus) se connecte à la fenêtre.
   QProcess peer;
   peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -431,6 +471,7 @@ void TstCHILDWINIPSERVEUR::menuIpServeur() {
   QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeServeur::EnMarche, Delai);
   QVERIFY(f->Serveur->isListening());
   ArreteApplication();
+  delete Repondeur;
   FenSelIp = new TFenSelIp;
   Repondeur = new RepondeurDialogue(FenSelIp);
 }

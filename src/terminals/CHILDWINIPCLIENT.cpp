@@ -1,6 +1,8 @@
 #include "CHILDWINIPCLIENT.h"
 
 #include "Boites.h"
+#include "UEthernetIP.h"
+#include "UMarkemImaje.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -79,11 +81,11 @@ QString AdressePair(const QTcpSocket *socket) {
   return v4 ? QHostAddress(n).toString() : a.toString();
 }
 
-TMDIChildIPClient::TMDIChildIPClient(QWidget *parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("MDIChildIPClient"));
+TFenetreIp::TFenetreIp(const char *nom, QSize taille, QWidget *parent) : QWidget(parent) {
+  setObjectName(QLatin1String(nom));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
-  resize(746, 297);
+  resize(taille);
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -100,17 +102,11 @@ TMDIChildIPClient::TMDIChildIPClient(QWidget *parent) : QWidget(parent) {
   btnEcrire->setAutoRaise(true);
   eEcritText = new QLineEdit(Panel1);
   eEcritText->setObjectName(QStringLiteral("eEcritText"));
-  Button1 = new QPushButton(QStringLiteral("Markem"), Panel1);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button2 = new QPushButton(QStringLiteral("Ethernet/IP"), Panel1);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  auto *barre = new QHBoxLayout(Panel1);
-  barre->setContentsMargins(2, 2, 2, 2);
-  barre->addWidget(btnReglage);
-  barre->addWidget(btnEcrire);
-  barre->addWidget(eEcritText, 1);
-  barre->addWidget(Button1);
-  barre->addWidget(Button2);
+  Barre = new QHBoxLayout(Panel1);
+  Barre->setContentsMargins(2, 2, 2, 2);
+  Barre->addWidget(btnReglage);
+  Barre->addWidget(btnEcrire);
+  Barre->addWidget(eEcritText, 1);
 
   Affiche = new TVueTrace(this);
   auto *tout = new QVBoxLayout(this);
@@ -119,19 +115,101 @@ TMDIChildIPClient::TMDIChildIPClient(QWidget *parent) : QWidget(parent) {
   tout->addWidget(Panel1);
   tout->addWidget(Affiche, 1);
 
-  Client = new QTcpSocket(this);
-  Client->setObjectName(QStringLiteral("Client"));
-  // Un terminal de banc joint l'équipement lui-même, jamais un mandataire.
-  Client->setProxy(QNetworkProxy::NoProxy);
-
+  // Démarrée par chaque fenêtre, une fois construite.
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(10);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(btnReglage, &QToolButton::clicked, this, &TFenetreIp::btnReglageClick);
+  connect(btnEcrire, &QToolButton::clicked, this, [this] { btnEcrireClick(); });
+}
 
-  connect(Timer1, &QTimer::timeout, this, &TMDIChildIPClient::Timer1Timer);
-  connect(btnReglage, &QToolButton::clicked, this, &TMDIChildIPClient::btnReglageClick);
-  connect(btnEcrire, &QToolButton::clicked, this, &TMDIChildIPClient::btnEcrireClick);
+void TFenetreIp::closeEvent(QCloseEvent *e) {
+  FormClose();
+  e->accept();
+}
+
+void TFenetreIp::FormClose() { setAttribute(Qt::WA_DeleteOnClose); }
+
+void TFenetreIp::Ferme() {
+  if (auto *s = qobject_cast<QMdiSubWindow *>(parentWidget()))
+    s->close();
+  else
+    close();
+}
+
+bool TFenetreIp::PremiersReglages(bool avecAdresse) {
+  FenSelIp->MontreAdresse(avecAdresse);
+  // Sans ChargeReglages : le dialogue montre ce qu'il a tenu en dernier.
+  QPointer<TFenetreIp> moi(this);
+  const int r = FenSelIp->Montre();
+  if (!moi)
+    return false;
+  if (r != QDialog::Accepted) {
+    Ferme();
+    return false;
+  }
+  AppliqueReglages();
+  return true;
+}
+
+void TFenetreIp::btnReglageClick() {
+  // Le dialogue sert une fenêtre à la fois.
+  if (FenSelIp->Occupe())
+    return;
+  ChargeReglages();
+  QPointer<TFenetreIp> moi(this);
+  const int r = FenSelIp->Montre();
+  if (!moi || r != QDialog::Accepted)
+    return;
+  AppliqueReglages();
+  Relance();
+}
+
+bool TFenetreIp::PrepareEmission(const QString &texte, SorteSomme somme, int limite,
+                                 QByteArray &trame) {
+  const TrameEncadree e = EncadreTrame(DecodeTrame(VersAnsi(texte), RegleCRLF::Garder),
+                                       TrailersChoisis(), somme, limite);
+  if (!e.ok) {
+    ErreurApplication(e.erreur);
+    return false;
+  }
+  if (e.trame.isEmpty())
+    return false;
+  TraceOctets(e.trame, QStringLiteral("<EMMISSION>"), Couleur::Gris);
+  trame = e.trame;
+  return true;
+}
+
+void TFenetreIp::TraceOctets(const QByteArray &octets, const QString &marqueur,
+                             std::uint32_t couleur) {
+  Affiche->Ajoute(EntreeOctets(QString::number(octets.size()) + QLatin1Char(':'), octets, AvecHexa,
+                               AvecChaine, marqueur, couleur));
+}
+
+void TFenetreIp::TraceErreur(int &code) {
+  Affiche->AjouteLigne(QStringLiteral("Erreur : "), Couleur::Vert);
+  Affiche->Insere(QString::number(code), Couleur::Rouge);
+  // Traitée : la socket ne lève rien d'elle-même.
+  code = 0;
+}
+
+TMDIChildIPClient::TMDIChildIPClient(QWidget *parent)
+    : TFenetreIp("MDIChildIPClient", QSize(746, 297), parent) {
+  Button1 = new QPushButton(QStringLiteral("Markem"), Panel1);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button2 = new QPushButton(QStringLiteral("Ethernet/IP"), Panel1);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Barre->addWidget(Button1);
+  Barre->addWidget(Button2);
+
+  Client = new QTcpSocket(this);
+  Client->setObjectName(QStringLiteral("Client"));
+  // Un terminal de banc joint l'équipement lui-même, jamais un mandataire.
+  Client->setProxy(QNetworkProxy::NoProxy);
+  Client->setReadBufferSize(TailleLectureMax);
+
   connect(Button1, &QPushButton::clicked, this, &TMDIChildIPClient::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TMDIChildIPClient::Button2Click);
   connect(Client, &QTcpSocket::stateChanged, this, &TMDIChildIPClient::EtatChange);
@@ -155,22 +233,6 @@ void TMDIChildIPClient::FormCreate() {
   Etape = EtapeClient::Creee;
   static_cast<ReglagesIp &>(*this) = ReglagesIp();
   IP1 = IP2 = IP3 = IP4 = 0;
-  // Le constructeur Markem n'a pas encore sa place ici.
-  Button1->setVisible(false);
-}
-
-void TMDIChildIPClient::closeEvent(QCloseEvent *e) {
-  FormClose();
-  e->accept();
-}
-
-void TMDIChildIPClient::FormClose() { setAttribute(Qt::WA_DeleteOnClose); }
-
-void TMDIChildIPClient::Ferme() {
-  if (auto *s = qobject_cast<QMdiSubWindow *>(parentWidget()))
-    s->close();
-  else
-    close();
 }
 
 void TMDIChildIPClient::Timer1Timer() {
@@ -182,21 +244,11 @@ void TMDIChildIPClient::Timer1Timer() {
   case EtapeClient::Reglages: {
     // Le dialogue sert une fenêtre à la fois : s'il est ouvert pour une
     // autre, on attend qu'il se ferme.
-    if (FenSelIp->isVisible())
+    if (FenSelIp->Occupe())
       break;
     Etape = EtapeClient::PremierDialogue;
-    FenSelIp->MontreAdresse(true);
-    // Sans ChargeReglages : le dialogue montre ce qu'il a tenu en dernier.
-    QPointer<TMDIChildIPClient> moi(this);
-    const int r = FenSelIp->exec();
-    if (!moi)
-      return;
-    if (r != QDialog::Accepted) {
-      Ferme();
-      return;
-    }
-    AppliqueReglages();
-    Etape = EtapeClient::Connexion;
+    if (PremiersReglages(true))
+      Etape = EtapeClient::Connexion;
     break;
   }
   case EtapeClient::Connexion:
@@ -237,39 +289,38 @@ void TMDIChildIPClient::ChargeReglages() {
   FenSelIp->EcritReglages(*this);
 }
 
-void TMDIChildIPClient::btnReglageClick() {
-  if (FenSelIp->isVisible())
-    return;
-  ChargeReglages();
-  QPointer<TMDIChildIPClient> moi(this);
-  const int r = FenSelIp->exec();
-  if (!moi || r != QDialog::Accepted)
-    return;
-  AppliqueReglages();
-  Etape = EtapeClient::Connexion;
-}
+void TMDIChildIPClient::Relance() { Etape = EtapeClient::Connexion; }
 
 void TMDIChildIPClient::btnEcrireClick() {
-  const QByteArray trame = DecodeTrame(VersAnsi(eEcritText->text()), RegleCRLF::Garder);
-  const TrameEncadree e = EncadreTrame(trame, TrailersChoisis(), SorteSomme::ComplementDeux);
-  if (!e.ok) {
-    ErreurApplication(e.erreur);
+  QByteArray trame;
+  if (!PrepareEmission(eEcritText->text(), SorteSomme::ComplementDeux, 0, trame))
     return;
-  }
-  if (e.trame.isEmpty())
-    return;
-  Affiche->Ajoute(EntreeOctets(QString::number(e.trame.size()) + QLatin1Char(':'), e.trame,
-                               AvecHexa, AvecChaine, QStringLiteral("<EMMISSION>"), Couleur::Gris));
   // Sans connexion la socket n'envoie rien et ne dit rien.
   if (Client->state() != QAbstractSocket::ConnectedState)
     return;
   // La socket garde ce qu'elle ne prend pas tout de suite et l'envoie en entier.
-  Client->write(e.trame);
+  Client->write(trame);
 }
 
-void TMDIChildIPClient::Button1Click() {}
+void TMDIChildIPClient::Button1Click() {
+  // "Markem" ouvre le constructeur Markem, celui que son nom annonce.
+  if (!FenMarkem || FenMarkem->isVisible())
+    return;
+  QPointer<TMDIChildIPClient> moi(this);
+  const int r = FenMarkem->exec();
+  if (moi && r == QDialog::Accepted)
+    eEcritText->setText(FenMarkem->eTrame->text() + FenMarkem->eTrame2->text());
+}
 
-void TMDIChildIPClient::Button2Click() {}
+void TMDIChildIPClient::Button2Click() {
+  if (!FenEthernetIP || FenEthernetIP->isVisible())
+    return;
+  QPointer<TMDIChildIPClient> moi(this);
+  const int r = FenEthernetIP->exec();
+  // Rien ne part ici : l'utilisateur envoie avec btnEcrire.
+  if (moi && r == QDialog::Accepted)
+    eEcritText->setText(FenEthernetIP->eTrameEntete->text() + FenEthernetIP->eTrameData->text());
+}
 
 void TMDIChildIPClient::EtatChange(QAbstractSocket::SocketState etat) {
   if (etat == QAbstractSocket::ConnectingState)
@@ -294,9 +345,7 @@ void TMDIChildIPClient::ClientRead() {
   const qint64 n = Client->bytesAvailable();
   if (n <= 0)
     return;
-  const QByteArray recu = Client->read(n);
-  Affiche->Ajoute(EntreeOctets(QString::number(recu.size()) + QLatin1Char(':'), recu, AvecHexa,
-                               AvecChaine, QStringLiteral("<OK>"), Couleur::Lime));
+  TraceOctets(Client->read(n), QStringLiteral("<OK>"), Couleur::Lime);
 }
 
 void TMDIChildIPClient::OctetsEcrits() {
@@ -325,8 +374,4 @@ void TMDIChildIPClient::ErreurQt(QAbstractSocket::SocketError erreur) {
   ClientError(code);
 }
 
-void TMDIChildIPClient::ClientError(int &code) {
-  Affiche->AjouteLigne(QStringLiteral("Erreur : "), Couleur::Vert);
-  Affiche->Insere(QString::number(code), Couleur::Rouge);
-  code = 0;
-}
+void TMDIChildIPClient::ClientError(int &code) { TraceErreur(code); }

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -44,27 +45,8 @@ QString TexteErreurEcoute(int code, const QString &api) {
       .arg(api);
 }
 
-TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("MDIChildIPServeur"));
-  setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
-  resize(450, 297);
-
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFrameShape(QFrame::StyledPanel);
-  btnReglage = new QToolButton(Panel1);
-  btnReglage->setObjectName(QStringLiteral("btnReglage"));
-  btnReglage->setToolTip(QStringLiteral("Options"));
-  btnReglage->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-  btnReglage->setAutoRaise(true);
-  btnEcrire = new QToolButton(Panel1);
-  btnEcrire->setObjectName(QStringLiteral("btnEcrire"));
-  btnEcrire->setToolTip(QStringLiteral("Envoyer la trame"));
-  btnEcrire->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
-  btnEcrire->setAutoRaise(true);
-  eEcritText = new QLineEdit(Panel1);
-  eEcritText->setObjectName(QStringLiteral("eEcritText"));
+TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent)
+    : TFenetreIp("MDIChildIPServeur", QSize(450, 297), parent) {
   Label1 = new QLabel(QStringLiteral("A"), Panel1);
   Label1->setObjectName(QStringLiteral("Label1"));
   QFont fa(QStringLiteral("Arial"));
@@ -78,20 +60,8 @@ TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent) : QWidget(parent) {
   Liste->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   // Le texte de conception, jusqu'au premier remplissage.
   Liste->setPlaceholderText(QStringLiteral("Liste"));
-  auto *barre = new QHBoxLayout(Panel1);
-  barre->setContentsMargins(2, 2, 2, 2);
-  barre->addWidget(btnReglage);
-  barre->addWidget(btnEcrire);
-  barre->addWidget(eEcritText, 1);
-  barre->addWidget(Label1);
-  barre->addWidget(Liste);
-
-  Affiche = new TVueTrace(this);
-  auto *tout = new QVBoxLayout(this);
-  tout->setContentsMargins(0, 0, 0, 0);
-  tout->setSpacing(0);
-  tout->addWidget(Panel1);
-  tout->addWidget(Affiche, 1);
+  Barre->addWidget(Label1);
+  Barre->addWidget(Liste);
 
   Serveur = new QTcpServer(this);
   Serveur->setObjectName(QStringLiteral("Serveur"));
@@ -100,15 +70,13 @@ TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent) : QWidget(parent) {
   // par une file d'attente du système trop courte.
   Serveur->setListenBacklogSize(SOMAXCONN);
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setInterval(10);
+  Evenements = new QTimer(this);
+  Evenements->setObjectName(QStringLiteral("Evenements"));
+  Evenements->setSingleShot(true);
+  Evenements->setInterval(0);
 
-  connect(Timer1, &QTimer::timeout, this, &TMDIChildIPServeur::Timer1Timer);
-  connect(btnReglage, &QToolButton::clicked, this, &TMDIChildIPServeur::btnReglageClick);
-  connect(btnEcrire, &QToolButton::clicked, this, &TMDIChildIPServeur::btnEcrireClick);
   connect(Serveur, &QTcpServer::newConnection, this, &TMDIChildIPServeur::NouvellesConnexions);
+  connect(Evenements, &QTimer::timeout, this, &TMDIChildIPServeur::TraiteEvenements);
 
   FormCreate();
   Timer1->start();
@@ -122,20 +90,6 @@ void TMDIChildIPServeur::FormCreate() {
   ListeChangee = false;
 }
 
-void TMDIChildIPServeur::closeEvent(QCloseEvent *e) {
-  FormClose();
-  e->accept();
-}
-
-void TMDIChildIPServeur::FormClose() { setAttribute(Qt::WA_DeleteOnClose); }
-
-void TMDIChildIPServeur::Ferme() {
-  if (auto *s = qobject_cast<QMdiSubWindow *>(parentWidget()))
-    s->close();
-  else
-    close();
-}
-
 void TMDIChildIPServeur::Timer1Timer() {
   btnEcrire->setEnabled(true);
   switch (Etape) {
@@ -145,20 +99,11 @@ void TMDIChildIPServeur::Timer1Timer() {
   case EtapeServeur::Reglages: {
     // Le dialogue sert une fenêtre à la fois : s'il est ouvert pour une
     // autre, on attend qu'il se ferme.
-    if (FenSelIp->isVisible())
+    if (FenSelIp->Occupe())
       break;
     Etape = EtapeServeur::PremierDialogue;
-    FenSelIp->MontreAdresse(false);
-    QPointer<TMDIChildIPServeur> moi(this);
-    const int r = FenSelIp->exec();
-    if (!moi)
-      return;
-    if (r != QDialog::Accepted) {
-      Ferme();
-      return;
-    }
-    AppliqueReglages();
-    Etape = EtapeServeur::Ecoute;
+    if (PremiersReglages(false))
+      Etape = EtapeServeur::Ecoute;
     break;
   }
   case EtapeServeur::Ecoute:
@@ -198,6 +143,8 @@ void TMDIChildIPServeur::FermeServeur() {
     c.Socket->deleteLater();
   }
   Connexions.clear();
+  EnAttente.clear();
+  LecturesEnAttente.clear();
   Serveur->close();
 }
 
@@ -220,17 +167,7 @@ void TMDIChildIPServeur::RemplitListe() {
   Liste->setCurrentIndex(-1);
 }
 
-void TMDIChildIPServeur::btnReglageClick() {
-  if (FenSelIp->isVisible())
-    return;
-  ChargeReglages();
-  QPointer<TMDIChildIPServeur> moi(this);
-  const int r = FenSelIp->exec();
-  if (!moi || r != QDialog::Accepted)
-    return;
-  AppliqueReglages();
-  Etape = EtapeServeur::Ecoute;
-}
+void TMDIChildIPServeur::Relance() { Etape = EtapeServeur::Ecoute; }
 
 void TMDIChildIPServeur::btnEcrireClick() {
   if (Connexions.isEmpty()) {
@@ -279,18 +216,55 @@ QString TMDIChildIPServeur::AdresseDe(const QTcpSocket *Socket) {
   return c ? c->Adresse : QString();
 }
 
+void TMDIChildIPServeur::Planifie(std::function<void()> evenement) {
+  EnAttente.append(std::move(evenement));
+  if (!Evenements->isActive())
+    Evenements->start();
+}
+
+void TMDIChildIPServeur::TraiteEvenements() {
+  // Quand beaucoup de clients parlent ensemble, leurs événements arrivent
+  // dans le même tour de boucle : on les trace dans leur ordre, par tranches
+  // de quelques millisecondes, pour que la fenêtre ne se fige pas.
+  QElapsedTimer tranche;
+  tranche.start();
+  while (!EnAttente.isEmpty() && tranche.elapsed() < 5) {
+    const std::function<void()> e = EnAttente.takeFirst();
+    e();
+  }
+  if (!EnAttente.isEmpty())
+    Evenements->start();
+}
+
 void TMDIChildIPServeur::NouvellesConnexions() {
   while (QTcpSocket *s = Serveur->nextPendingConnection()) {
+    s->setReadBufferSize(TailleLectureMax);
+    // La connexion est dans la liste du serveur dès son acceptation ; ses
+    // lignes suivent dans l'ordre des événements.
     Connexions.append({s, AdressePair(s), ProchainNumero++, false});
-    connect(s, &QTcpSocket::readyRead, this, [this, s] { ServeurClientRead(s); });
+    connect(s, &QTcpSocket::readyRead, this, [this, s] {
+      // Comme la socket du système : pas de nouvel avis de lecture tant que
+      // le précédent n'est pas traité.
+      if (LecturesEnAttente.contains(s))
+        return;
+      LecturesEnAttente.append(s);
+      Planifie([this, s] {
+        LecturesEnAttente.removeOne(s);
+        ServeurClientRead(s);
+      });
+    });
     connect(s, &QTcpSocket::bytesWritten, this, [this, s] { OctetsEcrits(s); });
-    connect(s, &QTcpSocket::disconnected, this, [this, s] { ServeurClientDisconnect(s); });
-    connect(s, &QTcpSocket::errorOccurred, this,
-            [this, s](QAbstractSocket::SocketError e) { ErreurQt(s, e); });
-    ServeurClientConnect(s);
-    ServeurAccept(s);
-    // Comme la socket du système : prête à envoyer dès l'acceptation.
-    ServeurClientWrite(s);
+    connect(s, &QTcpSocket::disconnected, this,
+            [this, s] { Planifie([this, s] { ServeurClientDisconnect(s); }); });
+    connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
+      Planifie([this, s, e] { ErreurQt(s, e); });
+    });
+    Planifie([this, s] {
+      ServeurClientConnect(s);
+      ServeurAccept(s);
+      // Comme la socket du système : prête à envoyer dès l'acceptation.
+      ServeurClientWrite(s);
+    });
   }
 }
 
@@ -362,8 +336,4 @@ void TMDIChildIPServeur::ErreurQt(QTcpSocket *Socket, QAbstractSocket::SocketErr
   ServeurClientError(Socket, code);
 }
 
-void TMDIChildIPServeur::ServeurClientError(QTcpSocket *, int &code) {
-  Affiche->AjouteLigne(QStringLiteral("Erreur : "), Couleur::Vert);
-  Affiche->Insere(QString::number(code), Couleur::Rouge);
-  code = 0;
-}
+void TMDIChildIPServeur::ServeurClientError(QTcpSocket *, int &code) { TraceErreur(code); }

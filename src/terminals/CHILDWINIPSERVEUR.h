@@ -1,21 +1,17 @@
 #pragma once
 // Fenêtre terminal serveur TCP : écoute un port sur toutes les adresses
 // locales, sert un nombre quelconque de clients, envoie au client choisi.
-#include "USelIp.h"
-#include "VueTrace.h"
+#include "CHILDWINIPCLIENT.h"
 
 #include <QAbstractSocket>
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
-class QFrame;
 class QLabel;
-class QLineEdit;
 class QTcpServer;
-class QTcpSocket;
-class QTimer;
-class QToolButton;
 
 // Appel système qu'une écoute manquée désigne dans la boîte d'erreur.
 QString ApiEcoute(QAbstractSocket::SocketError erreur);
@@ -30,21 +26,16 @@ enum class EtapeServeur : qint32 {
   EnMarche = 10 // la liste des clients est refaite après chaque arrivée ou départ
 };
 
-class TMDIChildIPServeur : public QWidget, public ReglagesIp {
+class TMDIChildIPServeur : public TFenetreIp {
   Q_OBJECT
 public:
   explicit TMDIChildIPServeur(QWidget *parent = nullptr);
   ~TMDIChildIPServeur() override;
 
-  QFrame *Panel1 = nullptr;
-  QToolButton *btnReglage = nullptr;
-  QToolButton *btnEcrire = nullptr;
-  QLineEdit *eEcritText = nullptr;
   QLabel *Label1 = nullptr;
   QComboBox *Liste = nullptr;
-  TVueTrace *Affiche = nullptr;
-  QTimer *Timer1 = nullptr;
   QTcpServer *Serveur = nullptr;
+  QTimer *Evenements = nullptr; // trace les événements en attente, par tranches
 
   EtapeServeur Etape = EtapeServeur::Creee;
   bool ListeChangee = false;
@@ -60,11 +51,10 @@ public:
   // Dans l'ordre d'arrivée, comme la liste du serveur.
   QList<Connexion> Connexions;
 
-  void Timer1Timer();
-  void btnReglageClick();
-  void btnEcrireClick();
-  void AppliqueReglages();
-  void ChargeReglages();
+  void Timer1Timer() override;
+  void btnEcrireClick() override;
+  void AppliqueReglages() override;
+  void ChargeReglages() override;
   void RemplitListe();
 
   void ServeurListen();
@@ -76,12 +66,10 @@ public:
   void ServeurClientError(QTcpSocket *Socket, int &code);
 
 protected:
-  void closeEvent(QCloseEvent *e) override;
+  void Relance() override;
 
 private:
   void FormCreate();
-  void FormClose();
-  void Ferme();
   void Ecoute();
   void FermeServeur();
   void NouvellesConnexions();
@@ -89,5 +77,11 @@ private:
   void ErreurQt(QTcpSocket *Socket, QAbstractSocket::SocketError erreur);
   Connexion *Trouve(const QTcpSocket *Socket);
   QString AdresseDe(const QTcpSocket *Socket);
+  void Planifie(std::function<void()> evenement);
+  void TraiteEvenements();
   quint64 ProchainNumero = 1;
+  // Événements des connexions qui restent à tracer, dans leur ordre.
+  QList<std::function<void()>> EnAttente;
+  // Connexions dont une lecture est déjà en attente.
+  QList<const QTcpSocket *> LecturesEnAttente;
 };

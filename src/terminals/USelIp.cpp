@@ -68,6 +68,12 @@ TFenSelIp::TFenSelIp(QWidget *parent) : QDialog(parent) {
   SelIP2 = Spin(this, "SelIP2", 0, 255, 168);
   SelIP3 = Spin(this, "SelIP3", 0, 255, 1);
   SelIP4 = Spin(this, "SelIP4", 0, 255, 100);
+  // Cachées pour un serveur, elles gardent leur place : les points aussi.
+  for (QSpinBox *s : {SelIP1, SelIP2, SelIP3, SelIP4}) {
+    QSizePolicy p = s->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    s->setSizePolicy(p);
+  }
   auto *ligneIp = new QHBoxLayout;
   ligneIp->setSpacing(2);
   ligneIp->addWidget(SelIP1);
@@ -199,6 +205,15 @@ TFenSelIp::TFenSelIp(QWidget *parent) : QDialog(parent) {
 TFenSelIp::~TFenSelIp() {
   if (FenSelIp == this)
     FenSelIp = nullptr;
+}
+
+int TFenSelIp::Montre() {
+  if (EnUsage)
+    return QDialog::Rejected;
+  EnUsage = true;
+  const int r = exec();
+  EnUsage = false;
+  return r;
 }
 
 int TFenSelIp::ItemCarFin() const { return ItemsCarFin->checkedId(); }

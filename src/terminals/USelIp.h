@@ -72,12 +72,21 @@ public:
   int ItemCarFin() const;
   void ChoisitCarFin(int item);
 
+  // Montre le dialogue en modal pour une fenêtre. Il sert une fenêtre à la
+  // fois : tant qu'il sert, Occupe() est vrai, jusqu'à la sortie de sa boucle
+  // modale (il est déjà caché quand elle finit).
+  int Montre();
+  bool Occupe() const { return EnUsage; }
+
   void MontreAdresse(bool visible);
   // Dialogue vers réglages, et retour ; l'adresse reste à chaque fenêtre
   // (le serveur n'y touche pas), le time-out et le caractère de fin ne sont
   // jamais lus.
   void LitReglages(ReglagesIp &r) const;
   void EcritReglages(const ReglagesIp &r);
+
+private:
+  bool EnUsage = false;
 };
 
 extern TFenSelIp *FenSelIp;

@@ -1,7 +1,10 @@
 #include "AideTcp.h"
 
+#include "USelIp.h"
+
 #include <QColor>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTimer>
@@ -27,6 +30,9 @@ void RepondeurDialogue::Regarde() {
   if (r.prepare)
     r.prepare(dialogue);
   ++repondues;
+  // La préparation a pu fermer le dialogue elle-même (par un de ses boutons).
+  if (!dialogue || !dialogue->isVisible())
+    return;
   if (r.accepte)
     dialogue->accept();
   else
@@ -55,7 +61,34 @@ QList<MorceauTrace> MorceauxLigne(const QPlainTextEdit *vue, int ligne) {
 }
 
 quint16 PortLibre() {
+  // Libre sur toutes les adresses : un serveur de fenêtre y écoutera.
   QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
+  s.listen(QHostAddress::Any, 0);
   return s.serverPort();
 }
+
+void ReglageLocal(TFenSelIp *d, quint16 port) {
+  d->SelIP1->setValue(127);
+  d->SelIP2->setValue(0);
+  d->SelIP3->setValue(0);
+  d->SelIP4->setValue(1);
+  d->SelPort->setValue(port);
+}
+
+PoulsBoucle::PoulsBoucle() : minuterie(new QTimer(this)) {
+  minuterie->setTimerType(Qt::PreciseTimer);
+  minuterie->setInterval(1);
+  connect(minuterie, &QTimer::timeout, this, [this] {
+    const qint64 t = horloge.nsecsElapsed();
+    arretMax = std::max(arretMax, t - dernier);
+    dernier = t;
+  });
+}
+
+void PoulsBoucle::Demarre() {
+  horloge.start();
+  dernier = horloge.nsecsElapsed();
+  minuterie->start();
+}
+
+void PoulsBoucle::Arrete() { minuterie->stop(); }

@@ -4,6 +4,7 @@
 #include "Trame.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,9 +13,11 @@
 
 class QPlainTextEdit;
 class QTimer;
+class TFenSelIp;
 
 // Répond aux prochaines ouvertures modales d'un dialogue, dans l'ordre :
-// chaque réponse prépare le dialogue ouvert puis l'accepte ou le refuse.
+// chaque réponse prépare le dialogue ouvert puis l'accepte ou le refuse,
+// à moins que la préparation ne l'ait fermé elle-même.
 class RepondeurDialogue : public QObject {
   Q_OBJECT
 public:
@@ -38,5 +41,25 @@ private:
 QStringList LignesTrace(const QPlainTextEdit *vue);
 // Les morceaux d'une ligne, les morceaux voisins de même couleur réunis.
 QList<MorceauTrace> MorceauxLigne(const QPlainTextEdit *vue, int ligne);
-// Port TCP libre sur 127.0.0.1 au moment de l'appel.
+// Port TCP libre sur toutes les adresses locales au moment de l'appel.
 quint16 PortLibre();
+// Le dialogue des réglages vers 127.0.0.1 et un port : jamais l'adresse
+// par défaut.
+void ReglageLocal(TFenSelIp *dialogue, quint16 port);
+
+// Le plus long arrêt de la boucle d'événements pendant la mesure : le plus
+// long écart entre deux tours d'une minuterie de 1 ms.
+class PoulsBoucle : public QObject {
+  Q_OBJECT
+public:
+  PoulsBoucle();
+  void Demarre();
+  void Arrete();
+  double ArretMaxMs() const { return double(arretMax) / 1e6; }
+
+private:
+  QTimer *minuterie;
+  QElapsedTimer horloge;
+  qint64 dernier = 0;
+  qint64 arretMax = 0;
+};

@@ -1,0 +1,158 @@
+// Banc : un pair sur 127.0.0.1 envoie 10 Mo en blocs de 1 400 octets à une
+// fenêtre client TCP ; temps pour tout tracer, octets tracés contre octets
+// envoyés, plus long arrêt de la boucle d'événements.
+#include "AideTcp.h"
+#include "CHILDWINIPCLIENT.h"
+#include "USelIp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+constexpr qint64 Total = 10 * 1000 * 1000;
+constexpr int Bloc = 1400;
+
+// Pair bloquant sur son propre fil : il ne partage rien avec la fenêtre.
+struct Pair {
+  int ecoute = -1;
+  quint16 port = 0;
+  std::atomic<qint64> envoyes{0};
+  std::atomic<bool> fini{false};
+  std::thread fil;
+
+  bool Ouvre() {
+    ecoute = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(ecoute, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(ecoute, 1) != 0)
+      return false;
+    socklen_t l = sizeof a;
+    ::getsockname(ecoute, reinterpret_cast<sockaddr *>(&a), &l);
+    port = ntohs(a.sin_port);
+    fil = std::thread([this] { Envoie(); });
+    return true;
+  }
+
+  void Envoie() {
+    const int s = ::accept(ecoute, nullptr, nullptr);
+    QByteArray bloc(Bloc, '\0');
+    for (int i = 0; i < Bloc; ++i)
+      bloc[i] = char(i * 7);
+    qint64 reste = Total;
+    while (reste > 0 && s >= 0) {
+      const qint64 n = std::min<qint64>(reste, Bloc);
+      qint64 fait = 0;
+      while (fait < n) {
+        const ssize_t r = ::send(s, bloc.constData() + fait, size_t(n - fait), MSG_NOSIGNAL);
+        if (r <= 0)
+          break;
+        fait += r;
+      }
+      if (fait < n)
+        break;
+      reste -= n;
+      envoyes += n;
+    }
+    ::shutdown(s, SHUT_WR);
+    fini = true;
+    char c;
+    while (::recv(s, &c, 1, 0) > 0) {
+    }
+    ::close(s);
+  }
+
+  ~Pair() {
+    // Débloque un accept qui attendrait encore une fenêtre jamais venue.
+    if (ecoute >= 0)
+      ::shutdown(ecoute, SHUT_RDWR);
+    if (fil.joinable())
+      fil.join();
+    if (ecoute >= 0)
+      ::close(ecoute);
+  }
+};
+} // namespace
+
+int main(int argc, char *argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  FenSelIp = new TFenSelIp;
+  Pair pair;
+  if (!pair.Ouvre()) {
+    std::fprintf(stderr, "pair : écoute impossible\n");
+    return 1;
+  }
+
+  // quit() ferme les fenêtres : celle-ci se libère alors d'elle-même.
+  QPointer<TMDIChildIPClient> f = new TMDIChildIPClient;
+  RepondeurDialogue repondeur(FenSelIp);
+  repondeur.Ajoute([&](QDialog *) { ReglageLocal(FenSelIp, pair.port); }, true);
+  f->show();
+
+  QElapsedTimer horloge;
+  horloge.start();
+  PoulsBoucle pouls;
+
+  // Lecture des entrées de trace au fil de l'eau.
+  qint64 traces = 0;
+  int entrees = 0;
+  qint64 plusGrosse = 0;
+  int prochainBloc = 0;
+  qint64 debut = -1;
+  qint64 finTrace = -1;
+  QTimer lecteur;
+  lecteur.setInterval(20);
+  QObject::connect(&lecteur, &QTimer::timeout, [&] {
+    QTextDocument *doc = f->Affiche->document();
+    for (; prochainBloc < doc->blockCount(); ++prochainBloc) {
+      const QString t = doc->findBlockByNumber(prochainBloc).text();
+      if (debut < 0 && t == QLatin1String("Connexion OK"))
+        debut = horloge.nsecsElapsed();
+      if (!t.endsWith(QLatin1String("<OK>")))
+        continue;
+      const qint64 n = t.left(t.indexOf(QLatin1Char(':'))).toLongLong();
+      traces += n;
+      plusGrosse = std::max(plusGrosse, n);
+      ++entrees;
+    }
+    if (traces >= Total && finTrace < 0) {
+      finTrace = horloge.nsecsElapsed();
+      app.quit();
+    }
+  });
+  QTimer garde;
+  garde.setSingleShot(true);
+  QObject::connect(&garde, &QTimer::timeout, &app, &QApplication::quit);
+  garde.start(120000);
+  pouls.Demarre();
+  lecteur.start();
+  app.exec();
+
+  const double duree = finTrace > 0 ? double(finTrace - debut) / 1e6 : -1.0;
+  std::printf("octets envoyés            : %lld\n", static_cast<long long>(pair.envoyes.load()));
+  std::printf("octets tracés             : %lld (%s)\n", static_cast<long long>(traces),
+              traces == pair.envoyes.load() ? "égaux" : "DIFFÉRENTS");
+  std::printf("entrées de réception      : %d (plus grosse : %lld octets)\n", entrees,
+              static_cast<long long>(plusGrosse));
+  std::printf("temps pour tout tracer    : %.1f ms\n", duree);
+  if (duree > 0)
+    std::printf("débit tracé               : %.2f Mo/s\n", double(traces) / 1e6 / (duree / 1e3));
+  std::printf("plus long arrêt de boucle : %.1f ms (visé : < 50 ms)\n", pouls.ArretMaxMs());
+  delete f.data();
+  delete FenSelIp;
+  return traces == Total ? 0 : 1;
+}
