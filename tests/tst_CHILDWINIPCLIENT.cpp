@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <sys/socket.h>
 
 // Les machines sont partagées : des délais larges, jamais mesurés.
 constexpr int Delai = 15000;
@@ -46,6 +47,7 @@ private slots:
   void emissionVideOuRefusee();
   void deuxAppuisDeuxEnvois();
   void emissionSansConnexion();
+  void envoiQuiAttendLaSocket();
   void constructeurs_data();
   void constructeurs();
   void ethernetIpLuParTshark();
@@ -472,6 +474,32 @@ void TstCHILDWINIPCLIENT::ethernetIpLuParTshark() {
   // Ni paquet mal formé ni avertissement de l'analyse experte.
   QCOMPARE(lit({"-Y", "_ws.malformed || _ws.expert.severity >= 6291456"}), QString());
   QVERIFY(Boites->boites.isEmpty());
+}
+
+void TstCHILDWINIPCLIENT::envoiQuiAttendLaSocket() {
+  // Des tampons du système réduits : une trame de 30 000 octets ne part pas
+  // d'un coup. Elle part pourtant entière, et la socket redit qu'elle est
+  // prête une fois tout parti.
+  const int petit = 4096;
+  QCOMPARE(::setsockopt(int(Pair->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit),
+           0);
+  TMDIChildIPClient *f = Ouvre(Pair->serverPort());
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
+  f->Client->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, petit);
+  f->AvecHexa = f->AvecChaine = false;
+  f->eEcritText->setText(QString(30000, 'x'));
+  f->btnEcrireClick();
+  QCOMPARE(LignesTrace(f->Affiche).last(), QStringLiteral("30000:<EMMISSION>"));
+  QTRY_VERIFY_WITH_TIMEOUT(f->Client->bytesToWrite() > 0 || pair->bytesAvailable() > 0, Delai);
+  QByteArray recu;
+  QTRY_COMPARE_WITH_TIMEOUT((recu += pair->readAll()).size(), 30000, Delai);
+  QCOMPARE(recu, QByteArray(30000, 'x'));
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 5, Delai);
+  QCOMPARE(LignesTrace(f->Affiche).last(), QStringLiteral("Ecriture :0"));
+  QTest::qWait(50);
+  QCOMPARE(LignesTrace(f->Affiche).size(), 5);
 }
 
 void TstCHILDWINIPCLIENT::codesErreur_data() {
