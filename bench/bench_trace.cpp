@@ -19,8 +19,9 @@ int main(int argc, char *argv[]) {
   if (!qEnvironmentVariableIsSet("CACHE"))
     vue.show();
 
+  const int parLigne = argc > 3 ? std::atoi(argv[3]) : 16; // octets par ligne
   QByteArray octets;
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < parLigne; ++i)
     octets.append(char(0x30 + i * 7));
 
   QElapsedTimer chrono;
@@ -40,8 +41,8 @@ int main(int argc, char *argv[]) {
   ajout.setInterval(0);
   QObject::connect(&ajout, &QTimer::timeout, [&] {
     for (int i = 0; i < parTour && faites < total; ++i, ++faites)
-      vue.Ajoute(EntreeOctets(QStringLiteral("16:"), octets, true, true, QStringLiteral("<OK>"),
-                              Couleur::Lime));
+      vue.Ajoute(EntreeOctets(QString::number(parLigne) + QLatin1Char(':'), octets, true, true,
+                              QStringLiteral("<OK>"), Couleur::Lime));
     if (faites >= total) {
       ajout.stop();
       sonde.stop();

@@ -1,6 +1,7 @@
 #include "Octets.h"
 #include "VueTrace.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -21,6 +22,7 @@ private slots:
   void couleursDUneEmission();
   void octetsRecusCommeTexte();
   void lignesAnciennesTombent();
+  void suitLaFinSansPartirADroite();
 };
 
 void TstVueTrace::enteteToujoursEnFin() {
@@ -91,6 +93,20 @@ void TstVueTrace::lignesAnciennesTombent() {
   QCOMPARE(v.document()->blockCount(), TVueTrace::MaxLignes);
   QCOMPARE(v.document()->lastBlock().text(), QString::number(TVueTrace::MaxLignes + 9));
   QCOMPARE(v.document()->firstBlock().text(), QStringLiteral("10"));
+}
+
+void TstVueTrace::suitLaFinSansPartirADroite() {
+  TVueTrace v;
+  v.resize(400, 200);
+  v.show();
+  for (int i = 0; i < 50; ++i)
+    v.Ajoute(EntreeOctets(QStringLiteral("1400:"), QByteArray(1400, 'x'), true, true,
+                          QStringLiteral("<OK>"), Couleur::Lime));
+  QCoreApplication::processEvents();
+  QVERIFY(v.verticalScrollBar()->maximum() > 0);
+  QCOMPARE(v.verticalScrollBar()->value(), v.verticalScrollBar()->maximum());
+  QCOMPARE(v.horizontalScrollBar()->value(), 0);
+  QCOMPARE(v.textCursor().position(), v.document()->characterCount() - 1);
 }
 
 QTEST_MAIN(TstVueTrace)

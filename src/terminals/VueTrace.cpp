@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -19,6 +20,9 @@ TVueTrace::TVueTrace(QWidget *parent) : QPlainTextEdit(parent) {
   police.setStyleHint(QFont::TypeWriter);
   police.setPixelSize(13);
   police.setBold(true);
+  // Texte simple et monospace : la mise en forme complète (harfbuzz) ne sert à rien.
+  police.setStyleStrategy(QFont::PreferNoShaping);
+  police.setKerning(false);
   setFont(police);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -48,8 +52,13 @@ void TVueTrace::TermineLot() {
     return;
   lotOuvert = false;
   lot.endEditBlock();
-  // Le point d'insertion n'est rendu à la vue qu'une fois le lot fermé.
-  setTextCursor(point);
+  // Le point d'insertion n'est rendu à la vue qu'une fois le lot fermé. Resté
+  // en fin de trace, le curseur de la vue a suivi tout seul : on ne fait alors
+  // que descendre, sans partir à droite au bout de chaque longue ligne (ce
+  // qui redessinerait toute la vue à chaque réception).
+  if (textCursor() != point)
+    setTextCursor(point);
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void TVueTrace::FinInsertion(const QTextCursor &c) { point = c; }
