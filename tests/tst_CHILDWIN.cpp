@@ -1,3 +1,4 @@
+#include "AideTcp.h"
 #include "CHILDWIN.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
@@ -6,6 +7,8 @@
 #include "PairePty.h"
 #include "PortSerieTest.h"
 #include "Principa.h"
+#include "UImaje.h"
+#include "ULogo.h"
 #include "USelCom.h"
 #include "VueTrace.h"
 
@@ -88,6 +91,7 @@ private slots:
   void deuxOuvrirDeSuite();
   void fermeture_data();
   void fermeture();
+  void constructeurs();
   void modbusRTU();
 
 private:
@@ -131,7 +135,14 @@ void TstCHILDWIN::composants() {
   QVERIFY(f.BitBtn1->text().isEmpty());
   QCOMPARE(f.Button1->toolTip(), QStringLiteral("Trame Imaje"));
   QCOMPARE(f.Button2->toolTip(), QStringLiteral("Logo"));
-  QVERIFY(f.Button1->isHidden() && f.Button2->isHidden());
+  // Les deux boutons des constructeurs tiennent dans le panneau du haut.
+  for (QToolButton *b : {f.Button1, f.Button2}) {
+    QVERIFY(b->isVisible());
+    QCOMPARE(b->parentWidget(), f.Panel1);
+    QVERIFY(f.Panel1->rect().contains(b->geometry()));
+    QVERIFY(!b->icon().isNull());
+  }
+  QVERIFY(!f.Button1->geometry().intersects(f.Button2->geometry()));
   QCOMPARE(f.eEcritText->toPlainText(), QStringLiteral("eEcritText"));
   QCOMPARE(f.eEcritText->font().pixelSize(), 13);
   QVERIFY(f.eEcritText->font().bold());
@@ -698,6 +709,53 @@ void TstCHILDWIN::fermeture() {
   QVERIFY(OuvreVoie(20));
   FermeVoie(20);
   QVERIFY(boites->boites.isEmpty());
+}
+
+void TstCHILDWIN::constructeurs() {
+  PairePty pty;
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
+  QVERIFY(f);
+  // "Trame Imaje" : la fenêtre outil se montre devant, sans bloquer le cadre.
+  QVERIFY(!FenImaje->isVisible());
+  QTest::mouseClick(f->Button1, Qt::LeftButton);
+  QVERIFY(FenImaje->isVisible());
+  QVERIFY(FenImaje->windowFlags() & Qt::WindowStaysOnTopHint);
+  QVERIFY(!FenImaje->isModal());
+  QCOMPARE(QApplication::activeModalWidget(), nullptr);
+  pty.ecrit("0123456789");
+  QTRY_COMPARE_WITH_TIMEOUT(LignesDebutant(f, "10/10:").size(), 1, 5000);
+  FenImaje->hide();
+
+  // "Logo" : le dialogue modal tourne pendant que l'automate reçoit, et sa
+  // trame part sur cette fenêtre-ci.
+  bool vu = false;
+  QByteArray recu;
+  RepondeurDialogue repondeur(FenLogo);
+  repondeur.Ajoute(
+      [&](QDialog *) {
+        vu = true;
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(FenLogo));
+        pty.ecrit("ABCDEFGHIJ");
+        QTRY_COMPARE_WITH_TIMEOUT(LignesDebutant(f, "10/10:").size(), 2, 5000);
+        QTest::mouseClick(FenLogo->btnGenerer, Qt::LeftButton);
+        QTest::mouseClick(FenLogo->Button9, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT((recu += pty.lit()).size() >= 8201, 10000);
+      },
+      false);
+  QTest::mouseClick(f->Button2, Qt::LeftButton);
+  // Le retour de la souris vient après la fermeture du dialogue.
+  QVERIFY(vu);
+  QVERIFY(!FenLogo->isVisible());
+  QCOMPARE(recu.size(), 8201);
+  QVERIFY(recu.startsWith("\x1B"
+                          "X1L0100"));
+  QCOMPARE(LignesDebutant(f, "8201:").size(), 1);
+  QCOMPARE(LignesDebutant(f, "10/10:")[1], QStringLiteral("10/10: 41 42 43 44 45 46 47 48 49 4A"
+                                                          "[ABCDEFGHIJ]<OK>"));
+  QTRY_COMPARE(Voies[f->Voie].Etat, int(Repos));
+  QVERIFY(boites->boites.isEmpty());
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
 }
 
 void TstCHILDWIN::modbusRTU() {
