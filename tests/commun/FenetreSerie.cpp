@@ -68,3 +68,22 @@ TMDIChild *OuvreFenetreSerie(const QString &port, const Reglage &regle, bool acc
   (void)QTest::qWaitFor([&] { return !f || Voies[voie].Etat == EtatSerie::Repos; }, 10000);
   return f;
 }
+
+CadreAvecFenetreSerie::Demarrage::Demarrage() {
+  DemarreApplication();
+  // Les ports de la machine ne sont pas sondés.
+  FenSelCom->Decouverte = [] { return QList<PortDecouvert>(); };
+}
+
+CadreAvecFenetreSerie::Demarrage::~Demarrage() { ArreteApplication(); }
+
+CadreAvecFenetreSerie::CadreAvecFenetreSerie(const Reglage &regle) {
+  if (pty.ok())
+    serie = OuvreFenetreSerie(pty.esclave(), regle);
+}
+
+CadreAvecFenetreSerie::~CadreAvecFenetreSerie() {
+  if (serie)
+    serie->parentWidget()->close();
+  (void)QTest::qWaitFor([&] { return !serie; }, 10000);
+}

@@ -2,11 +2,15 @@
 // Ouverture d'une fenêtre série dans le cadre, le dialogue de départ répondu
 // par l'essai : pour les essais de la fenêtre et ceux des constructeurs qui
 // lui livrent leurs trames.
+#include "CHILDWIN.h"
+#include "Enregistreur.h"
+#include "PairePty.h"
+
+#include <QPointer>
 #include <QString>
 #include <functional>
 
 class TFenSelCom;
-class TMDIChild;
 
 using Reglage = std::function<void(TFenSelCom &)>;
 
@@ -21,3 +25,25 @@ void ReglagesConnus(TFenSelCom &d);
 // fermée ou n'a pas démarré.
 TMDIChild *OuvreFenetreSerie(const QString &port, const Reglage &regle = {}, bool accepte = true,
                              const Reglage &verifie = {});
+
+// Le cadre démarré, les boîtes enregistrées et une fenêtre série ouverte sur
+// une paire de pseudo-terminaux, active dans le cadre. À la fin la fenêtre
+// est fermée avant la paire, dont le numéro resservira, puis le cadre arrêté.
+class CadreAvecFenetreSerie {
+public:
+  explicit CadreAvecFenetreSerie(const Reglage &regle = {});
+  ~CadreAvecFenetreSerie();
+  CadreAvecFenetreSerie(const CadreAvecFenetreSerie &) = delete;
+  CadreAvecFenetreSerie &operator=(const CadreAvecFenetreSerie &) = delete;
+
+private:
+  struct Demarrage {
+    Demarrage();
+    ~Demarrage();
+  } demarrage; // avant les boîtes : le démarrage installe les vraies
+
+public:
+  EnregistreurBoites boites;
+  PairePty pty;
+  QPointer<TMDIChild> serie;
+};
