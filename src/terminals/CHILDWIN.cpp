@@ -64,6 +64,17 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : QWidget(parent), Voie(voie) {
   BitBtn1->setFixedSize(30, 30);
   Button1 = BoutonPlat("Button1", QStyle::SP_FileIcon, QStringLiteral("Trame Imaje"), 24, Panel1);
   Button2 = BoutonPlat("Button2", QStyle::SP_DesktopIcon, QStringLiteral("Logo"), 24, Panel1);
+  // Une icône générique ne dit pas quel constructeur s'ouvre : son nom est
+  // écrit à côté.
+  Button1->setText(QStringLiteral("Imaje"));
+  Button2->setText(QStringLiteral("Logo"));
+  for (QToolButton *b : {Button1, Button2}) {
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setIconSize(QSize(16, 16));
+    b->setMinimumWidth(0);
+    b->setMaximumWidth(QWIDGETSIZE_MAX);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
   eEcritText = new QPlainTextEdit(Panel1);
   eEcritText->setObjectName(QStringLiteral("eEcritText"));
   QFont police;
