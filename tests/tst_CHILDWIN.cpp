@@ -1,10 +1,14 @@
+#include "AideTcp.h"
 #include "CHILDWIN.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
+#include "FenetreSerie.h"
 #include "Octets.h"
 #include "PairePty.h"
 #include "PortSerieTest.h"
 #include "Principa.h"
+#include "UImaje.h"
+#include "ULogo.h"
 #include "USelCom.h"
 #include "VueTrace.h"
 
@@ -31,31 +35,8 @@
 #include <unistd.h>
 
 using namespace EtatSerie;
-using Reglage = std::function<void(TFenSelCom &)>;
 
 namespace {
-// Réglages connus pour chaque test : le dialogue garde ceux du précédent.
-void Base(TFenSelCom &d) {
-  d.SelVitesse->FixeItemIndex(6);
-  d.SelLong->FixeItemIndex(1);
-  d.SelParite->FixeItemIndex(0);
-  d.SelStop->FixeItemIndex(0);
-  d.SelTimeOut->setValue(300);
-  d.SelTimeOutCar->setValue(0);
-  d.SelSurLong->setChecked(true);
-  d.SelLongAttend->setValue(10);
-  d.SelCarFin->FixeItemIndex(0);
-  d.SelValCarFin->setValue(0);
-  d.SelSiNonVide->setChecked(true);
-  d.SelAvecChaine->setChecked(true);
-  d.SelAvecHexa->setChecked(true);
-  for (QCheckBox *c : {d.SelAvecDebut, d.SelAvecFin, d.SelAvecCRLF, d.SelAvecCRC16,
-                       d.SelAvecFFSomme, d.SelAvecLRC8})
-    c->setChecked(false);
-  d.SelValDebut->setValue(2);
-  d.SelValFin->setValue(3);
-}
-
 QStringList Lignes(TMDIChild *f) {
   return f->Affiche->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
@@ -110,13 +91,10 @@ private slots:
   void deuxOuvrirDeSuite();
   void fermeture_data();
   void fermeture();
+  void constructeurs();
   void modbusRTU();
 
 private:
-  // Ouvre une fenêtre par le menu et répond au dialogue de départ ; rend la
-  // fenêtre arrivée au repos (nullptr si elle s'est fermée).
-  TMDIChild *Ouvre(const QString &port, const Reglage &regle = {}, bool accepte = true,
-                   const Reglage &verifie = {});
   EnregistreurBoites *boites = nullptr;
 };
 
@@ -142,40 +120,6 @@ void TstCHILDWIN::cleanup() {
   boites = nullptr;
 }
 
-TMDIChild *TstCHILDWIN::Ouvre(const QString &port, const Reglage &regle, bool accepte,
-                              const Reglage &verifie) {
-  bool repondu = false;
-  QTimer repondeur;
-  repondeur.setInterval(5);
-  QObject::connect(&repondeur, &QTimer::timeout, [&] {
-    if (repondu || !FenSelCom->isVisible())
-      return;
-    repondu = true;
-    if (verifie)
-      verifie(*FenSelCom);
-    Base(*FenSelCom);
-    FenSelCom->SelPort->setEditText(port);
-    if (regle)
-      regle(*FenSelCom);
-    if (accepte)
-      FenSelCom->BitBtn1->click();
-    else
-      FenSelCom->BitBtn2->click();
-  });
-  repondeur.start();
-  const int avant = int(FenPrinc->Enfants().size());
-  const int voie = FenPrinc->Ouvrir1Click();
-  if (voie == 0 || FenPrinc->Enfants().size() != avant + 1)
-    return nullptr;
-  QPointer<TMDIChild> f = qobject_cast<TMDIChild *>(FenPrinc->Enfants().last());
-  if (!f || f->Voie != voie)
-    return nullptr;
-  if (!QTest::qWaitFor([&] { return repondu; }, 10000))
-    return nullptr;
-  (void)QTest::qWaitFor([&] { return !f || Voies[voie].Etat == Repos; }, 10000);
-  return f;
-}
-
 void TstCHILDWIN::composants() {
   TMDIChild f(7);
   f.Timer1->stop();
@@ -191,7 +135,14 @@ void TstCHILDWIN::composants() {
   QVERIFY(f.BitBtn1->text().isEmpty());
   QCOMPARE(f.Button1->toolTip(), QStringLiteral("Trame Imaje"));
   QCOMPARE(f.Button2->toolTip(), QStringLiteral("Logo"));
-  QVERIFY(f.Button1->isHidden() && f.Button2->isHidden());
+  // Les deux boutons des constructeurs tiennent dans le panneau du haut.
+  for (QToolButton *b : {f.Button1, f.Button2}) {
+    QVERIFY(b->isVisible());
+    QCOMPARE(b->parentWidget(), f.Panel1);
+    QVERIFY(f.Panel1->rect().contains(b->geometry()));
+    QVERIFY(!b->icon().isNull());
+  }
+  QVERIFY(!f.Button1->geometry().intersects(f.Button2->geometry()));
   QCOMPARE(f.eEcritText->toPlainText(), QStringLiteral("eEcritText"));
   QCOMPARE(f.eEcritText->font().pixelSize(), 13);
   QVERIFY(f.eEcritText->font().bold());
@@ -220,7 +171,7 @@ void TstCHILDWIN::vieDeLaFenetre() {
   PairePty pty;
   QVERIFY(pty.ok());
   // Annuler : la voie se libère et la suivante reprend le même numéro.
-  QPointer<TMDIChild> f = Ouvre(pty.esclave(), {}, false);
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave(), {}, false);
   QTRY_VERIFY(!f);
   QVERIFY(FenPrinc->Enfants().isEmpty());
   QVERIFY(!Voies[1].Occupee);
@@ -228,7 +179,7 @@ void TstCHILDWIN::vieDeLaFenetre() {
   QVERIFY(boites->boites.isEmpty());
 
   // Les valeurs du dernier usage sont proposées, sans port choisi.
-  f = Ouvre(pty.esclave(), [](TFenSelCom &d) { d.SelLongAttend->setValue(33); });
+  f = OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelLongAttend->setValue(33); });
   QVERIFY(f);
   QCOMPARE(f->Voie, 1);
   QCOMPARE(f->windowTitle(), QStringLiteral("Suivi de la voie 1 port : ") + pty.esclave());
@@ -242,7 +193,7 @@ void TstCHILDWIN::vieDeLaFenetre() {
 
   PairePty pty2;
   bool vu = false;
-  QPointer<TMDIChild> g = Ouvre(pty2.esclave(), {}, true, [&](TFenSelCom &d) {
+  QPointer<TMDIChild> g = OuvreFenetreSerie(pty2.esclave(), {}, true, [&](TFenSelCom &d) {
     vu = true;
     QCOMPARE(d.SelLongAttend->value(), 33);
     QCOMPARE(d.SelPort->currentIndex(), -1);
@@ -259,7 +210,7 @@ void TstCHILDWIN::vieDeLaFenetre() {
   f->parentWidget()->close();
   QTRY_VERIFY(!f);
   QVERIFY(!Voies[1].Occupee);
-  f = Ouvre(pty.esclave());
+  f = OuvreFenetreSerie(pty.esclave());
   QVERIFY(f);
   QCOMPARE(f->Voie, 1);
 }
@@ -267,7 +218,7 @@ void TstCHILDWIN::vieDeLaFenetre() {
 void TstCHILDWIN::portOccupe() {
   PairePty pty;
   QVERIFY(pty.ok());
-  QPointer<TMDIChild> tient = Ouvre(pty.esclave());
+  QPointer<TMDIChild> tient = OuvreFenetreSerie(pty.esclave());
   QVERIFY(tient);
   // La liste montre le port tenu comme occupé ; le choisir échoue à
   // l'ouverture avec la boîte du pilote, puis la fenêtre se ferme.
@@ -275,7 +226,7 @@ void TstCHILDWIN::portOccupe() {
     return QList<PortDecouvert>{{pty.esclave(), {}, {}, false, 0, 0}};
   };
   QStringList items;
-  QPointer<TMDIChild> f = Ouvre(QString(), [&](TFenSelCom &d) {
+  QPointer<TMDIChild> f = OuvreFenetreSerie(QString(), [&](TFenSelCom &d) {
     for (int i = 0; i < d.SelPort->count(); ++i)
       items.append(d.SelPort->itemText(i));
     d.SelPort->setCurrentIndex(0);
@@ -299,7 +250,7 @@ void TstCHILDWIN::portAbsentUneBoite() {
     ++nb;
     QTest::qWait(150);
   });
-  QPointer<TMDIChild> f = Ouvre(QStringLiteral("/dev/ttyMarvestoAbsent7"));
+  QPointer<TMDIChild> f = OuvreFenetreSerie(QStringLiteral("/dev/ttyMarvestoAbsent7"));
   QTRY_VERIFY(!f);
   QCOMPARE(nb, 1);
   QVERIFY(!Voies[1].Occupee);
@@ -322,7 +273,7 @@ void TstCHILDWIN::captureLongueur() {
   QFETCH(QString, entete);
   QFETCH(QString, marqueur);
   PairePty pty;
-  QPointer<TMDIChild> f = Ouvre(pty.esclave());
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
   QVERIFY(f);
   QVERIFY(f->SiNonVide);
   // Rien n'arrive : rien n'est tracé.
@@ -346,7 +297,7 @@ void TstCHILDWIN::captureVideSansSiNonVide() {
   // time-out global.
   PairePty pty;
   QPointer<TMDIChild> f =
-      Ouvre(pty.esclave(), [](TFenSelCom &d) { d.SelSiNonVide->setChecked(false); });
+      OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelSiNonVide->setChecked(false); });
   QVERIFY(f);
   QVERIFY(!f->SiNonVide);
   QTRY_VERIFY_WITH_TIMEOUT(LignesDebutant(f, "0/10:").size() >= 2, 5000);
@@ -366,7 +317,7 @@ void TstCHILDWIN::captureCarFin() {
   QFETCH(QString, ligne);
   PairePty pty;
   QPointer<TMDIChild> f =
-      Ouvre(pty.esclave(), [](TFenSelCom &d) { d.SelSurCar->setChecked(true); });
+      OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelSurCar->setChecked(true); });
   QVERIFY(f);
   QVERIFY(f->SurCar);
   QCOMPARE(int(Voies[f->Voie].CarFin), 13);
@@ -401,7 +352,7 @@ void TstCHILDWIN::emission() {
   QFETCH(QString, trailers);
   QFETCH(QByteArray, attendu);
   PairePty pty;
-  QPointer<TMDIChild> f = Ouvre(pty.esclave(), [&](TFenSelCom &d) {
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave(), [&](TFenSelCom &d) {
     d.SelAvecCRLF->setChecked(trailers.contains("CRLF"));
     d.SelAvecCRC16->setChecked(trailers.contains("CRC16"));
     d.SelAvecFFSomme->setChecked(trailers.contains("somme"));
@@ -428,7 +379,8 @@ void TstCHILDWIN::emission() {
 void TstCHILDWIN::emissionApresReception() {
   // Une trame donnée pendant une réception part après la ligne de celle-ci.
   PairePty pty;
-  QPointer<TMDIChild> f = Ouvre(pty.esclave(), [](TFenSelCom &d) { d.SelTimeOut->setValue(600); });
+  QPointer<TMDIChild> f =
+      OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelTimeOut->setValue(600); });
   QVERIFY(f);
   pty.ecrit("XY");
   QTRY_COMPARE(Voies[f->Voie].Etat, int(CaptureLongueur));
@@ -445,7 +397,7 @@ void TstCHILDWIN::emissionApresReception() {
 
 void TstCHILDWIN::deuxClics() {
   PairePty pty;
-  QPointer<TMDIChild> f = Ouvre(pty.esclave());
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
   QVERIFY(f);
   f->eEcritText->setPlainText("UN");
   f->btnEcrireClick();
@@ -480,7 +432,7 @@ void TstCHILDWIN::trameRefusee() {
   QFETCH(QString, message);
   PairePty pty;
   QPointer<TMDIChild> f =
-      Ouvre(pty.esclave(), [&](TFenSelCom &d) { d.SelAvecLRC8->setChecked(lrc8); });
+      OuvreFenetreSerie(pty.esclave(), [&](TFenSelCom &d) { d.SelAvecLRC8->setChecked(lrc8); });
   QVERIFY(f);
   f->eEcritText->setPlainText(texte);
   f->btnEcrireClick();
@@ -506,7 +458,7 @@ void TstCHILDWIN::options() {
   auto rend = qScopeGuard([] { InstallePlateforme(nullptr); });
   const QString chemin = QStringLiteral("/dev/ttyEssai0");
   essai.Ajoute(chemin);
-  QPointer<TMDIChild> f = Ouvre(chemin, [](TFenSelCom &d) {
+  QPointer<TMDIChild> f = OuvreFenetreSerie(chemin, [](TFenSelCom &d) {
     d.SelAvecCRC16->setChecked(true);
     d.SelLongAttend->setValue(12);
   });
@@ -516,7 +468,7 @@ void TstCHILDWIN::options() {
   QCOMPARE(port->ConfigsEcrites.size(), 1);
   QCOMPARE(port->Config.Vitesse, 9600u);
   // Le dialogue a servi autrement entre-temps.
-  Base(*FenSelCom);
+  ReglagesConnus(*FenSelCom);
   FenSelCom->SelAvecCRC16->setChecked(false);
 
   // Annuler : réglages inchangés, mais le port est reconfiguré au repos.
@@ -572,7 +524,7 @@ void TstCHILDWIN::proprietes() {
   InstallePlateforme(&essai);
   auto rend = qScopeGuard([] { InstallePlateforme(nullptr); });
   essai.Ajoute(QStringLiteral("/dev/ttyEssai0"));
-  QPointer<TMDIChild> f = Ouvre(QStringLiteral("/dev/ttyEssai0"));
+  QPointer<TMDIChild> f = OuvreFenetreSerie(QStringLiteral("/dev/ttyEssai0"));
   QVERIFY(f);
   // Chaque champ a sa valeur : une ligne mal placée se voit.
   ProprietesPort &p = essai.Port()->Props;
@@ -652,7 +604,7 @@ void TstCHILDWIN::unePanneUneBoite() {
     vues.append(texte);
     QTest::qWait(150);
   });
-  QPointer<TMDIChild> f = Ouvre(chemin, [&](TFenSelCom &d) {
+  QPointer<TMDIChild> f = OuvreFenetreSerie(chemin, [&](TFenSelCom &d) {
     // Sans SiNonVide, une réception part dès le premier repos.
     d.SelSiNonVide->setChecked(emission || rang == 2);
     d.SelSurCar->setChecked(surCar);
@@ -679,8 +631,9 @@ void TstCHILDWIN::unePanneUneBoite() {
 void TstCHILDWIN::deuxFenetres() {
   // Chacune sa voie et son minuteur ; un seul dialogue pour les deux.
   PairePty a, b;
-  QPointer<TMDIChild> fa = Ouvre(a.esclave());
-  QPointer<TMDIChild> fb = Ouvre(b.esclave(), [](TFenSelCom &d) { d.SelSurCar->setChecked(true); });
+  QPointer<TMDIChild> fa = OuvreFenetreSerie(a.esclave());
+  QPointer<TMDIChild> fb =
+      OuvreFenetreSerie(b.esclave(), [](TFenSelCom &d) { d.SelSurCar->setChecked(true); });
   QVERIFY(fa && fb);
   a.ecrit("0123456789");
   b.ecrit("xy\r");
@@ -701,7 +654,7 @@ void TstCHILDWIN::deuxOuvrirDeSuite() {
   QObject::connect(&repondeur, &QTimer::timeout, [&] {
     if (!FenSelCom->isVisible() || reponses >= ports.size())
       return;
-    Base(*FenSelCom);
+    ReglagesConnus(*FenSelCom);
     FenSelCom->SelPort->setEditText(ports[reponses++]);
     FenSelCom->BitBtn1->click();
   });
@@ -727,7 +680,7 @@ void TstCHILDWIN::fermeture_data() {
 void TstCHILDWIN::fermeture() {
   QFETCH(int, etat);
   PairePty pty;
-  QPointer<TMDIChild> f = Ouvre(pty.esclave(), [&](TFenSelCom &d) {
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave(), [&](TFenSelCom &d) {
     // Sans time-out, la lecture et l'écriture ne finissent pas d'elles-mêmes ;
     // l'attente du caractère de stop, elle, finit sur le time-out global.
     d.SelTimeOut->setValue(etat == AttenteCarFin ? 600000 : 0);
@@ -758,6 +711,53 @@ void TstCHILDWIN::fermeture() {
   QVERIFY(boites->boites.isEmpty());
 }
 
+void TstCHILDWIN::constructeurs() {
+  PairePty pty;
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
+  QVERIFY(f);
+  // "Trame Imaje" : la fenêtre outil se montre devant, sans bloquer le cadre.
+  QVERIFY(!FenImaje->isVisible());
+  QTest::mouseClick(f->Button1, Qt::LeftButton);
+  QVERIFY(FenImaje->isVisible());
+  QVERIFY(FenImaje->windowFlags() & Qt::WindowStaysOnTopHint);
+  QVERIFY(!FenImaje->isModal());
+  QCOMPARE(QApplication::activeModalWidget(), nullptr);
+  pty.ecrit("0123456789");
+  QTRY_COMPARE_WITH_TIMEOUT(LignesDebutant(f, "10/10:").size(), 1, 5000);
+  FenImaje->hide();
+
+  // "Logo" : le dialogue modal tourne pendant que l'automate reçoit, et sa
+  // trame part sur cette fenêtre-ci.
+  bool vu = false;
+  QByteArray recu;
+  RepondeurDialogue repondeur(FenLogo);
+  repondeur.Ajoute(
+      [&](QDialog *) {
+        vu = true;
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(FenLogo));
+        pty.ecrit("ABCDEFGHIJ");
+        QTRY_COMPARE_WITH_TIMEOUT(LignesDebutant(f, "10/10:").size(), 2, 5000);
+        QTest::mouseClick(FenLogo->btnGenerer, Qt::LeftButton);
+        QTest::mouseClick(FenLogo->Button9, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT((recu += pty.lit()).size() >= 8201, 10000);
+      },
+      false);
+  QTest::mouseClick(f->Button2, Qt::LeftButton);
+  // Le retour de la souris vient après la fermeture du dialogue.
+  QVERIFY(vu);
+  QVERIFY(!FenLogo->isVisible());
+  QCOMPARE(recu.size(), 8201);
+  QVERIFY(recu.startsWith("\x1B"
+                          "X1L0100"));
+  QCOMPARE(LignesDebutant(f, "8201:").size(), 1);
+  QCOMPARE(LignesDebutant(f, "10/10:")[1], QStringLiteral("10/10: 41 42 43 44 45 46 47 48 49 4A"
+                                                          "[ABCDEFGHIJ]<OK>"));
+  QTRY_COMPARE(Voies[f->Voie].Etat, int(Repos));
+  QVERIFY(boites->boites.isEmpty());
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
+}
+
 void TstCHILDWIN::modbusRTU() {
   // Un vrai serveur Modbus RTU sur une paire de pseudo-terminaux socat.
   QTemporaryDir dir;
@@ -780,7 +780,7 @@ void TstCHILDWIN::modbusRTU() {
   QVERIFY(serveur.waitForStarted(5000));
   QTest::qWait(1500); // le serveur ouvre son port
 
-  QPointer<TMDIChild> f = Ouvre(cote1, [](TFenSelCom &d) {
+  QPointer<TMDIChild> f = OuvreFenetreSerie(cote1, [](TFenSelCom &d) {
     d.SelLongAttend->setValue(25);
     d.SelAvecCRC16->setChecked(true);
     d.SelTimeOut->setValue(1000);

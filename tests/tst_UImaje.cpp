@@ -1,18 +1,19 @@
+#include "CHILDWIN.h"
+#include "CHILDWINIPCLIENT.h"
 #include "Enregistreur.h"
+#include "FenetreSerie.h"
 #include "Livraison.h"
 #include "Octets.h"
 #include "Principa.h"
 #include "Trame.h"
 #include "UImaje.h"
+#include "USelCom.h"
 
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QtTest>
-
-#if __has_include("CHILDWIN.h")
-#include "CHILDWIN.h"
-#include "COMDRV2.h"
-#endif
 
 namespace {
 // "champ=valeur" sur les champs du calcul ; les cases prennent 0 ou 1.
@@ -101,7 +102,9 @@ private slots:
   void formCaseDeBloc();
   void formErreurHexa();
   void formMontrerRecalcule();
-  void envoyer();
+  void envoyerSansFenetreSerie();
+  void envoyerSurLaVoie_data();
+  void envoyerSurLaVoie();
 };
 
 void TstUImaje::decimalFixe_data() {
@@ -432,8 +435,10 @@ void TstUImaje::formMontrerRecalcule() {
   QCOMPARE(f.lMessage->text(), QStringLiteral("#57#00#05#01#40#00AB#10"));
 }
 
-void TstUImaje::envoyer() {
+void TstUImaje::envoyerSansFenetreSerie() {
   DemarreApplication();
+  auto fin = qScopeGuard([] { ArreteApplication(); });
+  EnregistreurBoites boites;
   QVERIFY(FenImaje);
   QVERIFY(!FenImaje->isVisible());
   QCOMPARE(FenImaje->parentWidget(), FenPrinc);
@@ -441,34 +446,52 @@ void TstUImaje::envoyer() {
   // Aucune fenêtre fille : rien à qui envoyer.
   QCOMPARE(FenPrinc->EnfantActif(), nullptr);
   QTest::mouseClick(FenImaje->Button1, Qt::LeftButton);
-  // Une fenêtre fille active qui n'est pas une fenêtre série (une fenêtre TCP
-  // a aussi son édition d'envoi) : elle ne reçoit rien.
-  auto *autre = new QWidget;
-  auto *edition = new QPlainTextEdit(QStringLiteral("avant"), autre);
-  edition->setObjectName(QStringLiteral("eEcritText"));
-  FenPrinc->Zone->setActiveSubWindow(FenPrinc->AjouteEnfant(autre));
-  QCOMPARE(FenPrinc->EnfantActif(), autre);
+  // Une fenêtre client TCP active a aussi son édition d'envoi : elle ne
+  // reçoit rien. Sa minuterie est arrêtée avant son premier tic, le dialogue
+  // des réglages IP ne s'ouvre pas.
+  auto *tcp = new TMDIChildIPClient;
+  tcp->Timer1->stop();
+  FenPrinc->Zone->setActiveSubWindow(FenPrinc->AjouteEnfant(tcp));
+  QCOMPARE(FenPrinc->EnfantActif(), tcp);
+  const QString avant = tcp->eEcritText->text();
   QVERIFY(!LivreTrameSerie(QStringLiteral("#41")));
   QTest::mouseClick(FenImaje->Button1, Qt::LeftButton);
-  QCOMPARE(edition->toPlainText(), QStringLiteral("avant"));
-#if __has_include("CHILDWIN.h")
-  // Une fenêtre série active reçoit la trame et l'envoie (l'automate ne
-  // tourne pas ici : la trame attend dans son tampon d'émission).
-  const int voie = FenPrinc->Ouvrir1Click();
-  QVERIFY(voie > 0);
-  auto *serie = qobject_cast<TMDIChild *>(FenPrinc->Enfants().constLast());
+  QCOMPARE(tcp->eEcritText->text(), avant);
+  QCOMPARE(tcp->Affiche->toPlainText(), QString());
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstUImaje::envoyerSurLaVoie_data() {
+  QTest::addColumn<QString>("trailers");
+  QTest::addColumn<QByteArray>("attendu");
+  QTest::newRow("sans trailer") << "" << Hex("57 00 03 01 40 00 15");
+  QTest::newRow("début, fin, CR LF") << "debut fin CRLF" << Hex("02 57 00 03 01 40 00 15 03 0D 0A");
+  QTest::newRow("CRC16") << "CRC16" << Hex("57 00 03 01 40 00 15 B8 22");
+}
+
+void TstUImaje::envoyerSurLaVoie() {
+  // La trame des valeurs par défaut, rendue par la fenêtre série active avec
+  // ses trailers, arrive à l'autre bout du pseudo-terminal.
+  QFETCH(QString, trailers);
+  QFETCH(QByteArray, attendu);
+  CadreAvecFenetreSerie cadre([&](TFenSelCom &d) {
+    d.SelAvecDebut->setChecked(trailers.contains("debut"));
+    d.SelAvecFin->setChecked(trailers.contains("fin"));
+    d.SelAvecCRLF->setChecked(trailers.contains("CRLF"));
+    d.SelAvecCRC16->setChecked(trailers.contains("CRC16"));
+  });
+  TMDIChild *serie = cadre.serie;
   QVERIFY(serie);
-  FenPrinc->Zone->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(serie->parentWidget()));
   QCOMPARE(FenPrinc->EnfantActif(), serie);
-  FenImaje->eTexte->setText("AB");
+  FenImaje->show();
   QTest::mouseClick(FenImaje->Button1, Qt::LeftButton);
-  QCOMPARE(serie->eEcritText->toPlainText(), QStringLiteral("#57#00#05#01#40#00AB#10"));
-  QCOMPARE(serie->LongEmission, 9);
-  QCOMPARE(QByteArray(reinterpret_cast<const char *>(Voies[voie].BufEcrit.data()), 9),
-           Hex("57 00 05 01 40 00 41 42 10"));
-#endif
-  ArreteApplication();
-  QCOMPARE(FenImaje, nullptr);
+  QCOMPARE(serie->eEcritText->toPlainText(), QStringLiteral("#57#00#03#01#40#00#15"));
+  QByteArray recu;
+  QTRY_VERIFY_WITH_TIMEOUT((recu += cadre.pty.lit()).size() >= attendu.size(), 5000);
+  QTest::qWait(50);
+  QCOMPARE(recu + cadre.pty.lit(), attendu);
+  QTRY_COMPARE(serie->LongEmission, 0);
+  QVERIFY(cadre.boites.boites.isEmpty());
 }
 
 QTEST_MAIN(TstUImaje)

@@ -1,17 +1,17 @@
+#include "AideTcp.h"
+#include "CHILDWIN.h"
+#include "CHILDWINIPCLIENT.h"
 #include "Enregistreur.h"
+#include "FenetreSerie.h"
 #include "Principa.h"
 #include "Trame.h"
 #include "ULogo.h"
 
 #include <QImageReader>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QtTest>
-
-#if __has_include("CHILDWIN.h")
-#include "CHILDWIN.h"
-#include "COMDRV2.h"
-#endif
 
 namespace {
 // Image blanche dont les points donnés sont de la couleur donnée.
@@ -57,7 +57,8 @@ private slots:
   void formIconeDevientVide();
   void formDialogueOuvrir();
   void formMemoNeChangeRien();
-  void envoyer();
+  void envoyerSansFenetreSerie();
+  void envoyerSurLaVoie();
 
 private:
   QTemporaryDir dossier;
@@ -309,44 +310,65 @@ void TstULogo::formMemoNeChangeRien() {
   QCOMPARE(TrameLogo, avant);
 }
 
-void TstULogo::envoyer() {
+void TstULogo::envoyerSansFenetreSerie() {
   DemarreApplication();
   QVERIFY(FenLogo);
   QVERIFY(!FenLogo->isVisible());
   QCOMPARE(FenLogo->parentWidget(), FenPrinc);
-  // Aucune fenêtre fille, puis une fenêtre fille qui n'est pas une fenêtre série.
+  EnregistreurBoites boites;
+  // Aucune fenêtre fille, puis une fenêtre client TCP (minuterie arrêtée
+  // avant son premier tic) : rien n'est remis.
   FenLogo->btnGenererClick();
   FenLogo->Button9Click();
-  auto *autre = new QWidget;
-  auto *edition = new QPlainTextEdit(QStringLiteral("avant"), autre);
-  edition->setObjectName(QStringLiteral("eEcritText"));
-  FenPrinc->Zone->setActiveSubWindow(FenPrinc->AjouteEnfant(autre));
+  auto *tcp = new TMDIChildIPClient;
+  tcp->Timer1->stop();
+  FenPrinc->Zone->setActiveSubWindow(FenPrinc->AjouteEnfant(tcp));
+  const QString avant = tcp->eEcritText->text();
   QTest::mouseClick(FenLogo->Button9, Qt::LeftButton);
-  QCOMPARE(edition->toPlainText(), QStringLiteral("avant"));
-#if __has_include("CHILDWIN.h")
-  const int voie = FenPrinc->Ouvrir1Click();
-  QVERIFY(voie > 0);
-  auto *serie = qobject_cast<TMDIChild *>(FenPrinc->Enfants().constLast());
-  QVERIFY(serie);
-  FenPrinc->Zone->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(serie->parentWidget()));
-  // Avant toute génération : un texte vide, rien n'attend.
-  TrameLogo.clear();
-  FenLogo->Button9Click();
-  QCOMPARE(serie->eEcritText->toPlainText(), QString());
-  QCOMPARE(serie->LongEmission, 0);
-  // Après : les 8201 octets, quoi que dise Memo1.
-  FenLogo->btnGenererClick();
-  FenLogo->Memo1->setPlainText("#1BX1Lautre");
-  QTest::mouseClick(FenLogo->Button9, Qt::LeftButton);
-  QCOMPARE(serie->eEcritText->toPlainText(), TrameLogo);
-  QCOMPARE(serie->LongEmission, 8201);
-  const QByteArray envoye(reinterpret_cast<const char *>(Voies[voie].BufEcrit.data()), 8201);
-  QVERIFY(envoye.startsWith("\x1B"
-                            "X1L0100"));
-  QVERIFY(envoye.endsWith("0000\x04"));
-#endif
+  QCOMPARE(tcp->eEcritText->text(), avant);
+  QVERIFY(boites.boites.isEmpty());
   ArreteApplication();
   QCOMPARE(FenLogo, nullptr);
+}
+
+void TstULogo::envoyerSurLaVoie() {
+  CadreAvecFenetreSerie cadre;
+  TMDIChild *serie = cadre.serie;
+  QVERIFY(serie);
+  QCOMPARE(FenPrinc->EnfantActif(), serie);
+
+  // Avant toute génération : un texte vide, rien n'attend ni ne part.
+  QVERIFY(TrameLogo.isEmpty());
+  QTest::mouseClick(FenLogo->Button9, Qt::LeftButton);
+  QCOMPARE(serie->eEcritText->toPlainText(), QString());
+  QCOMPARE(serie->LongEmission, 0);
+  QTest::qWait(100);
+  QCOMPARE(cadre.pty.lit(), QByteArray());
+  QCOMPARE(serie->Affiche->toPlainText(), QStringLiteral(":"));
+
+  // Après : les 8201 octets de la génération, quoi que dise Memo1.
+  QVERIFY(FenLogo->ChargeLogo(1, Fichier("trois.bmp", Image(3, 16, {{0, 0}, {0, 15}}))));
+  FenLogo->btnGenererClick();
+  FenLogo->Memo1->setPlainText("#1BX1Lautre");
+  QByteArray table = "0103800100000000";
+  table += QByteArray(2 * TailleRecordLogo - table.size(), '0');
+  for (int k = 2; k <= 8; ++k)
+    table += "0100" + QByteArray(2 * TailleRecordLogo - 4, '0');
+  const QByteArray attendu = "\x1B"
+                             "X1L" +
+                             table + "0000\x04";
+  QCOMPARE(attendu.size(), 8201);
+  QTest::mouseClick(FenLogo->Button9, Qt::LeftButton);
+  QByteArray recu;
+  QTRY_VERIFY_WITH_TIMEOUT((recu += cadre.pty.lit()).size() >= attendu.size(), 10000);
+  QTest::qWait(50);
+  recu += cadre.pty.lit();
+  QCOMPARE(recu.size(), attendu.size());
+  QCOMPARE(recu, attendu);
+  QTRY_COMPARE(serie->LongEmission, 0);
+  QCOMPARE(
+      LignesTrace(serie->Affiche).filter(QRegularExpression("^8201: 1B 58 31 4C 30 31")).size(), 1);
+  QVERIFY(cadre.boites.boites.isEmpty());
 }
 
 QTEST_MAIN(TstULogo)

@@ -1,12 +1,7 @@
 #include "Livraison.h"
 
-#include "Principa.h"
-
-// La fenêtre série (CHILDWIN) se construit sur une autre branche : tant
-// qu'elle n'est pas fusionnée, aucune fenêtre active n'est une fenêtre série
-// et rien n'est livré. Une fois fusionnée, la garde peut disparaître.
-#if __has_include("CHILDWIN.h")
 #include "CHILDWIN.h"
+#include "Principa.h"
 
 #include <QPlainTextEdit>
 
@@ -19,6 +14,3 @@ bool LivreTrameSerie(const QString &texte) {
   serie->btnEcrireClick();
   return true;
 }
-#else
-bool LivreTrameSerie(const QString &) { return false; }
-#endif

@@ -3,6 +3,8 @@
 #include "Boites.h"
 #include "COMDRV2.h"
 #include "Trame.h"
+#include "UImaje.h"
+#include "ULogo.h"
 #include "USelCom.h"
 #include "VueTrace.h"
 
@@ -62,9 +64,17 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : QWidget(parent), Voie(voie) {
   BitBtn1->setFixedSize(30, 30);
   Button1 = BoutonPlat("Button1", QStyle::SP_FileIcon, QStringLiteral("Trame Imaje"), 24, Panel1);
   Button2 = BoutonPlat("Button2", QStyle::SP_DesktopIcon, QStringLiteral("Logo"), 24, Panel1);
-  // Les constructeurs n'existent pas encore.
-  Button1->hide();
-  Button2->hide();
+  // Une icône générique ne dit pas quel constructeur s'ouvre : son nom est
+  // écrit à côté.
+  Button1->setText(QStringLiteral("Imaje"));
+  Button2->setText(QStringLiteral("Logo"));
+  for (QToolButton *b : {Button1, Button2}) {
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setIconSize(QSize(16, 16));
+    b->setMinimumWidth(0);
+    b->setMaximumWidth(QWIDGETSIZE_MAX);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
   eEcritText = new QPlainTextEdit(Panel1);
   eEcritText->setObjectName(QStringLiteral("eEcritText"));
   QFont police;
@@ -195,9 +205,23 @@ void TMDIChild::BitBtn1Click() {
   MessageSimple(texte.join(QLatin1Char('\r')));
 }
 
-void TMDIChild::Button1Click() {}
+void TMDIChild::Button1Click() {
+  // Fenêtre outil non modale : elle reste devant pendant que la voie tourne.
+  if (!FenImaje)
+    return;
+  FenImaje->show();
+  FenImaje->raise();
+  FenImaje->activateWindow();
+}
 
-void TMDIChild::Button2Click() {}
+void TMDIChild::Button2Click() {
+  // Les tics continuent pendant la boucle modale : l'automate reçoit et
+  // envoie, y compris la trame que le dialogue livre. Rien n'est lu ici au
+  // retour, la fenêtre a pu être détruite entre-temps.
+  if (!FenLogo || FenLogo->isVisible())
+    return;
+  FenLogo->exec();
+}
 
 // --- Vie de la fenêtre -----------------------------------------------------------
 

@@ -70,7 +70,7 @@ public:
   void btnEcrireClick();
   void btnReglageClick();
   void BitBtn1Click();
-  // Constructeur Imaje et générateur de logo : branchés quand ils existeront.
+  // Constructeur Imaje (non modal) et générateur de logo (modal).
   void Button1Click();
   void Button2Click();
   void FormShow();
