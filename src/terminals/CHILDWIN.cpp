@@ -144,16 +144,8 @@ void TMDIChild::btnEcrireClick() {
   // Les lignes de l'édition sont jointes par CR LF, comme l'édition les donnait.
   QString texte = eEcritText->toPlainText();
   texte.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  Trailers t;
-  t.AvecDebut = AvecDebut;
-  t.ValDebut = ValDebut;
-  t.AvecFin = AvecFin;
-  t.ValFin = ValFin;
-  t.AvecLRC8 = AvecLRC8;
-  t.AvecCRLF = AvecCRLF;
-  t.AvecCRC16 = AvecCRC16;
-  t.AvecFFSomme = AvecFFSomme;
-  const TrameEncadree r = EncadreTrame(DecodeTrame(VersAnsi(texte)), t, SorteSomme::Simple);
+  const TrameEncadree r =
+      EncadreTrame(DecodeTrame(VersAnsi(texte)), TrailersDe(*this), SorteSomme::Simple);
   if (!r.ok) {
     ErreurApplication(r.erreur);
     return;

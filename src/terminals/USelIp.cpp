@@ -16,18 +16,7 @@
 
 TFenSelIp *FenSelIp = nullptr;
 
-Trailers ReglagesIp::TrailersChoisis() const {
-  Trailers t;
-  t.AvecDebut = AvecDebut;
-  t.ValDebut = ValDebut;
-  t.AvecFin = AvecFin;
-  t.ValFin = ValFin;
-  t.AvecLRC8 = AvecLRC8;
-  t.AvecCRLF = AvecCRLF;
-  t.AvecCRC16 = AvecCRC16;
-  t.AvecFFSomme = AvecFFSomme;
-  return t;
-}
+Trailers ReglagesIp::TrailersChoisis() const { return TrailersDe(*this); }
 
 namespace {
 template <class T> T *Nomme(T *w, const char *nom) {
