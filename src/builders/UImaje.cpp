@@ -113,6 +113,9 @@ TFenImaje::TFenImaje(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
           "lO13");
     g->setRowStretch(l, 1);
     g->setColumnStretch(0, 1);
+    // La colonne des octets doit tenir deux octets sans être rognée.
+    g->setColumnMinimumWidth(2,
+                             lO13->fontMetrics().horizontalAdvance(QStringLiteral("#00#00")) + 6);
     blocs->addWidget(GroupBox2, 4);
   }
   // Compteur 1
@@ -151,6 +154,9 @@ TFenImaje::TFenImaje(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
     ligne(QStringLiteral("Diviseur d'incrément"), seCO6, "seCO6", 99999, d.seCO6, lCO6, "lCO6");
     g->setRowStretch(l, 1);
     g->setColumnStretch(0, 1);
+    // Le diviseur s'écrit sur quatre octets, les valeurs sur neuf chiffres.
+    g->setColumnMinimumWidth(
+        2, lCO6->fontMetrics().horizontalAdvance(QStringLiteral("#00#00#00#00")) + 6);
     blocs->addWidget(GroupBox3, 4);
   }
   // Code horaire
