@@ -518,13 +518,15 @@ public:
     ::ioctl(fd, TCFLSH, TCOFLUSH);
     ::ioctl(fd, TIOCNXCL);
     ::flock(fd, LOCK_UN);
+    // Le verrou part avant le descripteur : tant que celui-ci est ouvert, le
+    // numéro du périphérique (un pseudo-terminal resservant) reste à nous.
+    RetireVerrou(verrouUucp);
     const int r = ::close(fd);
     const int e = errno;
     fd = -1;
     if (reveil >= 0)
       ::close(reveil);
     reveil = -1;
-    RetireVerrou(verrouUucp);
     if (r != 0 && e != EINTR) { // EINTR : fermé quand même
       FixeDerniereErreur(e);
       return false;
