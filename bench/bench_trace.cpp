@@ -56,6 +56,7 @@ int main(int argc, char *argv[]) {
   ajout.start();
   app.exec();
   const double s = double(chrono.nsecsElapsed()) / 1e9;
+  vue.TermineLot();
 
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
