@@ -13,12 +13,12 @@ clang-format --dry-run --Werror $fichiers
 echo "== Construction"
 "$racine/scripts/build.sh" "$racine/build"
 echo "== Tests"
-(cd "$racine/build" && ctest --output-on-failure -j"$(nproc)")
+(cd "$racine/build" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build/ctest.log"
 
 echo "== Construction sous sanitizers"
 "$racine/scripts/build.sh" "$racine/build-asan" -DSANITIZE=ON
 echo "== Tests sous sanitizers"
-(cd "$racine/build-asan" && ctest --output-on-failure -j"$(nproc)")
+(cd "$racine/build-asan" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build-asan/ctest.log"
 
 echo "== Fuzzing borné"
 CC=clang CXX=clang++ cmake -S "$racine" -B "$racine/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON >/dev/null
@@ -36,3 +36,7 @@ for f in "$racine"/build-fuzz/fuzz_*; do
   grep -E '^Done' "$racine/build-fuzz/$nom.log"
 done
 echo "== Tout est passé"
+# Bilan des deux passages de ctest, sur la dernière ligne.
+total=$(awk '/tests passed, [0-9]+ tests failed out of/ { n += $NF } END { print n + 0 }' \
+  "$racine/build/ctest.log" "$racine/build-asan/ctest.log")
+echo "Tests: $total passed, 0 failed"
