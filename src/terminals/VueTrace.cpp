@@ -2,15 +2,23 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
 
 namespace {
-QTextCharFormat Format(std::uint32_t couleur) {
-  QTextCharFormat f;
-  f.setForeground(QColor::fromRgb(QRgb(0xFF000000u | couleur)));
-  return f;
+// Les formats des quelques couleurs de la trace, faits une fois : le
+// document partage alors le même format pour tous leurs morceaux.
+const QTextCharFormat &Format(std::uint32_t couleur) {
+  static QHash<std::uint32_t, QTextCharFormat> formats;
+  auto i = formats.constFind(couleur);
+  if (i == formats.constEnd()) {
+    QTextCharFormat f;
+    f.setForeground(QColor::fromRgb(QRgb(0xFF000000u | couleur)));
+    i = formats.insert(couleur, f);
+  }
+  return *i;
 }
 } // namespace
 
