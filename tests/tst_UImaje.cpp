@@ -2,7 +2,6 @@
 #include "CHILDWINIPCLIENT.h"
 #include "Enregistreur.h"
 #include "FenetreSerie.h"
-#include "Livraison.h"
 #include "Octets.h"
 #include "Principa.h"
 #include "Trame.h"
@@ -454,7 +453,7 @@ void TstUImaje::envoyerSansFenetreSerie() {
   FenPrinc->Zone->setActiveSubWindow(FenPrinc->AjouteEnfant(tcp));
   QCOMPARE(FenPrinc->EnfantActif(), tcp);
   const QString avant = tcp->eEcritText->text();
-  QVERIFY(!LivreTrameSerie(QStringLiteral("#41")));
+  QVERIFY(!FenPrinc->LivreTrameSerie(QStringLiteral("#41")));
   QTest::mouseClick(FenImaje->Button1, Qt::LeftButton);
   QCOMPARE(tcp->eEcritText->text(), avant);
   QCOMPARE(tcp->Affiche->toPlainText(), QString());

@@ -1,7 +1,6 @@
 #include "UImaje.h"
 
 #include "Boites.h"
-#include "Livraison.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -306,4 +305,4 @@ void TFenImaje::CalculeMessage() {
     ErreurApplication(a.erreur);
 }
 
-void TFenImaje::Button1Click() { LivreTrameSerie(lMessage->text()); }
+void TFenImaje::Button1Click() { emit TrameAEnvoyer(lMessage->text()); }

@@ -1,7 +1,6 @@
 #include "ULogo.h"
 
 #include "Boites.h"
-#include "Livraison.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -139,4 +138,4 @@ void TFenLogo::btnGenererClick() {
   Memo1->setPlainText(TrameLogo);
 }
 
-void TFenLogo::Button9Click() { LivreTrameSerie(TrameLogo); }
+void TFenLogo::Button9Click() { emit TrameAEnvoyer(TrameLogo); }
