@@ -1,7 +1,5 @@
 #include "UImaje.h"
 
-#include "Boites.h"
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -301,8 +299,6 @@ void TFenImaje::CalculeMessage() {
   for (const auto &[etiquette, texte] : sorties)
     etiquette->setText(*texte);
   lMessage->setText(a.lMessage);
-  if (!a.erreur.isEmpty())
-    ErreurApplication(a.erreur);
 }
 
 void TFenImaje::Button1Click() { emit TrameAEnvoyer(lMessage->text()); }

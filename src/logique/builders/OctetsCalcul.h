@@ -9,3 +9,11 @@ QString OctetDiese(unsigned valeur);
 QString OctetDollar(unsigned valeur);
 // Chaque octet en notation de trame.
 QString OctetsDiese(const QByteArray &octets);
+
+// Règle des textes tapés dans un constructeur : "#" et deux chiffres
+// hexadécimaux font un octet, "##" fait un "#", tout autre "#" est lui-même.
+// Rendu en notation sûre : chaque "#" seul devient "#23" et CR, LF "#0D",
+// "#0A", pour que le décodage du terminal redonne exactement ces octets.
+QString NotationConstructeur(const QString &texte);
+// Les octets de ce texte selon la même règle.
+QByteArray OctetsConstructeur(const QString &texte);

@@ -113,15 +113,14 @@ AffichageImaje CalculeMessage(const ChampsImaje &c) {
     corps += a.lCO1 + a.lCO2 + a.lCO3 + a.lCO4 + a.lCO5 + a.lCO6;
   if (c.cHor)
     corps += a.lH1 + a.lH3 + a.lH5;
-  corps = a.lTete + corps + c.eTexte;
+  corps = a.lTete + corps + NotationConstructeur(c.eTexte);
 
   // 4. et 5. la longueur, puis l'identifiant
   a.lLongueur = DeuxOctets(unsigned(NombreOctets(corps)));
   a.lMessage = a.lIdentifiant + a.lLongueur + corps;
 
-  // 6. et 7. le OU exclusif de tout le texte
-  const std::optional<std::uint8_t> x = OuExclusif(a.lMessage, &a.erreur);
-  if (x)
-    a.lMessage += OctetDiese(*x);
+  // 6. et 7. le OU exclusif de tout le texte ; en notation sûre, chaque "#"
+  // est suivi de deux chiffres hexadécimaux, il ne peut pas échouer.
+  a.lMessage += OctetDiese(OuExclusif(a.lMessage).value_or(0));
   return a;
 }
