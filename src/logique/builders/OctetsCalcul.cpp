@@ -8,10 +8,11 @@ namespace {
 QString DeuxChiffres(unsigned valeur) {
   return QStringLiteral("%1").arg(valeur & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
-bool ChiffreHexa(QChar c) {
+} // namespace
+
+bool ChiffreHexa(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
-} // namespace
 
 QString OctetDiese(unsigned valeur) { return QLatin1Char('#') + DeuxChiffres(valeur); }
 
@@ -32,7 +33,7 @@ QString NotationConstructeur(const QString &texte) {
   for (qsizetype i = 0; i < n;) {
     const QChar c = texte[i];
     if (c == u'#') {
-      if (i + 2 < n && ChiffreHexa(texte[i + 1]) && ChiffreHexa(texte[i + 2])) {
+      if (i + 2 < n && ChiffreHexa(texte[i + 1].unicode()) && ChiffreHexa(texte[i + 2].unicode())) {
         r += texte.mid(i, 3);
         i += 3;
         continue;

@@ -9,10 +9,6 @@ QString DeuxOctets(unsigned v) { return OctetDiese(v >> 8) + OctetDiese(v); }
 QString QuatreOctets(unsigned v) {
   return OctetDiese(v >> 24) + OctetDiese(v >> 16) + OctetDiese(v >> 8) + OctetDiese(v);
 }
-
-bool ChiffreHexa(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 } // namespace
 
 QString DecimalFixe(long long valeur, int nombre) {
@@ -42,7 +38,7 @@ std::optional<std::uint8_t> OuExclusif(const QString &texte, QString *erreur) {
     const QByteArray paire = t.mid(i + 1, 2); // un seul caractère en fin de texte
     if (!paire.isEmpty()) {
       for (char c : paire)
-        if (!ChiffreHexa(c)) {
+        if (!ChiffreHexa(char16_t(std::uint8_t(c)))) {
           // Comme la conversion d'entier de la plate-forme d'origine.
           if (erreur)
             *erreur = QStringLiteral("'$%1' n'est pas une valeur entière correcte")
