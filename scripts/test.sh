@@ -22,7 +22,12 @@ echo "== Tests sous sanitizers"
 
 echo "== Fuzzing borné"
 CC=clang CXX=clang++ cmake -S "$racine" -B "$racine/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON >/dev/null
-cmake --build "$racine/build-fuzz" -j"$(nproc)" --target fuzz_trame
+# Toutes les cibles fuzz_*, une par fichier de fuzz/.
+cibles=()
+for source in "$racine"/fuzz/fuzz_*.cpp; do
+  cibles+=(--target "$(basename "$source" .cpp)")
+done
+cmake --build "$racine/build-fuzz" -j"$(nproc)" "${cibles[@]}"
 for f in "$racine"/build-fuzz/fuzz_*; do
   [ -f "$f" ] && [ -x "$f" ] || continue
   nom=$(basename "$f")

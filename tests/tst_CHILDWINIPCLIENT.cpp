@@ -422,15 +422,16 @@ void TstCHILDWINIPCLIENT::constructeurs() {
 
 void TstCHILDWINIPCLIENT::ethernetIpLuParTshark() {
   // Les cinq messages du constructeur, envoyés par la fenêtre à un écouteur
-  // sur 127.0.0.1:44818, capturés et décodés par Wireshark.
+  // sur 127.0.0.1, capturés et décodés par Wireshark. Un port libre plutôt
+  // que 44818, qui peut être pris : le dissecteur y est attaché par -d.
   QTcpServer ecouteur;
-  if (!ecouteur.listen(QHostAddress::LocalHost, 44818))
-    QSKIP("port 44818 déjà pris sur 127.0.0.1");
+  QVERIFY(ecouteur.listen(QHostAddress::LocalHost, 0));
+  const QString port = QString::number(ecouteur.serverPort());
   QTemporaryDir dossier;
   QVERIFY(dossier.isValid());
   const QString capture = dossier.filePath(QStringLiteral("enip.pcapng"));
   QProcess tshark;
-  tshark.start(QStringLiteral("tshark"), {"-i", "lo", "-f", "tcp port 44818", "-w", capture});
+  tshark.start(QStringLiteral("tshark"), {"-i", "lo", "-f", "tcp port " + port, "-w", capture});
   QVERIFY2(tshark.waitForStarted(Delai), "tshark introuvable");
   QByteArray journal;
   QTRY_VERIFY_WITH_TIMEOUT((journal += tshark.readAllStandardError()).contains("Capturing on") ||
@@ -438,7 +439,7 @@ void TstCHILDWINIPCLIENT::ethernetIpLuParTshark() {
                            Delai);
   QVERIFY2(tshark.state() == QProcess::Running, journal.constData());
 
-  TMDIChildIPClient *f = Ouvre(44818);
+  TMDIChildIPClient *f = Ouvre(ecouteur.serverPort());
   QTRY_VERIFY_WITH_TIMEOUT(ecouteur.hasPendingConnections(), Delai);
   QTcpSocket *pair = ecouteur.nextPendingConnection();
   RepondeurDialogue r(FenEthernetIP);
@@ -460,7 +461,8 @@ void TstCHILDWINIPCLIENT::ethernetIpLuParTshark() {
 
   auto lit = [&](const QStringList &arguments) {
     QProcess p;
-    p.start(QStringLiteral("tshark"), QStringList{"-r", capture} + arguments);
+    p.start(QStringLiteral("tshark"),
+            QStringList{"-r", capture, "-d", "tcp.port==" + port + ",enip"} + arguments);
     p.waitForFinished(Delai);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
   };

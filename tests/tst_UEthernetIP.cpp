@@ -19,7 +19,8 @@ void Regle(ChampsEthernetIP &c, const QStringList &reglages) {
   static const QHash<QString, QString ChampsEthernetIP::*> champs = {
       {"eSession", &ChampsEthernetIP::eSession},     {"eCIPTag", &ChampsEthernetIP::eCIPTag},
       {"eWriteData", &ChampsEthernetIP::eWriteData}, {"eCPFaid", &ChampsEthernetIP::eCPFaid},
-      {"eIndice", &ChampsEthernetIP::eIndice},       {"eCIPType", &ChampsEthernetIP::eCIPType}};
+      {"eIndice", &ChampsEthernetIP::eIndice},       {"eCIPType", &ChampsEthernetIP::eCIPType},
+      {"eSessionP", &ChampsEthernetIP::eSessionP}};
   for (const QString &r : reglages) {
     const qsizetype i = r.indexOf('=');
     QVERIFY2(champs.contains(r.left(i)), qPrintable(r));
@@ -130,12 +131,20 @@ void TstUEthernetIP::messages_data() {
       << "#00#00#00#00#00#00#02#00#00#00#02#00#01#02#B2#00#1A#00#52#02#20#06#24#01#07#9E#0C#00#"
          "4C#04#91#04#54#45#53#54#28#05#01#00#01#00#01#01"
       << QStringList{"eCPFail=#02#00"};
-  // Rien n'est vérifié : un champ mal écrit donne ses caractères divisés par 3.
+  // Un "#" qui n'annonce pas deux chiffres hexadécimaux est lui-même, et un
+  // caractère en clair un octet : les longueurs comptent les octets envoyés.
   QTest::newRow("champ mal écrit")
-      << "read" << QStringList{"eCIPType=#9"} << "#6F#00#2A#00" + EnteteFin
-      << DebutRR + "#00#00#B2#00#1A#00#52#02#20#06#24#01#07#9E#0B#00#4C#03#9#04#54#45#53#54#28#05#"
-                   "01#00#00#01#00#01#01"
-      << QStringList{"eCIPLength=#03", "eMRSize=#0B#00", "eMRPad=#00"};
+      << "read" << QStringList{"eCIPType=#9"} << "#6F#00#2C#00" + EnteteFin
+      << DebutRR + "#00#00#B2#00#1C#00#52#02#20#06#24#01#07#9E#0D#00#4C#04#23#39#04#54#45#53#54#28#"
+                   "05#01#00#00#01#00#01#01"
+      << QStringList{"eCIPLength=#04", "eMRSize=#0D#00", "eMRPad=#00", "eCPFdil=#1C#00"};
+  QTest::newRow("données en clair, minuscules")
+      << "write" << QStringList{"eWriteData=AB#ff"} << "#6F#00#30#00" + EnteteFin
+      << DebutRR + "#00#00#B2#00#20#00#52#02#20#06#24#01#07#9E#11#00#4D#04#91#04#54#45#53#54#28#"
+                   "05#C3#00#01#00#41#42#FF#00#01#00#01#01"
+      << QStringList{"eMRSize=#11#00", "eMRPad=#00",
+                     "eMRMessage=#4D#04#91#04#54#45#53#54#28#05#C3#"
+                     "00#01#00#41#42#FF"};
 }
 
 void TstUEthernetIP::messages() {
@@ -200,6 +209,33 @@ void TstUEthernetIP::tropLong_data() {
       << "write" << QStringList{"eIndice=" + QString("#00").repeated(506)} << "\"CIP IOI Adresse\""
       << ""
       << "";
+  // Les longueurs de deux octets : 65535 au plus, rien de composé au-delà.
+  QTest::newRow("session de 65535 octets")
+      << "session" << QStringList{"eSessionP=" + QString("#00").repeated(65533)} << ""
+      << ""
+      << "";
+  QTest::newRow("session de 65536 octets")
+      << "session" << QStringList{"eSessionP=" + QString("#00").repeated(65534)}
+      << "\"Data\" est trop long : 65536 octets pour 65535 au plus."
+      << ""
+      << "";
+  // 1 + 9 + 2 + 2 octets devant les données à écrire.
+  QTest::newRow("écriture de 70000 octets")
+      << "write" << QStringList{"eWriteData=" + QString("#00").repeated(70000)}
+      << "\"MR message\" est trop long : 70014 octets pour 65535 au plus."
+      << ""
+      << "";
+  // Requête de 65535 octets : son bourrage et 14 octets autour dépassent.
+  QTest::newRow("data item de 65550 octets")
+      << "write" << QStringList{"eWriteData=" + QString("#00").repeated(65521)}
+      << "\"Data item data\" est trop long : 65550 octets pour 65535 au plus."
+      << ""
+      << "";
+  QTest::newRow("adresse item de 65536 octets")
+      << "read" << QStringList{"eCPFaid=" + QString("#00").repeated(65536)}
+      << "\"Adresse item data\" est trop long : 65536 octets pour 65535 au plus."
+      << ""
+      << "";
 }
 
 void TstUEthernetIP::tropLong() {
@@ -213,8 +249,15 @@ void TstUEthernetIP::tropLong() {
   const MessageEthernetIP m = Compose(message, c);
   if (champ.isEmpty()) {
     QCOMPARE(m.erreur, QString());
-    QCOMPARE(*m.eCIPSize, eCIPSize);
-    QCOMPARE(*m.eCIPLength, eCIPLength);
+    if (!eCIPSize.isEmpty()) {
+      QCOMPARE(*m.eCIPSize, eCIPSize);
+      QCOMPARE(*m.eCIPLength, eCIPLength);
+    }
+    // La longueur annoncée est celle des données.
+    const QByteArray entete = DecodeTrame(VersAnsi(m.eTrameEntete));
+    QCOMPARE(entete.size(), 24);
+    QCOMPARE(std::uint8_t(entete[2]) + 256 * std::uint8_t(entete[3]),
+             int(DecodeTrame(VersAnsi(m.eTrameData)).size()));
     return;
   }
   QVERIFY2(m.erreur.contains(champ), qPrintable(m.erreur));

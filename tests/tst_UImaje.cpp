@@ -2,7 +2,6 @@
 #include "CHILDWINIPCLIENT.h"
 #include "Enregistreur.h"
 #include "FenetreSerie.h"
-#include "Livraison.h"
 #include "Octets.h"
 #include "Principa.h"
 #include "Trame.h"
@@ -94,13 +93,14 @@ private slots:
   void etiquettes_data();
   void etiquettes();
   void diese41CommeA();
-  void diesePasHexa();
+  void texteEnNotation_data();
+  void texteEnNotation();
   void formDefauts();
   void formChamps_data();
   void formChamps();
   void formUnGestionnairePour38Entrees();
   void formCaseDeBloc();
-  void formErreurHexa();
+  void formDieseSeul();
   void formMontrerRecalcule();
   void envoyerSansFenetreSerie();
   void envoyerSurLaVoie_data();
@@ -201,7 +201,6 @@ void TstUImaje::trames() {
   ChampsImaje c;
   Regle(c, reglages);
   const AffichageImaje a = CalculeMessage(c);
-  QCOMPARE(a.erreur, QString());
   if (!trame.isEmpty())
     QCOMPARE(a.lMessage, trame);
   QCOMPARE(a.lLongueur, longueur);
@@ -289,13 +288,37 @@ void TstUImaje::diese41CommeA() {
   QCOMPARE(DecodeTrame(VersAnsi(rd.lMessage)), DecodeTrame(VersAnsi(ra.lMessage)));
 }
 
-void TstUImaje::diesePasHexa() {
+void TstUImaje::texteEnNotation_data() {
+  // Ce que le texte du message donne sur la ligne, entre l'en-tête et la somme.
+  QTest::addColumn<QString>("texte");
+  QTest::addColumn<QByteArray>("octets");
+  QTest::newRow("#41") << "#41" << Hex("41");
+  QTest::newRow("# dernier") << "AB#" << Hex("41 42 23");
+  QTest::newRow("# avant-dernier") << "AB#4" << Hex("41 42 23 34");
+  QTest::newRow("##") << "##" << Hex("23");
+  QTest::newRow("##41") << "##41" << Hex("23 34 31");
+  QTest::newRow("###41") << "###41" << Hex("23 41");
+  QTest::newRow("#ZZ") << "#ZZ" << Hex("23 5A 5A");
+  QTest::newRow("#4#1") << "#4#1" << Hex("23 34 23 31");
+  QTest::newRow("CR LF") << "A\r\nB" << Hex("41 0D 0A 42");
+}
+
+void TstUImaje::texteEnNotation() {
+  // La longueur annoncée et la somme comptent exactement les octets envoyés.
+  QFETCH(QString, texte);
+  QFETCH(QByteArray, octets);
   ChampsImaje c;
-  c.eTexte = "#ZZ";
+  c.eTexte = texte;
   const AffichageImaje a = CalculeMessage(c);
-  QCOMPARE(a.erreur, QStringLiteral("'$ZZ' n'est pas une valeur entière correcte"));
-  // La trame reste montrée, sans sa somme.
-  QCOMPARE(a.lMessage, QStringLiteral("#57#00#04#01#40#00#ZZ"));
+  const QByteArray ligne = DecodeTrame(VersAnsi(a.lMessage));
+  QCOMPARE(ligne.mid(6, ligne.size() - 7).toHex(' '), octets.toHex(' '));
+  const int declaree = DecodeTrame(VersAnsi(a.lLongueur)).toHex().toInt(nullptr, 16);
+  QCOMPARE(declaree, 3 + int(octets.size()));
+  QCOMPARE(ligne.size(), 3 + declaree + 1);
+  std::uint8_t x = 0;
+  for (char o : ligne)
+    x ^= std::uint8_t(o);
+  QCOMPARE(int(x), 0);
 }
 
 void TstUImaje::formDefauts() {
@@ -410,18 +433,17 @@ void TstUImaje::formCaseDeBloc() {
   QVERIFY(f.cCompteur1->geometry().top() <= 2);
 }
 
-void TstUImaje::formErreurHexa() {
+void TstUImaje::formDieseSeul() {
   EnregistreurBoites boites;
   TFenImaje f;
   f.show();
+  // Un "#" qui n'annonce pas un octet part tel quel, écrit #23, avec la somme.
   f.eTexte->setText("#ZZ");
-  QCOMPARE(boites.boites.size(), 1);
-  QCOMPARE(boites.boites[0].type, TypeBoite::ErreurApplication);
-  QCOMPARE(boites.boites[0].texte, QStringLiteral("'$ZZ' n'est pas une valeur entière correcte"));
-  QCOMPARE(f.lMessage->text(), QStringLiteral("#57#00#04#01#40#00#ZZ"));
+  QCOMPARE(f.lMessage->text(), QStringLiteral("#57#00#06#01#40#00#23ZZ#33"));
+  QCOMPARE(f.lLongueur->text(), QStringLiteral("#00#06"));
   f.eTexte->setText("#5A");
-  QCOMPARE(boites.boites.size(), 1);
   QVERIFY(f.lMessage->text().endsWith("#5A#48"));
+  QVERIFY(boites.boites.isEmpty());
 }
 
 void TstUImaje::formMontrerRecalcule() {
@@ -454,7 +476,7 @@ void TstUImaje::envoyerSansFenetreSerie() {
   FenPrinc->Zone->setActiveSubWindow(FenPrinc->AjouteEnfant(tcp));
   QCOMPARE(FenPrinc->EnfantActif(), tcp);
   const QString avant = tcp->eEcritText->text();
-  QVERIFY(!LivreTrameSerie(QStringLiteral("#41")));
+  QVERIFY(!FenPrinc->LivreTrameSerie(QStringLiteral("#41")));
   QTest::mouseClick(FenImaje->Button1, Qt::LeftButton);
   QCOMPARE(tcp->eEcritText->text(), avant);
   QCOMPARE(tcp->Affiche->toPlainText(), QString());

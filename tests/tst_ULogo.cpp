@@ -208,19 +208,28 @@ void TstULogo::formCharge() {
 }
 
 void TstULogo::formRefus_data() {
+  // Le contenu "dossier" crée un dossier de ce nom ; vide, rien n'est créé.
   QTest::addColumn<QString>("nom");
   QTest::addColumn<QByteArray>("contenu");
-  QTest::addColumn<QString>("message"); // vide : celui du lecteur d'images
+  QTest::addColumn<QString>("message"); // %1 : le chemin du fichier
   QTest::newRow("gif inconnu") << "logo.gif" << QByteArray("GIF89a")
                                << "Extension de fichier image inconnue (.gif)";
   QTest::newRow("TXT inconnu") << "logo.TXT" << QByteArray("x")
                                << "Extension de fichier image inconnue (.txt)";
   QTest::newRow("sans extension") << "logo" << QByteArray("x")
                                   << "Extension de fichier image inconnue (.)";
-  QTest::newRow("emf illisible") << "logo.emf" << QByteArray("\x01\x00\x00\x00", 4) << "";
-  QTest::newRow("wmf illisible") << "logo.wmf" << QByteArray("\xD7\xCD\xC6\x9A", 4) << "";
-  QTest::newRow("bmp abîmé") << "abime.bmp" << QByteArray("BM pas une image") << "";
-  QTest::newRow("bmp absent") << "absent.bmp" << QByteArray() << "";
+  QTest::newRow("emf illisible")
+      << "logo.emf" << QByteArray("\x01\x00\x00\x00", 4)
+      << "Les images .emf ne peuvent pas être lues ici : « %1 » n'est pas chargé.";
+  QTest::newRow("wmf illisible")
+      << "logo.wmf" << QByteArray("\xD7\xCD\xC6\x9A", 4)
+      << "Les images .wmf ne peuvent pas être lues ici : « %1 » n'est pas chargé.";
+  QTest::newRow("bmp abîmé") << "abime.bmp" << QByteArray("BM pas une image")
+                             << "« %1 » n'est pas une image lisible : ses données sont abîmées "
+                                "ou d'un autre format.";
+  QTest::newRow("bmp absent") << "absent.bmp" << QByteArray() << "« %1 » n'existe pas.";
+  QTest::newRow("dossier") << "logos.bmp" << QByteArray("dossier")
+                           << "« %1 » est un dossier, pas un fichier image.";
 }
 
 void TstULogo::formRefus() {
@@ -231,7 +240,9 @@ void TstULogo::formRefus() {
   TFenLogo f;
   QVERIFY(f.ChargeLogo(2, Fichier("avant.png", Image(7, 16, {{6, 0}}))));
   const QString chemin = dossier.filePath(nom);
-  if (!contenu.isEmpty()) {
+  if (contenu == "dossier") {
+    QVERIFY(QDir(dossier.path()).mkdir(nom));
+  } else if (!contenu.isEmpty()) {
     QFile fichier(chemin);
     QVERIFY(fichier.open(QIODevice::WriteOnly));
     fichier.write(contenu);
@@ -239,16 +250,8 @@ void TstULogo::formRefus() {
   QVERIFY(!f.ChargeLogo(2, chemin));
   QCOMPARE(boites.boites.size(), 1);
   QCOMPARE(boites.boites[0].type, TypeBoite::ErreurApplication);
-  if (message.isEmpty()) {
-    // Le message du lecteur lui-même.
-    QImageReader lecteur(chemin, QFileInfo(chemin).suffix().toLatin1());
-    lecteur.setAutoDetectImageFormat(!nom.endsWith("mf"));
-    QVERIFY(lecteur.read().isNull());
-    QCOMPARE(boites.boites[0].texte, lecteur.errorString());
-    QVERIFY(!boites.boites[0].texte.isEmpty());
-  } else {
-    QCOMPARE(boites.boites[0].texte, message);
-  }
+  QCOMPARE(boites.boites[0].texte,
+           message.contains("%1") ? message.arg(QDir::toNativeSeparators(chemin)) : message);
   // L'emplacement garde son image.
   QCOMPARE(f.Logo(2).sorte, TFenLogo::Sorte::Bitmap);
   QCOMPARE(f.Images[1]->pixmap().size(), QSize(7, 16));

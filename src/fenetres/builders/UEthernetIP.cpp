@@ -237,6 +237,10 @@ TFenEthernetIP::~TFenEthernetIP() {
     FenEthernetIP = nullptr;
 }
 
+ResultatTrame TFenEthernetIP::Resultat() const {
+  return {eTrameEntete->text(), eTrameData->text()};
+}
+
 ChampsEthernetIP TFenEthernetIP::LitChamps() const {
   ChampsEthernetIP c;
   c.eSession = eSession->text();

@@ -1,5 +1,6 @@
 #pragma once
 // Dialogue de composition des messages EtherNet/IP pour ControlLogix.
+#include "Composants.h"
 #include "UEthernetIPCalcul.h"
 
 #include <QDialog>
@@ -82,6 +83,8 @@ public:
   void BitBtn2Click(); // SendRRData, Execute PCCC
 
   ChampsEthernetIP LitChamps() const;
+  // eTrameEntete puis eTrameData.
+  ResultatTrame Resultat() const;
 
 private:
   void Affiche(const MessageEthernetIP &m);

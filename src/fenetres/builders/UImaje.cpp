@@ -1,8 +1,5 @@
 #include "UImaje.h"
 
-#include "Boites.h"
-#include "Livraison.h"
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -302,8 +299,6 @@ void TFenImaje::CalculeMessage() {
   for (const auto &[etiquette, texte] : sorties)
     etiquette->setText(*texte);
   lMessage->setText(a.lMessage);
-  if (!a.erreur.isEmpty())
-    ErreurApplication(a.erreur);
 }
 
-void TFenImaje::Button1Click() { LivreTrameSerie(lMessage->text()); }
+void TFenImaje::Button1Click() { emit TrameAEnvoyer(lMessage->text()); }

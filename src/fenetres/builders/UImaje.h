@@ -90,6 +90,10 @@ public:
 
   ChampsImaje LitChamps() const;
 
+signals:
+  // "Envoyer" : le cadre la remet à la fenêtre série active.
+  void TrameAEnvoyer(const QString &texte);
+
 protected:
   void showEvent(QShowEvent *e) override;
 };

@@ -1,8 +1,8 @@
 #include "ULogo.h"
 
 #include "Boites.h"
-#include "Livraison.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,6 +10,34 @@
 #include <QVBoxLayout>
 
 using namespace Composants;
+
+namespace {
+// Les textes du lecteur d'images sont en anglais et disent mal la cause :
+// "File not found" pour un dossier.
+QString EchecLecture(const QString &fichier, const QString &extension,
+                     QImageReader::ImageReaderError e) {
+  const QString nom = QDir::toNativeSeparators(fichier);
+  const QFileInfo info(fichier);
+  if (info.isDir())
+    return QStringLiteral("« %1 » est un dossier, pas un fichier image.").arg(nom);
+  if (!info.exists())
+    return QStringLiteral("« %1 » n'existe pas.").arg(nom);
+  switch (e) {
+  case QImageReader::FileNotFoundError:
+  case QImageReader::DeviceError:
+    return QStringLiteral("« %1 » ne peut pas être ouvert en lecture.").arg(nom);
+  case QImageReader::UnsupportedFormatError:
+    return QStringLiteral("Les images .%1 ne peuvent pas être lues ici : « %2 » n'est pas chargé.")
+        .arg(extension, nom);
+  case QImageReader::InvalidDataError:
+    return QStringLiteral("« %1 » n'est pas une image lisible : ses données sont abîmées ou d'un "
+                          "autre format.")
+        .arg(nom);
+  default:
+    return QStringLiteral("« %1 » n'a pas pu être lu comme image.").arg(nom);
+  }
+}
+} // namespace
 
 QString TrameLogo;
 TFenLogo *FenLogo = nullptr;
@@ -102,7 +130,7 @@ bool TFenLogo::ChargeLogo(int numero, const QString &fichier) {
   lecteur.setAutoDetectImageFormat(sorte != Sorte::Vide);
   QImage image = lecteur.read();
   if (image.isNull()) {
-    ErreurApplication(lecteur.errorString());
+    ErreurApplication(EchecLecture(fichier, extension, lecteur.error()));
     return false;
   }
   Emplacement &e = Logos[std::size_t(numero - 1)];
@@ -139,4 +167,4 @@ void TFenLogo::btnGenererClick() {
   Memo1->setPlainText(TrameLogo);
 }
 
-void TFenLogo::Button9Click() { LivreTrameSerie(TrameLogo); }
+void TFenLogo::Button9Click() { emit TrameAEnvoyer(TrameLogo); }

@@ -40,6 +40,10 @@ public:
   void btnGenererClick();
   void Button9Click();
 
+signals:
+  // "Envoyer" : le cadre la remet à la fenêtre série active.
+  void TrameAEnvoyer(const QString &texte);
+
 private:
   void MontreLogo(int numero);
   std::array<Emplacement, NombreLogos> Logos;

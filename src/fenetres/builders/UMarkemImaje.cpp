@@ -159,6 +159,8 @@ TFenMarkem::~TFenMarkem() {
     FenMarkem = nullptr;
 }
 
+ResultatTrame TFenMarkem::Resultat() const { return {eTrame->text(), eTrame2->text()}; }
+
 ChampsMarkem TFenMarkem::LitChamps() const {
   ChampsMarkem c;
   c.eEntNum = eEntNum->value();

@@ -61,6 +61,8 @@ public:
   void CalculeEntete();
 
   ChampsMarkem LitChamps() const;
+  // eTrame puis eTrame2.
+  ResultatTrame Resultat() const;
 };
 
 extern TFenMarkem *FenMarkem;

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 
@@ -101,6 +102,16 @@ QMdiSubWindow *TFenPrinc::AjouteEnfant(QWidget *fenetre) {
   s->setAttribute(Qt::WA_DeleteOnClose);
   fenetre->show();
   return s;
+}
+
+bool TFenPrinc::LivreTrameSerie(const QString &texte) {
+  auto *serie = qobject_cast<TMDIChild *>(EnfantActif());
+  if (!serie)
+    return false;
+  // La fenêtre convertit le texte et ajoute ses propres trailers.
+  serie->eEcritText->setPlainText(texte);
+  serie->btnEcrireClick();
+  return true;
 }
 
 QList<QWidget *> TFenPrinc::Enfants() const {
@@ -269,6 +280,9 @@ void DemarreApplication() {
   FenLogo = new TFenLogo(FenPrinc);
   FenEthernetIP = new TFenEthernetIP(FenPrinc);
   FenMarkem = new TFenMarkem(FenPrinc);
+  // Seule une fenêtre série reçoit les trames Imaje et logo.
+  QObject::connect(FenImaje, &TFenImaje::TrameAEnvoyer, FenPrinc, &TFenPrinc::LivreTrameSerie);
+  QObject::connect(FenLogo, &TFenLogo::TrameAEnvoyer, FenPrinc, &TFenPrinc::LivreTrameSerie);
   FenPrinc->show();
 }
 

@@ -33,6 +33,10 @@ public:
   // Met une fenêtre fille dans le cadre et la montre.
   QMdiSubWindow *AjouteEnfant(QWidget *fenetre);
   QList<QWidget *> Enfants() const;
+  // Trame d'un constructeur : dans l'édition d'envoi de la fenêtre fille
+  // active, puis son envoi. Sans fille active, ou si ce n'est pas une
+  // fenêtre série, rien n'est envoyé et la fonction rend faux.
+  bool LivreTrameSerie(const QString &texte);
 
   // Rend le numéro de la voie donnée à la nouvelle fenêtre, 0 si aucune.
   int Ouvrir1Click();

@@ -309,7 +309,7 @@ void TMDIChildIPClient::Button1Click() {
   QPointer<TMDIChildIPClient> moi(this);
   const int r = FenMarkem->exec();
   if (moi && r == QDialog::Accepted)
-    eEcritText->setText(FenMarkem->eTrame->text() + FenMarkem->eTrame2->text());
+    eEcritText->setText(FenMarkem->Resultat().Texte());
 }
 
 void TMDIChildIPClient::Button2Click() {
@@ -319,7 +319,7 @@ void TMDIChildIPClient::Button2Click() {
   const int r = FenEthernetIP->exec();
   // Rien ne part ici : l'utilisateur envoie avec btnEcrire.
   if (moi && r == QDialog::Accepted)
-    eEcritText->setText(FenEthernetIP->eTrameEntete->text() + FenEthernetIP->eTrameData->text());
+    eEcritText->setText(FenEthernetIP->Resultat().Texte());
 }
 
 void TMDIChildIPClient::EtatChange(QAbstractSocket::SocketState etat) {

@@ -6,13 +6,49 @@
 namespace {
 QString Impair(int octets) { return octets % 2 ? QStringLiteral("#00") : QString(); }
 
+// Chaque champ réécrit octet par octet, "#" et deux chiffres : les longueurs,
+// des caractères divisés par 3, comptent alors exactement les octets envoyés.
+ChampsEthernetIP EnOctets(const ChampsEthernetIP &c) {
+  using C = ChampsEthernetIP;
+  ChampsEthernetIP r = c;
+  for (QString C::*champ :
+       {&C::eSession,   &C::eStatus,    &C::eContexte,  &C::eOptions,    &C::eSessionP,
+        &C::eSessionO,  &C::eInterface, &C::eTimeOut,   &C::eCPFcount,   &C::eCPFait,
+        &C::eCPFaid,    &C::eCPFdit,    &C::eCMCode,    &C::eCMPathSize, &C::eCMPath1,
+        &C::eCMTicks,   &C::eCMTimeOut, &C::eRouteSize, &C::eRoutePort,  &C::eRouteSlot,
+        &C::eCIPCode,   &C::eCIPType,   &C::eIndice,    &C::eCIPNombre,  &C::eCIPCode2,
+        &C::ewritetype, &C::eWriteSize, &C::eWriteData, &C::eCMCode2,    &C::eCMPath2,
+        &C::eRequestor, &C::eSLCCode,   &C::esLCstatus, &C::eSLCtns,     &C::eSLCCommande})
+    r.*champ = OctetsDiese(OctetsConstructeur(c.*champ));
+  return r;
+}
+
+// Une longueur de deux octets : au-delà, rien n'est composé.
+bool Tient(int octets, const QString &champ, MessageEthernetIP &m) {
+  if (octets <= 0xFFFF)
+    return true;
+  m = MessageEthernetIP();
+  m.erreur = QStringLiteral("Le champ \"%1\" est trop long : %2 octets pour 65535 au plus.")
+                 .arg(champ)
+                 .arg(octets);
+  return false;
+}
+
 // Queue commune de SendRRData : CPF à deux éléments, puis la commande 0x6F.
 void QueueSendRRData(const ChampsEthernetIP &c, MessageEthernetIP &m) {
-  m.eCPFail = DeuxOctetsLE(unsigned(NombreOctetsTexte(c.eCPFaid)));
-  m.eCPFdil = DeuxOctetsLE(unsigned(NombreOctetsTexte(*m.eCPFdid)));
+  const int aid = NombreOctetsTexte(c.eCPFaid);
+  const int did = NombreOctetsTexte(*m.eCPFdid);
+  if (!Tient(aid, QStringLiteral("Adresse item data"), m) ||
+      !Tient(did, QStringLiteral("Data item data"), m))
+    return;
+  m.eCPFail = DeuxOctetsLE(unsigned(aid));
+  m.eCPFdil = DeuxOctetsLE(unsigned(did));
   const QString cpf =
       c.eCPFcount + c.eCPFait + *m.eCPFail + c.eCPFaid + c.eCPFdit + *m.eCPFdil + *m.eCPFdid;
-  m.eTrameData = c.eInterface + c.eTimeOut + cpf;
+  const QString data = c.eInterface + c.eTimeOut + cpf;
+  if (!Tient(NombreOctetsTexte(data), QStringLiteral("Data"), m))
+    return;
+  m.eTrameData = data;
   m.eTrameEntete = ComposeTrame(c, QStringLiteral("#6F"), m.eTrameData);
 }
 
@@ -20,6 +56,8 @@ void QueueSendRRData(const ChampsEthernetIP &c, MessageEthernetIP &m) {
 void DemandeConnectionManager(const ChampsEthernetIP &c, MessageEthernetIP &m,
                               const QString &requete) {
   const int n = NombreOctetsTexte(requete);
+  if (!Tient(n, QStringLiteral("MR message"), m))
+    return;
   m.eMRMessage = requete;
   m.eMRPad = Impair(n);
   m.eMRSize = DeuxOctetsLE(unsigned(n));
@@ -67,24 +105,28 @@ QString ComposeTrame(const ChampsEthernetIP &c, const QString &commande, const Q
          c.eSession + c.eStatus + c.eContexte + c.eOptions;
 }
 
-MessageEthernetIP RegisterSession(const ChampsEthernetIP &c) {
+MessageEthernetIP RegisterSession(const ChampsEthernetIP &champs) {
   MessageEthernetIP m;
   // Le contrôleur attend un handle nul ; il rend le sien dans sa réponse.
-  ChampsEthernetIP s = c;
+  ChampsEthernetIP s = EnOctets(champs);
   s.eSession = QStringLiteral("#00#00#00#00");
+  const QString data = s.eSessionP + s.eSessionO;
+  if (!Tient(NombreOctetsTexte(data), QStringLiteral("Data"), m))
+    return m;
   m.eSession = s.eSession;
-  m.eTrameData = c.eSessionP + c.eSessionO;
+  m.eTrameData = data;
   m.eTrameEntete = ComposeTrame(s, QStringLiteral("#65"), m.eTrameData);
   return m;
 }
 
-MessageEthernetIP Nop(const ChampsEthernetIP &c) {
+MessageEthernetIP Nop(const ChampsEthernetIP &champs) {
   MessageEthernetIP m;
-  m.eTrameEntete = ComposeTrame(c, QStringLiteral("#00"), QString());
+  m.eTrameEntete = ComposeTrame(EnOctets(champs), QStringLiteral("#00"), QString());
   return m;
 }
 
-MessageEthernetIP LectureTag(const ChampsEthernetIP &c) {
+MessageEthernetIP LectureTag(const ChampsEthernetIP &champs) {
+  const ChampsEthernetIP c = EnOctets(champs);
   MessageEthernetIP m;
   if (!CheminTag(c, m))
     return m;
@@ -92,7 +134,8 @@ MessageEthernetIP LectureTag(const ChampsEthernetIP &c) {
   return m;
 }
 
-MessageEthernetIP EcritureTag(const ChampsEthernetIP &c) {
+MessageEthernetIP EcritureTag(const ChampsEthernetIP &champs) {
+  const ChampsEthernetIP c = EnOctets(champs);
   MessageEthernetIP m;
   if (!CheminTag(c, m))
     return m;
@@ -101,11 +144,14 @@ MessageEthernetIP EcritureTag(const ChampsEthernetIP &c) {
   return m;
 }
 
-MessageEthernetIP LectureSLC(const ChampsEthernetIP &c) {
+MessageEthernetIP LectureSLC(const ChampsEthernetIP &champs) {
+  const ChampsEthernetIP c = EnOctets(champs);
   MessageEthernetIP m;
   // Ni taille ni bourrage dans Execute PCCC : ils ne sont qu'affichés.
   const QString pccc = c.eSLCCode + c.esLCstatus + c.eSLCtns + c.eSLCCommande;
   const int n = NombreOctetsTexte(pccc);
+  if (!Tient(n, QStringLiteral("MR message"), m))
+    return m;
   m.eMRMessage = pccc;
   m.eMRPad = Impair(n);
   m.eMRSize = DeuxOctetsLE(unsigned(n));

@@ -1,7 +1,8 @@
 #pragma once
 // Messages EtherNet/IP composés champ par champ, tout en notation de trame.
-// Les longueurs sont des nombres de caractères divisés par 3 (octets) ou
-// par 6 (mots) : un champ mal écrit donne une longueur fausse, comme tapé.
+// Chaque champ est d'abord réécrit octet par octet selon la règle des
+// constructeurs (OctetsCalcul.h) ; les longueurs sont alors ses caractères
+// divisés par 3 (octets) ou par 6 (mots).
 #include <QString>
 #include <optional>
 

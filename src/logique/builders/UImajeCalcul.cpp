@@ -9,10 +9,6 @@ QString DeuxOctets(unsigned v) { return OctetDiese(v >> 8) + OctetDiese(v); }
 QString QuatreOctets(unsigned v) {
   return OctetDiese(v >> 24) + OctetDiese(v >> 16) + OctetDiese(v >> 8) + OctetDiese(v);
 }
-
-bool ChiffreHexa(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 } // namespace
 
 QString DecimalFixe(long long valeur, int nombre) {
@@ -42,7 +38,7 @@ std::optional<std::uint8_t> OuExclusif(const QString &texte, QString *erreur) {
     const QByteArray paire = t.mid(i + 1, 2); // un seul caractère en fin de texte
     if (!paire.isEmpty()) {
       for (char c : paire)
-        if (!ChiffreHexa(c)) {
+        if (!ChiffreHexa(char16_t(std::uint8_t(c)))) {
           // Comme la conversion d'entier de la plate-forme d'origine.
           if (erreur)
             *erreur = QStringLiteral("'$%1' n'est pas une valeur entière correcte")
@@ -113,15 +109,14 @@ AffichageImaje CalculeMessage(const ChampsImaje &c) {
     corps += a.lCO1 + a.lCO2 + a.lCO3 + a.lCO4 + a.lCO5 + a.lCO6;
   if (c.cHor)
     corps += a.lH1 + a.lH3 + a.lH5;
-  corps = a.lTete + corps + c.eTexte;
+  corps = a.lTete + corps + NotationConstructeur(c.eTexte);
 
   // 4. et 5. la longueur, puis l'identifiant
   a.lLongueur = DeuxOctets(unsigned(NombreOctets(corps)));
   a.lMessage = a.lIdentifiant + a.lLongueur + corps;
 
-  // 6. et 7. le OU exclusif de tout le texte
-  const std::optional<std::uint8_t> x = OuExclusif(a.lMessage, &a.erreur);
-  if (x)
-    a.lMessage += OctetDiese(*x);
+  // 6. et 7. le OU exclusif de tout le texte ; en notation sûre, chaque "#"
+  // est suivi de deux chiffres hexadécimaux, il ne peut pas échouer.
+  a.lMessage += OctetDiese(OuExclusif(a.lMessage).value_or(0));
   return a;
 }

@@ -51,8 +51,6 @@ struct AffichageImaje {
   QString lCO1, lCO2, lCO3, lCO4, lCO5, lCO6;
   QString lH1, lH3, lH5;
   QString lMessage;
-  // Non vide : le OU exclusif n'a pas pu être calculé, lMessage est sans lui.
-  QString erreur;
 };
 
 // Texte décimal complété de "0" à gauche et réduit à ses nombre derniers caractères.
