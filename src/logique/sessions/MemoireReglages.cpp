@@ -13,6 +13,8 @@ QString CheminStandard() {
   return s.fileName();
 }
 
+const QString CleFormat = QStringLiteral("Marvesto/Format");
+
 QString Groupe(SorteFenetre sorte) { return NomSorte(sorte) + QLatin1Char('/'); }
 } // namespace
 
@@ -63,6 +65,12 @@ void MemoireReglages::Ouvre(const QString &fichier) {
     settings->clear();
     break;
   }
+  // L'analyse INI prend presque tout : un fichier non vide sans la marque
+  // écrite à chaque fois est abîmé (tronqué, écrasé) ; ses clés valables
+  // restent prises une à une.
+  if (QFileInfo(fichier).size() > 0 && settings->value(CleFormat).toString() != QLatin1String("1"))
+    Avertit(QStringLiteral("« %1 » est abîmé ; valeurs par défaut").arg(fichier));
+  settings->setValue(CleFormat, 1);
 }
 
 QVariantMap MemoireReglages::Reglages(SorteFenetre sorte) const {
