@@ -15,6 +15,7 @@ private slots:
   void lienTapeGarde();
   void sansLienMemeChemin();
   void dossierAbsent();
+  void veille();
 
 private:
   bool Cree(const QString &nom);
@@ -96,6 +97,35 @@ void TstIdentitePort::dossierAbsent() {
   QCOMPARE(id, (IdentitePort{dev + "/ttyACM0", QString()}));
   QCOMPARE(IdentifiePort(QString(), liens), IdentitePort{});
   QCOMPARE(RetrouvePort(IdentitePort{}), QString());
+}
+
+void TstIdentitePort::veille() {
+  QVERIFY(Cree("ttyUSB0"));
+  if (!Lie("usb-FTDI_A", "ttyUSB0"))
+    QSKIP("liens symboliques indisponibles");
+  const IdentitePort id = IdentifiePort(dev + "/ttyUSB0", liens);
+  VeillePort v;
+  QVERIFY(v.Perdue(id, 1000));
+  // L'erreur de la voie peut revenir pendant la veille : dite une fois.
+  QVERIFY(!v.Perdue(id, 1010));
+  QFile::remove(liens + "/usb-FTDI_A");
+  QFile::remove(dev + "/ttyUSB0");
+  // Cherché à l'intervalle, pas à chaque tick de 10 ms.
+  QCOMPARE(v.AEssayer(1010), QString());
+  QCOMPARE(v.AEssayer(1500), QString());
+  QVERIFY(Cree("ttyUSB3") && Lie("usb-FTDI_A", "ttyUSB3"));
+  QCOMPARE(v.AEssayer(1990), QString());
+  QCOMPARE(v.AEssayer(2000), dev + "/ttyUSB3");
+  // Pas encore prêt (droits posés par udev après coup) : réessayé plus tard.
+  v.Echec(2005);
+  QCOMPARE(v.AEssayer(2400), QString());
+  QCOMPARE(v.AEssayer(2505), dev + "/ttyUSB3");
+  QCOMPARE(v.Essais(), 2);
+  v.Retrouvee();
+  QVERIFY(!v.EnVeille());
+  QCOMPARE(v.AEssayer(9000), QString());
+  // Une seconde perte se dit de nouveau.
+  QVERIFY(v.Perdue(id, 9000));
 }
 
 QTEST_APPLESS_MAIN(TstIdentitePort)

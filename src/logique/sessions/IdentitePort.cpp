@@ -36,3 +36,24 @@ QString RetrouvePort(const IdentitePort &identite,
   const bool la = present ? present(identite.chemin) : QFileInfo::exists(identite.chemin);
   return la ? identite.chemin : QString();
 }
+
+bool VeillePort::Perdue(const IdentitePort &id, qint64 maintenantMs) {
+  if (enVeille)
+    return false;
+  enVeille = true;
+  identite = id;
+  prochain = maintenantMs + IntervalleMs;
+  essais = 0;
+  return true;
+}
+
+QString VeillePort::AEssayer(qint64 maintenantMs,
+                             const std::function<bool(const QString &)> &present) {
+  if (!enVeille || maintenantMs < prochain)
+    return {};
+  prochain = maintenantMs + IntervalleMs;
+  const QString chemin = RetrouvePort(identite, present);
+  if (!chemin.isEmpty())
+    ++essais;
+  return chemin;
+}
