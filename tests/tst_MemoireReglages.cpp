@@ -96,7 +96,7 @@ void TstMemoireReglages::fichierAbime_data() {
   QTest::newRow("dossier") << QByteArray() << "dossier" << QVariantMap() << 1;
   QTest::newRow("énorme") << QByteArray() << "gros" << QVariantMap() << 1;
   QTest::newRow("octets quelconques")
-      << QByteArray("\x00\xff\x01[\n=\x7f\xfe]]]\n\\\\\\", 18) << "contenu" << QVariantMap() << 1;
+      << QByteArray::fromHex("00ff015b0a3d7ffe5d5d5d0a5c5c5c") << "contenu" << QVariantMap() << 1;
   QTest::newRow("vide") << QByteArray() << "contenu" << QVariantMap() << 0;
   // Un fichier de cette version, coupé après ses premières lignes.
   QTest::newRow("tronqué") << QByteArray("[Marvesto]\nFormat=1\n\n[serie]\nVitesse=300\nPari")
