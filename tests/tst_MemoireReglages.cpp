@@ -32,6 +32,8 @@ private slots:
   void retientSeulementLaTable();
   void listesRecentes();
   void historiqueParSorte();
+  void recentsEnTete_data();
+  void recentsEnTete();
 
 private:
   QTemporaryDir config;
@@ -181,6 +183,28 @@ void TstMemoireReglages::historiqueParSorte() {
   // Une liste d'un seul texte se relit comme une liste.
   QCOMPARE(m.Historique(SorteFenetre::ServeurIp), QStringList{"seul"});
   QVERIFY(m.Historique(SorteFenetre::Serie).isEmpty());
+}
+
+void TstMemoireReglages::recentsEnTete_data() {
+  QTest::addColumn<QStringList>("trouves");
+  QTest::addColumn<QStringList>("recents");
+  QTest::addColumn<QStringList>("liste");
+  const QStringList trouves{"/dev/ttyS1", "/dev/ttyUSB0", "/dev/ttyUSB1"};
+  QTest::newRow("sans récent") << trouves << QStringList() << trouves;
+  QTest::newRow("récents d'abord, du plus récent")
+      << trouves << QStringList{"/dev/ttyUSB1", "/dev/ttyS1"}
+      << QStringList{"/dev/ttyUSB1", "/dev/ttyS1", "/dev/ttyUSB0"};
+  QTest::newRow("récent débranché absent")
+      << trouves << QStringList{"/dev/ttyACM0", "/dev/ttyUSB0"}
+      << QStringList{"/dev/ttyUSB0", "/dev/ttyS1", "/dev/ttyUSB1"};
+  QTest::newRow("aucun port") << QStringList() << QStringList{"/dev/ttyUSB0"} << QStringList();
+}
+
+void TstMemoireReglages::recentsEnTete() {
+  QFETCH(QStringList, trouves);
+  QFETCH(QStringList, recents);
+  QFETCH(QStringList, liste);
+  QCOMPARE(PortsRecentsEnTete(trouves, recents), liste);
 }
 
 QTEST_APPLESS_MAIN(TstMemoireReglages)

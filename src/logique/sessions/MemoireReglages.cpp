@@ -18,6 +18,17 @@ const QString CleFormat = QStringLiteral("Marvesto/Format");
 QString Groupe(SorteFenetre sorte) { return NomSorte(sorte) + QLatin1Char('/'); }
 } // namespace
 
+QStringList PortsRecentsEnTete(const QStringList &trouves, const QStringList &recents) {
+  QStringList r;
+  for (const QString &p : recents)
+    if (trouves.contains(p) && !r.contains(p))
+      r.append(p);
+  for (const QString &p : trouves)
+    if (!r.contains(p))
+      r.append(p);
+  return r;
+}
+
 MemoireReglages::MemoireReglages() { Ouvre(CheminStandard()); }
 
 MemoireReglages::MemoireReglages(const QString &fichierIni) { Ouvre(fichierIni); }

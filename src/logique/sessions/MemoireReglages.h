@@ -18,6 +18,11 @@ constexpr int MaxSessionsRecentes = 5;
 constexpr qint64 TailleMaxIni = 16 * 1024 * 1024;
 constexpr int LongCheminRecent = 1024;
 
+// Ports trouvés, ceux utilisés récemment d'abord (du plus récent au plus
+// ancien), les autres ensuite dans leur ordre ; un récent absent n'est pas
+// ajouté.
+QStringList PortsRecentsEnTete(const QStringList &trouves, const QStringList &recents);
+
 class MemoireReglages {
 public:
   // L'emplacement standard (organisation et application « Marvesto »).
