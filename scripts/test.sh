@@ -32,8 +32,11 @@ for f in "$racine"/build-fuzz/fuzz_*; do
   [ -f "$f" ] && [ -x "$f" ] || continue
   nom=$(basename "$f")
   mkdir -p "$racine/build-fuzz/corpus-$nom"
+  # Graines versionnées (fuzz/corpus-<cible>) lues en plus, jamais écrites.
+  graines=()
+  [ -d "$racine/fuzz/corpus-$nom" ] && graines=("$racine/fuzz/corpus-$nom")
   if ! "$f" -max_total_time="${FUZZ_SECONDES:-30}" -max_len=4096 \
-    "$racine/build-fuzz/corpus-$nom" >"$racine/build-fuzz/$nom.log" 2>&1; then
+    "$racine/build-fuzz/corpus-$nom" "${graines[@]}" >"$racine/build-fuzz/$nom.log" 2>&1; then
     tail -n 60 "$racine/build-fuzz/$nom.log"
     echo "$nom : trouvaille, voir build-fuzz/$nom.log"
     exit 1

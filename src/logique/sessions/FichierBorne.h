@@ -1,0 +1,20 @@
+#pragma once
+// Fichiers venus du dehors (sessions, trames partagées) : lus bornés, écrits
+// d'un coup pour qu'une coupure ne laisse jamais un fichier à moitié écrit.
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+// Un fichier de 10 Mo est refusé : au-delà, ce n'est plus une session.
+constexpr qint64 TailleMaxFichier = 8 * 1024 * 1024;
+
+// Lit un fichier ordinaire d'au plus max octets ; un tube ou un périphérique
+// n'est jamais ouvert (il pourrait bloquer la lecture).
+bool LitFichierBorne(const QString &chemin, qint64 max, QByteArray &octets, QString &erreur);
+bool EcritFichierEntier(const QString &chemin, const QByteArray &octets, QString &erreur);
+
+// Document JSON d'un fichier d'échange : un objet dont "type" vaut type et
+// dont "version" est un entier de 1 à versionMax. description nomme le
+// fichier attendu dans le message (« une session Marvesto »).
+bool OuvreDocumentJson(const QByteArray &octets, const QString &type, const QString &description,
+                       int versionMax, QJsonObject &racine, QString &erreur);

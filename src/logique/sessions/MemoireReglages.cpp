@@ -1,0 +1,183 @@
+#include "MemoireReglages.h"
+
+#include "Historique.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+QString CheminStandard() {
+  // Même chemin que QSettings(IniFormat, UserScope, "Marvesto", "Marvesto").
+  QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Marvesto"),
+              QStringLiteral("Marvesto"));
+  return s.fileName();
+}
+
+const QString CleFormat = QStringLiteral("Marvesto/Format");
+
+QString Groupe(SorteFenetre sorte) { return NomSorte(sorte) + QLatin1Char('/'); }
+} // namespace
+
+QStringList PortsRecentsEnTete(const QStringList &trouves, const QStringList &recents) {
+  QStringList r;
+  for (const QString &p : recents)
+    if (trouves.contains(p) && !r.contains(p))
+      r.append(p);
+  for (const QString &p : trouves)
+    if (!r.contains(p))
+      r.append(p);
+  return r;
+}
+
+MemoireReglages::MemoireReglages() { Ouvre(CheminStandard()); }
+
+MemoireReglages::MemoireReglages(const QString &fichierIni) { Ouvre(fichierIni); }
+
+MemoireReglages::~MemoireReglages() = default;
+
+QString MemoireReglages::Fichier() const { return settings->fileName(); }
+
+void MemoireReglages::Avertit(const QString &message) const {
+  // Une ligne par exécution suffit : le reste découle de la même cause.
+  if (averti)
+    return;
+  averti = true;
+  qWarning("Marvesto : réglages retenus : %s", qUtf8Printable(message));
+}
+
+void MemoireReglages::Ouvre(const QString &fichier) {
+  const QFileInfo info(fichier);
+  if (info.exists() && (!info.isFile() || info.size() > TailleMaxIni)) {
+    // QSettings lirait tout : on met le fichier de côté sans le détruire.
+    const QString cote = fichier + QStringLiteral(".refuse");
+    QFile::remove(cote);
+    const bool deplace = QFile::rename(fichier, cote);
+    Avertit(deplace ? QStringLiteral("« %1 » n'est pas un fichier de réglages, mis de côté en "
+                                     "« %2 » ; valeurs par défaut")
+                          .arg(fichier, cote)
+                    : QStringLiteral("« %1 » n'est pas un fichier de réglages ; valeurs par "
+                                     "défaut, rien ne sera retenu")
+                          .arg(fichier));
+    if (!deplace) {
+      // Rien ne doit lire ce fichier : un magasin vide, en mémoire.
+      settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+      return;
+    }
+  }
+  settings = std::make_unique<QSettings>(fichier, QSettings::IniFormat);
+  switch (settings->status()) {
+  case QSettings::NoError:
+    break;
+  case QSettings::AccessError:
+    Avertit(QStringLiteral("« %1 » ne se lit pas ; valeurs par défaut").arg(fichier));
+    break;
+  case QSettings::FormatError:
+    Avertit(QStringLiteral("« %1 » est abîmé ; valeurs par défaut").arg(fichier));
+    settings->clear();
+    break;
+  }
+  // L'analyse INI prend presque tout : un fichier non vide sans la marque
+  // écrite à chaque fois est abîmé (tronqué, écrasé) ; ses clés valables
+  // restent prises une à une.
+  if (QFileInfo(fichier).size() > 0 && settings->value(CleFormat).toString() != QLatin1String("1"))
+    Avertit(QStringLiteral("« %1 » est abîmé ; valeurs par défaut").arg(fichier));
+  settings->setValue(CleFormat, 1);
+}
+
+QVariantMap MemoireReglages::Reglages(SorteFenetre sorte) const {
+  QVariantMap m;
+  for (const DefReglage &d : TableReglages(sorte)) {
+    const QString cle = QLatin1String(d.cle);
+    const QVariant v = settings->value(Groupe(sorte) + cle);
+    if (!v.isValid())
+      continue;
+    const std::optional<QVariant> r = ValideReglage(d, v, true);
+    if (r)
+      m.insert(cle, *r);
+    else
+      Avertit(
+          QStringLiteral("valeur refusée pour « %1%2 », prise par défaut").arg(Groupe(sorte), cle));
+  }
+  return m;
+}
+
+void MemoireReglages::RetientReglages(SorteFenetre sorte, const QVariantMap &reglages) {
+  for (const DefReglage &d : TableReglages(sorte)) {
+    const QString cle = QLatin1String(d.cle);
+    const auto it = reglages.constFind(cle);
+    if (it == reglages.constEnd())
+      continue;
+    if (const std::optional<QVariant> r = ValideReglage(d, *it, true))
+      settings->setValue(Groupe(sorte) + cle, *r);
+  }
+}
+
+QStringList MemoireReglages::Lus(const QString &cle) const {
+  const QVariant v = settings->value(cle);
+  // Une liste d'un seul élément se relit en simple texte.
+  if (v.typeId() == QMetaType::QStringList)
+    return v.toStringList();
+  if (v.typeId() == QMetaType::QString)
+    return QStringList{v.toString()};
+  if (v.isValid())
+    Avertit(QStringLiteral("valeur refusée pour « %1 »").arg(cle));
+  return {};
+}
+
+QStringList MemoireReglages::ListeBornee(const QString &cle, int max) const {
+  QStringList r;
+  for (const QString &t : Lus(cle)) {
+    if (r.size() >= max)
+      break;
+    if (!t.isEmpty() && t.size() <= LongCheminRecent && TexteSansCommande(t) && !r.contains(t))
+      r.append(t);
+  }
+  return r;
+}
+
+void MemoireReglages::RetientEnTete(const QString &cle, const QString &valeur, int max) {
+  if (valeur.isEmpty() || valeur.size() > LongCheminRecent || !TexteSansCommande(valeur))
+    return;
+  QStringList l = ListeBornee(cle, max);
+  l.removeAll(valeur);
+  l.prepend(valeur);
+  while (l.size() > max)
+    l.removeLast();
+  settings->setValue(cle, l);
+}
+
+QStringList MemoireReglages::PortsRecents() const {
+  return ListeBornee(QStringLiteral("serie/PortsRecents"), MaxPortsRecents);
+}
+
+void MemoireReglages::RetientPort(const QString &port) {
+  RetientEnTete(QStringLiteral("serie/PortsRecents"), port, MaxPortsRecents);
+}
+
+QStringList MemoireReglages::SessionsRecentes() const {
+  return ListeBornee(QStringLiteral("sessions/Recentes"), MaxSessionsRecentes);
+}
+
+void MemoireReglages::RetientSession(const QString &chemin) {
+  RetientEnTete(QStringLiteral("sessions/Recentes"), chemin, MaxSessionsRecentes);
+}
+
+QStringList MemoireReglages::Historique(SorteFenetre sorte) const {
+  HistoriqueEnvois h;
+  h.Remplace(Lus(Groupe(sorte) + QStringLiteral("Historique")));
+  return h.Textes();
+}
+
+void MemoireReglages::RetientHistorique(SorteFenetre sorte, const QStringList &textes) {
+  HistoriqueEnvois h;
+  h.Remplace(textes);
+  settings->setValue(Groupe(sorte) + QStringLiteral("Historique"), h.Textes());
+}
+
+bool MemoireReglages::Synchronise() {
+  settings->sync();
+  if (settings->status() == QSettings::NoError)
+    return true;
+  Avertit(QStringLiteral("« %1 » ne s'écrit pas").arg(settings->fileName()));
+  return false;
+}

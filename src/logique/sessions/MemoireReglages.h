@@ -1,0 +1,65 @@
+#pragma once
+// Réglages retenus d'une exécution à l'autre, par sorte de fenêtre : les
+// dernières valeurs acceptées de chaque dialogue, les ports récents, les
+// historiques d'envoi, les sessions récentes. Un fichier INI sous le dossier
+// de configuration de l'utilisateur (organisation Marvesto). Un fichier
+// absent, illisible ou abîmé donne les valeurs par défaut et une ligne sur
+// la sortie d'erreur, jamais un refus de démarrer.
+#include "ReglagesFenetres.h"
+
+#include <QSettings>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+constexpr int MaxPortsRecents = 10;
+constexpr int MaxSessionsRecentes = 5;
+// Un fichier INI plus gros n'est pas le nôtre : il est mis de côté.
+constexpr qint64 TailleMaxIni = 16 * 1024 * 1024;
+constexpr int LongCheminRecent = 1024;
+
+// Ports trouvés, ceux utilisés récemment d'abord (du plus récent au plus
+// ancien), les autres ensuite dans leur ordre ; un récent absent n'est pas
+// ajouté.
+QStringList PortsRecentsEnTete(const QStringList &trouves, const QStringList &recents);
+
+class MemoireReglages {
+public:
+  // L'emplacement standard (organisation et application « Marvesto »).
+  MemoireReglages();
+  // Un fichier donné : pour les essais.
+  explicit MemoireReglages(const QString &fichierIni);
+  ~MemoireReglages();
+  MemoireReglages(const MemoireReglages &) = delete;
+  MemoireReglages &operator=(const MemoireReglages &) = delete;
+
+  QString Fichier() const;
+
+  // Les seules clés retenues et valables ; vide quand rien ne l'est encore,
+  // pour qu'un dialogue garde alors ses propres valeurs.
+  QVariantMap Reglages(SorteFenetre sorte) const;
+  // Les clés de la table seulement, chacune contrôlée.
+  void RetientReglages(SorteFenetre sorte, const QVariantMap &reglages);
+
+  // Le plus récent d'abord, sans doublon.
+  QStringList PortsRecents() const;
+  void RetientPort(const QString &port);
+  QStringList SessionsRecentes() const;
+  void RetientSession(const QString &chemin);
+
+  QStringList Historique(SorteFenetre sorte) const;
+  void RetientHistorique(SorteFenetre sorte, const QStringList &textes);
+
+  // Écrit sur le disque ; faux si l'écriture a échoué (dit une fois).
+  bool Synchronise();
+
+private:
+  void Ouvre(const QString &fichier);
+  void Avertit(const QString &message) const;
+  QStringList Lus(const QString &cle) const;
+  QStringList ListeBornee(const QString &cle, int max) const;
+  void RetientEnTete(const QString &cle, const QString &valeur, int max);
+
+  std::unique_ptr<QSettings> settings;
+  mutable bool averti = false;
+};

@@ -1,0 +1,211 @@
+#include "Historique.h"
+#include "MemoireReglages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// Les lignes que la mémoire écrit sur la sortie d'erreur.
+QStringList avertissements;
+void Capte(QtMsgType type, const QMessageLogContext &, const QString &message) {
+  if (type == QtWarningMsg)
+    avertissements << message;
+}
+
+bool EcritFichier(const QString &chemin, const QByteArray &octets) {
+  QFile f(chemin);
+  return f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size();
+}
+} // namespace
+
+class TstMemoireReglages : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void deuxInstances();
+  void fichierAbime_data();
+  void fichierAbime();
+  void retientSeulementLaTable();
+  void listesRecentes();
+  void historiqueParSorte();
+  void recentsEnTete_data();
+  void recentsEnTete();
+
+private:
+  QTemporaryDir config;
+  QString ini;
+};
+
+void TstMemoireReglages::initTestCase() {
+  // Avant le premier QSettings : son dossier de configuration se lit une fois.
+  QVERIFY(config.isValid());
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  ini = config.filePath(QStringLiteral("essai.ini"));
+}
+
+void TstMemoireReglages::init() {
+  for (const QString &c : {ini, ini + QStringLiteral(".refuse")}) {
+    QFile::remove(c);
+    QDir(c).removeRecursively();
+  }
+  avertissements.clear();
+  qInstallMessageHandler(Capte);
+}
+
+void TstMemoireReglages::cleanup() { qInstallMessageHandler(nullptr); }
+
+void TstMemoireReglages::deuxInstances() {
+  QVariantMap serie{{"Port", "/dev/ttyUSB3"}, {"Vitesse", 115200}, {"Parite", 2},
+                    {"SurCar", true},         {"TimeOut", -1},     {"CarFin", 10}};
+  QVariantMap client{{"IP1", 127}, {"IP2", 0}, {"IP3", 0}, {"IP4", 1}, {"Port", 5020}};
+  {
+    MemoireReglages premiere;
+    QVERIFY(premiere.Reglages(SorteFenetre::Serie).isEmpty());
+    premiere.RetientReglages(SorteFenetre::Serie, serie);
+    premiere.RetientReglages(SorteFenetre::ClientIp, client);
+    premiere.RetientPort("/dev/ttyUSB3");
+    premiere.RetientHistorique(SorteFenetre::Serie, {"#02A\r\nB#03", "é"});
+    QVERIFY(premiere.Synchronise());
+  }
+  // Le fichier est là où l'organisation le veut, et sur le disque.
+  const QString attendu = config.filePath(QStringLiteral("Marvesto/Marvesto.ini"));
+  QVERIFY(QFile::exists(attendu));
+  QFile f(attendu);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QVERIFY(f.readAll().contains("Vitesse=115200"));
+
+  MemoireReglages seconde;
+  QCOMPARE(seconde.Fichier(), attendu);
+  QCOMPARE(seconde.Reglages(SorteFenetre::Serie), serie);
+  QCOMPARE(seconde.Reglages(SorteFenetre::ClientIp), client);
+  QVERIFY(seconde.Reglages(SorteFenetre::ServeurIp).isEmpty());
+  QCOMPARE(seconde.PortsRecents(), QStringList{"/dev/ttyUSB3"});
+  QCOMPARE(seconde.Historique(SorteFenetre::Serie), (QStringList{"#02A\r\nB#03", "é"}));
+  QCOMPARE(seconde.Reglages(SorteFenetre::Serie).value("Vitesse").typeId(), QMetaType::Int);
+  QVERIFY(avertissements.isEmpty());
+}
+
+void TstMemoireReglages::fichierAbime_data() {
+  QTest::addColumn<QByteArray>("contenu");
+  QTest::addColumn<QString>("sorte"); // absent, dossier, gros, sinon le contenu
+  QTest::addColumn<QVariantMap>("serie");
+  QTest::addColumn<int>("lignes");
+  QTest::newRow("absent") << QByteArray() << "absent" << QVariantMap() << 0;
+  QTest::newRow("dossier") << QByteArray() << "dossier" << QVariantMap() << 1;
+  QTest::newRow("énorme") << QByteArray() << "gros" << QVariantMap() << 1;
+  QTest::newRow("octets quelconques")
+      << QByteArray::fromHex("00ff015b0a3d7ffe5d5d5d0a5c5c5c") << "contenu" << QVariantMap() << 1;
+  QTest::newRow("vide") << QByteArray() << "contenu" << QVariantMap() << 0;
+  // Un fichier de cette version, coupé après ses premières lignes.
+  QTest::newRow("tronqué") << QByteArray("[Marvesto]\nFormat=1\n\n[serie]\nVitesse=300\nPari")
+                           << "contenu" << QVariantMap{{"Vitesse", 300}} << 0;
+  // Deux valeurs fausses : chacune prise par défaut, une seule ligne dite.
+  QTest::newRow("valeurs hors bornes")
+      << QByteArray("[serie]\nVitesse=12345\nParite=9\nLongueur=7\nSurCar=peut-etre\n") << "contenu"
+      << QVariantMap{{"Longueur", 7}} << 1;
+  QTest::newRow("port sur deux lignes") << QByteArray("[serie]\nPort=\"/dev/a\\n/dev/b\"\nStop=2\n")
+                                        << "contenu" << QVariantMap{{"Stop", 2}} << 1;
+}
+
+void TstMemoireReglages::fichierAbime() {
+  QFETCH(QByteArray, contenu);
+  QFETCH(QString, sorte);
+  QFETCH(QVariantMap, serie);
+  QFETCH(int, lignes);
+  if (sorte == "dossier")
+    QVERIFY(QDir().mkpath(ini));
+  else if (sorte == "gros")
+    QVERIFY(EcritFichier(ini, QByteArray(TailleMaxIni + 1, 'x')));
+  else if (sorte == "contenu")
+    QVERIFY(EcritFichier(ini, contenu));
+  MemoireReglages m(ini);
+  QCOMPARE(m.Reglages(SorteFenetre::Serie), serie);
+  QVERIFY(m.Reglages(SorteFenetre::ClientIp).isEmpty());
+  m.PortsRecents();
+  m.Historique(SorteFenetre::Serie);
+  QCOMPARE(avertissements.size(), lignes);
+  // Il retient encore ce qu'on lui donne, sauf s'il ne peut pas écrire.
+  m.RetientReglages(SorteFenetre::Serie, {{"Vitesse", 300}});
+  m.Synchronise();
+  if (sorte == "gros") {
+    // Mis de côté, jamais détruit.
+    QCOMPARE(QFileInfo(ini + ".refuse").size(), TailleMaxIni + 1);
+    QCOMPARE(MemoireReglages(ini).Reglages(SorteFenetre::Serie).value("Vitesse"), QVariant(300));
+  }
+}
+
+void TstMemoireReglages::retientSeulementLaTable() {
+  MemoireReglages m(ini);
+  m.RetientReglages(
+      SorteFenetre::ServeurIp,
+      {{"Port", 502}, {"IP1", 10}, {"Inconnue", 1}, {"ValFin", 999}, {"AvecCRLF", true}});
+  QCOMPARE(m.Reglages(SorteFenetre::ServeurIp), (QVariantMap{{"Port", 502}, {"AvecCRLF", true}}));
+  // Chaque sorte a son groupe : le port du serveur n'est pas celui du client.
+  QVERIFY(m.Reglages(SorteFenetre::ClientIp).isEmpty());
+}
+
+void TstMemoireReglages::listesRecentes() {
+  MemoireReglages m(ini);
+  for (int i = 0; i < 14; ++i)
+    m.RetientPort(QStringLiteral("/dev/ttyUSB%1").arg(i));
+  m.RetientPort("/dev/ttyUSB5");
+  m.RetientPort("");
+  m.RetientPort("/dev/a\n/dev/b");
+  const QStringList ports = m.PortsRecents();
+  QCOMPARE(ports.size(), MaxPortsRecents);
+  QCOMPARE(ports.mid(0, 3), (QStringList{"/dev/ttyUSB5", "/dev/ttyUSB13", "/dev/ttyUSB12"}));
+  QVERIFY(!ports.contains("/dev/ttyUSB3"));
+  for (int i = 0; i < 7; ++i)
+    m.RetientSession(QStringLiteral("/srv/ligne%1.mvs").arg(i));
+  QCOMPARE(m.SessionsRecentes(),
+           (QStringList{"/srv/ligne6.mvs", "/srv/ligne5.mvs", "/srv/ligne4.mvs", "/srv/ligne3.mvs",
+                        "/srv/ligne2.mvs"}));
+  QVERIFY(m.Synchronise());
+  QCOMPARE(MemoireReglages(ini).PortsRecents(), ports);
+}
+
+void TstMemoireReglages::historiqueParSorte() {
+  QStringList beaucoup;
+  for (int i = 0; i < 150; ++i)
+    beaucoup << QString::number(i);
+  {
+    MemoireReglages m(ini);
+    m.RetientHistorique(SorteFenetre::ClientIp, beaucoup);
+    m.RetientHistorique(SorteFenetre::ServeurIp, {"seul"});
+    QVERIFY(m.Synchronise());
+  }
+  MemoireReglages m(ini);
+  QCOMPARE(m.Historique(SorteFenetre::ClientIp), beaucoup.mid(0, MaxHistorique));
+  // Une liste d'un seul texte se relit comme une liste.
+  QCOMPARE(m.Historique(SorteFenetre::ServeurIp), QStringList{"seul"});
+  QVERIFY(m.Historique(SorteFenetre::Serie).isEmpty());
+}
+
+void TstMemoireReglages::recentsEnTete_data() {
+  QTest::addColumn<QStringList>("trouves");
+  QTest::addColumn<QStringList>("recents");
+  QTest::addColumn<QStringList>("liste");
+  const QStringList trouves{"/dev/ttyS1", "/dev/ttyUSB0", "/dev/ttyUSB1"};
+  QTest::newRow("sans récent") << trouves << QStringList() << trouves;
+  QTest::newRow("récents d'abord, du plus récent")
+      << trouves << QStringList{"/dev/ttyUSB1", "/dev/ttyS1"}
+      << QStringList{"/dev/ttyUSB1", "/dev/ttyS1", "/dev/ttyUSB0"};
+  QTest::newRow("récent débranché absent")
+      << trouves << QStringList{"/dev/ttyACM0", "/dev/ttyUSB0"}
+      << QStringList{"/dev/ttyUSB0", "/dev/ttyS1", "/dev/ttyUSB1"};
+  QTest::newRow("aucun port") << QStringList() << QStringList{"/dev/ttyUSB0"} << QStringList();
+}
+
+void TstMemoireReglages::recentsEnTete() {
+  QFETCH(QStringList, trouves);
+  QFETCH(QStringList, recents);
+  QFETCH(QStringList, liste);
+  QCOMPARE(PortsRecentsEnTete(trouves, recents), liste);
+}
+
+QTEST_APPLESS_MAIN(TstMemoireReglages)
+#include "tst_MemoireReglages.moc"
