@@ -46,6 +46,7 @@ private slots:
   void trameLimitee();
   void departDUnClient();
   void donneesPuisDepartDeNombreuxClients();
+  void clientRemisAZeroAvantAcceptation();
   void choixDevenuCaduc();
   void reglagesAcceptesLachentLesClients();
   void deuxServeursUnPort();
@@ -301,6 +302,32 @@ void TstCHILDWINIPSERVEUR::donneesPuisDepartDeNombreuxClients() {
     const qsizetype depart = l.indexOf(QStringLiteral("Déconnexion client :") + a);
     QVERIFY2(arrivee >= 0 && arrivee < donnees && donnees < depart, qPrintable(a));
   }
+}
+
+void TstCHILDWINIPSERVEUR::clientRemisAZeroAvantAcceptation() {
+  // Un client qui se connecte puis remet à zéro avant que la fenêtre ne
+  // l'accepte : le système ne donne plus son adresse, la trace le dit.
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(f->Serveur->serverPort());
+  QCOMPARE(::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  const linger l{1, 0}; // fermeture par RST
+  QCOMPARE(::setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l), 0);
+  ::close(s);
+  QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, QStringLiteral("Déconnexion client")), 1, Delai);
+  const QStringList lignes = LignesTrace(f->Affiche);
+  for (const QString &debut :
+       {QStringLiteral("Connexion client :"), QStringLiteral("Connexion acceptée :"),
+        QStringLiteral("Déconnexion client :")})
+    QVERIFY2(lignes.contains(debut + QStringLiteral("adresse inconnue")),
+             qPrintable(lignes.join('|')));
+  QTRY_COMPARE_WITH_TIMEOUT(f->Liste->count(), 0, Delai);
+  // Un client suivant est tracé avec son adresse.
+  Connecte(f);
+  QVERIFY(LignesTrace(f->Affiche).contains(QStringLiteral("Connexion client :127.0.0.1")));
 }
 
 void TstCHILDWINIPSERVEUR::choixDevenuCaduc() {

@@ -2,6 +2,7 @@
 
 #include "Boites.h"
 #include "CHILDWINIPCLIENT.h"
+#include "Reseau.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -241,7 +242,7 @@ void TMDIChildIPServeur::NouvellesConnexions() {
     s->setReadBufferSize(TailleLectureMax);
     // La connexion est dans la liste du serveur dès son acceptation ; ses
     // lignes suivent dans l'ordre des événements.
-    Connexions.append({s, AdressePair(s), ProchainNumero++, false});
+    Connexions.append({s, AdresseOuInconnue(AdressePair(s)), ProchainNumero++, false});
     connect(s, &QTcpSocket::readyRead, this, [this, s] {
       // Comme la socket du système : pas de nouvel avis de lecture tant que
       // le précédent n'est pas traité.

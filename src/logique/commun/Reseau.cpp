@@ -1,0 +1,5 @@
+#include "Reseau.h"
+
+QString AdresseOuInconnue(const QString &adresse) {
+  return adresse.isEmpty() ? QStringLiteral("adresse inconnue") : adresse;
+}
