@@ -13,6 +13,7 @@
 #include "VueTrace.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -83,6 +84,8 @@ private slots:
   void deuxClics();
   void trameRefusee_data();
   void trameRefusee();
+  void collageBorne_data();
+  void collageBorne();
   void options();
   void proprietes();
   void unePanneUneBoite_data();
@@ -448,6 +451,60 @@ void TstCHILDWIN::trameRefusee() {
     f->eEcritText->setPlainText(QString(16384, QLatin1Char('A')));
     f->btnEcrireClick();
     QCOMPARE(f->LongEmission, 16384);
+  }
+}
+
+void TstCHILDWIN::collageBorne_data() {
+  // Ce que l'édition tient, le texte qu'elle a, la sélection qu'un collage
+  // remplace, le texte collé, et ce qu'elle tient après.
+  QTest::addColumn<QString>("avant");
+  QTest::addColumn<int>("debut");
+  QTest::addColumn<int>("fin");
+  QTest::addColumn<QString>("colle");
+  QTest::addColumn<QString>("apres");
+  QTest::addColumn<bool>("coupe");
+  constexpr int L = 3 * 16384;
+  const QString plein(L, QLatin1Char('x'));
+  QTest::newRow("la limite tient") << "" << 0 << 0 << plein << plein << false;
+  QTest::newRow("un de trop") << "" << 0 << 0 << plein + 'y' << plein << true;
+  QTest::newRow("un mégaoctet") << "" << 0 << 0 << QString(1 << 20, QLatin1Char('x')) << plein
+                                << true;
+  // Coupé à la fin de ce qui entre : le texte d'après le curseur reste.
+  QTest::newRow("au milieu") << "ABC" << 1 << 1 << plein << "A" + QString(L - 3, 'x') + "BC"
+                             << true;
+  QTest::newRow("la sélection fait place") << "ABC" << 0 << 3 << plein << plein << false;
+  QTest::newRow("paire de substitution")
+      << QString(L - 1, QLatin1Char('a')) << L - 1 << L - 1 << QStringLiteral("\U0001F600")
+      << QString(L - 1, QLatin1Char('a')) << true;
+}
+
+void TstCHILDWIN::collageBorne() {
+  QFETCH(QString, avant);
+  QFETCH(int, debut);
+  QFETCH(int, fin);
+  QFETCH(QString, colle);
+  QFETCH(QString, apres);
+  QFETCH(bool, coupe);
+  TMDIChild f(7);
+  f.Timer1->stop();
+  // La coupure des lignes par mots coûte le carré de la longueur d'une trame.
+  QCOMPARE(f.eEcritText->lineWrapMode(), QPlainTextEdit::NoWrap);
+  f.eEcritText->setPlainText(avant);
+  QTextCursor c = f.eEcritText->textCursor();
+  c.setPosition(debut);
+  c.setPosition(fin, QTextCursor::KeepAnchor);
+  f.eEcritText->setTextCursor(c);
+  QApplication::clipboard()->setText(colle);
+  f.eEcritText->paste();
+  QCOMPARE(f.eEcritText->toPlainText(), apres);
+  QCoreApplication::processEvents(); // le message suit la modification
+  if (coupe) {
+    QCOMPARE(boites->textes(),
+             QStringList{"Texte trop long : l'édition tient au plus 49152 caractères, la fin du "
+                         "texte n'a pas été prise."});
+    QCOMPARE(boites->boites[0].type, TypeBoite::Message);
+  } else {
+    QVERIFY(boites->boites.isEmpty());
   }
 }
 

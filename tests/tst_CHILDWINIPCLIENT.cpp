@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QProcess>
@@ -47,6 +48,8 @@ private slots:
   void emissionVideOuRefusee();
   void deuxAppuisDeuxEnvois();
   void emissionSansConnexion();
+  void editionCoupeeDite_data();
+  void editionCoupeeDite();
   void envoiQuiAttendLaSocket();
   void constructeurs_data();
   void constructeurs();
@@ -367,6 +370,59 @@ void TstCHILDWINIPCLIENT::emissionSansConnexion() {
   f->btnEcrireClick();
   QCOMPARE(LignesTrace(f->Affiche).last(), QStringLiteral("1: 5A[Z]<EMMISSION>"));
   QVERIFY(Boites->boites.isEmpty());
+}
+
+void TstCHILDWINIPCLIENT::editionCoupeeDite_data() {
+  // Le texte de l'édition, le curseur, comment le nouveau texte entre, ce
+  // qu'elle tient après.
+  QTest::addColumn<QString>("avant");
+  QTest::addColumn<int>("curseur");
+  QTest::addColumn<QString>("comment");
+  QTest::addColumn<QString>("texte");
+  QTest::addColumn<QString>("apres");
+  QTest::addColumn<bool>("coupe");
+  constexpr int L = 32767;
+  const QString plein(L, QLatin1Char('x'));
+  QTest::newRow("posé, à la limite") << "" << 0 << "pose" << plein << plein << false;
+  QTest::newRow("posé, trop long") << "" << 0 << "pose" << QString(40000, 'x') << plein << true;
+  QTest::newRow("collé au milieu")
+      << "ABC" << 1 << "colle" << plein << "A" + QString(L - 3, 'x') + "BC" << true;
+  QTest::newRow("frappé, plein") << plein << L << "frappe"
+                                 << "Z" << plein << true;
+  QTest::newRow("frappé, place") << "AB" << 1 << "frappe"
+                                 << "Z"
+                                 << "AZB" << false;
+}
+
+void TstCHILDWINIPCLIENT::editionCoupeeDite() {
+  QFETCH(QString, avant);
+  QFETCH(int, curseur);
+  QFETCH(QString, comment);
+  QFETCH(QString, texte);
+  QFETCH(QString, apres);
+  QFETCH(bool, coupe);
+  TMDIChildIPClient f;
+  f.Timer1->stop();
+  f.eEcritText->setText(avant);
+  f.eEcritText->setCursorPosition(curseur);
+  if (comment == "pose") {
+    f.eEcritText->setText(texte);
+  } else if (comment == "colle") {
+    QApplication::clipboard()->setText(texte);
+    f.eEcritText->paste();
+  } else {
+    QTest::keyClicks(f.eEcritText, texte);
+  }
+  QCOMPARE(f.eEcritText->text(), apres);
+  QCoreApplication::processEvents(); // le message suit la modification
+  if (coupe) {
+    QCOMPARE(Boites->textes(),
+             QStringList{"Texte trop long : l'édition tient au plus 32767 caractères, la fin du "
+                         "texte n'a pas été prise."});
+    QCOMPARE(Boites->boites[0].type, TypeBoite::Message);
+  } else {
+    QVERIFY(Boites->boites.isEmpty());
+  }
 }
 
 void TstCHILDWINIPCLIENT::constructeurs_data() {

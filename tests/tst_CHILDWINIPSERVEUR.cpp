@@ -22,8 +22,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,6 +48,10 @@ private slots:
   void trameLimitee();
   void departDUnClient();
   void donneesPuisDepartDeNombreuxClients();
+  void clientRemisAZeroAvantAcceptation();
+  void repriseAcceptation_data();
+  void repriseAcceptation();
+  void acceptationSansDescripteurLibre();
   void choixDevenuCaduc();
   void reglagesAcceptesLachentLesClients();
   void deuxServeursUnPort();
@@ -301,6 +307,135 @@ void TstCHILDWINIPSERVEUR::donneesPuisDepartDeNombreuxClients() {
     const qsizetype depart = l.indexOf(QStringLiteral("Déconnexion client :") + a);
     QVERIFY2(arrivee >= 0 && arrivee < donnees && donnees < depart, qPrintable(a));
   }
+}
+
+void TstCHILDWINIPSERVEUR::clientRemisAZeroAvantAcceptation() {
+  // Un client qui se connecte puis remet à zéro avant que la fenêtre ne
+  // l'accepte : le système ne donne plus son adresse, la trace le dit.
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(f->Serveur->serverPort());
+  QCOMPARE(::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  const linger l{1, 0}; // fermeture par RST
+  QCOMPARE(::setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l), 0);
+  ::close(s);
+  QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, QStringLiteral("Déconnexion client")), 1, Delai);
+  const QStringList lignes = LignesTrace(f->Affiche);
+  for (const QString &debut :
+       {QStringLiteral("Connexion client :"), QStringLiteral("Connexion acceptée :"),
+        QStringLiteral("Déconnexion client :")})
+    QVERIFY2(lignes.contains(debut + QStringLiteral("adresse inconnue")),
+             qPrintable(lignes.join('|')));
+  QTRY_COMPARE_WITH_TIMEOUT(f->Liste->count(), 0, Delai);
+  // Un client suivant est tracé avec son adresse.
+  Connecte(f);
+  QVERIFY(LignesTrace(f->Affiche).contains(QStringLiteral("Connexion client :127.0.0.1")));
+}
+
+void TstCHILDWINIPSERVEUR::repriseAcceptation_data() {
+  // Suite d'événements : un code d'erreur, ou 0 pour un client accepté.
+  QTest::addColumn<QList<int>>("evenements");
+  QTest::addColumn<QList<bool>>("tracees");
+  QTest::addColumn<int>("delai");
+  QTest::newRow("première erreur") << QList<int>{24} << QList<bool>{true} << 100;
+  QTest::newRow("la même qui dure")
+      << QList<int>{24, 24, 24, 24} << QList<bool>{true, false, false, false} << 800;
+  QTest::newRow("délai borné") << QList<int>(12, 24) << (QList<bool>{true} + QList<bool>(11, false))
+                               << 1000;
+  QTest::newRow("deux causes qui alternent")
+      << QList<int>{24, 23, 24, 23} << QList<bool>{true, true, false, false} << 800;
+  QTest::newRow("reprise puis de nouveau")
+      << QList<int>{24, 24, 0, 24} << QList<bool>{true, false, false, true} << 100;
+}
+
+void TstCHILDWINIPSERVEUR::repriseAcceptation() {
+  QFETCH(QList<int>, evenements);
+  QFETCH(QList<bool>, tracees);
+  QFETCH(int, delai);
+  RepriseAcceptation r;
+  QList<bool> vu;
+  for (int e : evenements) {
+    if (e == 0) {
+      r.Fin();
+      vu.append(false);
+    } else {
+      vu.append(r.Erreur(e));
+    }
+  }
+  QCOMPARE(vu, tracees);
+  QCOMPARE(r.DelaiMs(), delai);
+  QVERIFY(r.EnCours());
+}
+
+void TstCHILDWINIPSERVEUR::acceptationSansDescripteurLibre() {
+  // Plus de descripteur libre quand un client arrive : l'acceptation échoue,
+  // la fenêtre le trace une fois, réessaie, et accepte dès que la limite
+  // remonte.
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  // Erreurs rapportées par Qt ; la garde coupe le lien en sortie.
+  int erreurs = 0;
+  QObject garde;
+  connect(f->Serveur, &QTcpServer::acceptError, &garde, [&erreurs] { ++erreurs; });
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(f->Serveur->serverPort());
+  // Les sockets des clients sont prises avant de baisser la limite.
+  const int s1 = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int s2 = ::socket(AF_INET, SOCK_STREAM, 0);
+  QVERIFY(s1 >= 0 && s2 >= 0);
+  rlimit avant{};
+  QCOMPARE(::getrlimit(RLIMIT_NOFILE, &avant), 0);
+  // Cachée pendant ce temps : le dessin lance des fils d'exécution, qui ont
+  // besoin de descripteurs (GLib s'arrête net sans eux).
+  f->hide();
+  // La limite au plus bas descripteur libre : aucun nouveau ne s'ouvre. Elle
+  // est remise en sortie, même sur échec, ASan en a besoin.
+  const int libre = ::fcntl(s1, F_DUPFD, 0);
+  QVERIFY(libre >= 0);
+  ::close(libre);
+  struct Remise {
+    rlimit r;
+    int s1, s2;
+    ~Remise() {
+      ::setrlimit(RLIMIT_NOFILE, &r);
+      ::close(s1);
+      ::close(s2);
+    }
+  } remise{avant, s1, s2};
+  rlimit bas = avant;
+  bas.rlim_cur = rlim_t(libre);
+  QCOMPARE(::setrlimit(RLIMIT_NOFILE, &bas), 0);
+  QCOMPARE(::connect(s1, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  const QString ligne = QStringLiteral("Erreur : %1").arg(EMFILE);
+  QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, ligne), 1, Delai);
+  // La cause dure : de nouveaux essais, aucune ligne de plus.
+  QTRY_VERIFY_WITH_TIMEOUT(erreurs >= 4, Delai);
+  QCOMPARE(Compte(f->Affiche, ligne), 1);
+  QCOMPARE(Compte(f->Affiche, QStringLiteral("Erreur")), 1);
+  const QStringList lignes = LignesTrace(f->Affiche);
+  int i = 0;
+  while (i < lignes.size() && !lignes[i].startsWith(ligne))
+    ++i;
+  QVERIFY(i < lignes.size());
+  QCOMPARE(MorceauxLigne(f->Affiche, i),
+           (QList<MorceauTrace>{
+               {"Erreur : ", Couleur::Vert},
+               {QString::number(EMFILE) + TexteErreurAcceptation(EMFILE), Couleur::Rouge}}));
+  QVERIFY(f->Connexions.isEmpty());
+
+  ::setrlimit(RLIMIT_NOFILE, &avant);
+  f->show();
+  QTRY_COMPARE_WITH_TIMEOUT(f->Connexions.size(), 1, Delai);
+  QTRY_VERIFY_WITH_TIMEOUT(LignesTrace(f->Affiche).contains("Connexion client :127.0.0.1"), Delai);
+  QVERIFY(LignesTrace(f->Affiche).contains("Acceptation des clients reprise"));
+  // L'épisode est clos : le client suivant passe sans attendre de reprise.
+  QCOMPARE(::connect(s2, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(f->Connexions.size(), 2, Delai);
+  QCOMPARE(Compte(f->Affiche, QStringLiteral("Erreur")), 1);
 }
 
 void TstCHILDWINIPSERVEUR::choixDevenuCaduc() {

@@ -8,6 +8,10 @@
 #include <QMenuBar>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 class TstPrincipa : public QObject {
   Q_OBJECT
 private slots:
@@ -19,6 +23,7 @@ private slots:
   void menuFenetreListeLesFilles();
   void mosaiques();
   void toutReduireEtReorganiser();
+  void limiteDesDescripteursRelevee();
 
 private:
   QList<QMdiSubWindow *> troisFilles();
@@ -140,6 +145,29 @@ void TstPrincipa::toutReduireEtReorganiser() {
     if (i > 0)
       QCOMPARE(f[i]->x(), f[i - 1]->geometry().right() + 1);
   }
+}
+
+void TstPrincipa::limiteDesDescripteursRelevee() {
+#ifdef Q_OS_UNIX
+  rlimit r{};
+  QCOMPARE(::getrlimit(RLIMIT_NOFILE, &r), 0);
+  if (r.rlim_max <= 256)
+    QSKIP("limite dure trop basse pour la baisser ici");
+  rlimit bas = r;
+  bas.rlim_cur = 256;
+  QCOMPARE(::setrlimit(RLIMIT_NOFILE, &bas), 0);
+  // Le démarrage relève la limite douce à la limite dure.
+  ArreteApplication();
+  DemarreApplication();
+  FenPrinc->resize(900, 600);
+  rlimit apres{};
+  QCOMPARE(::getrlimit(RLIMIT_NOFILE, &apres), 0);
+  const rlimit remise = r;
+  ::setrlimit(RLIMIT_NOFILE, &remise);
+  QCOMPARE(apres.rlim_cur, r.rlim_max);
+#else
+  QSKIP("pas de limite douce des descripteurs ici");
+#endif
 }
 
 QTEST_MAIN(TstPrincipa)

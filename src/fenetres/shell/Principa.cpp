@@ -5,6 +5,7 @@
 #include "CHILDWINIPCLIENT.h"
 #include "CHILDWINIPSERVEUR.h"
 #include "COMDRV2.h"
+#include "Descripteurs.h"
 #include "UEthernetIP.h"
 #include "UImaje.h"
 #include "ULogo.h"
@@ -269,6 +270,8 @@ void InstalleBoitesQt() {
 void DemarreApplication() {
   QApplication::setApplicationName(QStringLiteral("Marvesto"));
   InstalleBoitesQt();
+  // Un serveur aux nombreux clients ne doit pas buter sur la limite douce.
+  RelevePlafondDescripteurs();
   // 1. le pilote teste la plate-forme et libère ses 20 voies
   InitialiseVoies();
   // 3. le cadre, première fenêtre créée

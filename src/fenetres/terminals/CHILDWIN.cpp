@@ -1,7 +1,9 @@
 #include "CHILDWIN.h"
 
 #include "Boites.h"
+#include "Bornes.h"
 #include "COMDRV2.h"
+#include "EditionEnvoi.h"
 #include "Trame.h"
 #include "UImaje.h"
 #include "ULogo.h"
@@ -75,7 +77,7 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : QWidget(parent), Voie(voie) {
     b->setMaximumWidth(QWIDGETSIZE_MAX);
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
-  eEcritText = new QPlainTextEdit(Panel1);
+  eEcritText = new TEditionEnvoi(LongueurEditionSerie, Panel1);
   eEcritText->setObjectName(QStringLiteral("eEcritText"));
   QFont police;
   police.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
@@ -85,6 +87,9 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : QWidget(parent), Voie(voie) {
   police.setBold(true);
   eEcritText->setFont(police);
   eEcritText->setPlainText(QStringLiteral("eEcritText"));
+  // Sans retour à la ligne : sa mise en page par mots coûte le carré de la
+  // longueur d'une ligne sans espace, et une trame en notation n'en a pas.
+  eEcritText->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Sa taille suit le panneau, que le séparateur règle.
   eEcritText->setMinimumHeight(20);
 

@@ -1,6 +1,8 @@
 #include "CHILDWINIPCLIENT.h"
 
 #include "Boites.h"
+#include "Bornes.h"
+#include "EditionEnvoi.h"
 #include "UEthernetIP.h"
 #include "UMarkemImaje.h"
 
@@ -102,6 +104,7 @@ TFenetreIp::TFenetreIp(const char *nom, QSize taille, QWidget *parent) : QWidget
   btnEcrire->setAutoRaise(true);
   eEcritText = new QLineEdit(Panel1);
   eEcritText->setObjectName(QStringLiteral("eEcritText"));
+  BorneEdition(eEcritText, LongueurEditionIp);
   Barre = new QHBoxLayout(Panel1);
   Barre->setContentsMargins(2, 2, 2, 2);
   Barre->addWidget(btnReglage);

@@ -2,6 +2,7 @@
 
 #include "Boites.h"
 #include "CHILDWINIPCLIENT.h"
+#include "Reseau.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -77,6 +78,12 @@ TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent)
 
   connect(Serveur, &QTcpServer::newConnection, this, &TMDIChildIPServeur::NouvellesConnexions);
   connect(Evenements, &QTimer::timeout, this, &TMDIChildIPServeur::TraiteEvenements);
+  // Qt suspend l'acceptation après une erreur et ne la reprend jamais seul.
+  Reprise = new QTimer(this);
+  Reprise->setObjectName(QStringLiteral("Reprise"));
+  Reprise->setSingleShot(true);
+  connect(Serveur, &QTcpServer::acceptError, this, &TMDIChildIPServeur::ServeurAcceptError);
+  connect(Reprise, &QTimer::timeout, this, &TMDIChildIPServeur::ReprendAcceptation);
 
   FormCreate();
   Timer1->start();
@@ -145,6 +152,8 @@ void TMDIChildIPServeur::FermeServeur() {
   Connexions.clear();
   EnAttente.clear();
   LecturesEnAttente.clear();
+  Reprise->stop();
+  Acceptation.Fin();
   Serveur->close();
 }
 
@@ -237,11 +246,19 @@ void TMDIChildIPServeur::TraiteEvenements() {
 }
 
 void TMDIChildIPServeur::NouvellesConnexions() {
+  AccepteCeTour = true;
+  QTimer::singleShot(0, this, [this] { AccepteCeTour = false; });
+  if (Acceptation.EnCours()) {
+    Acceptation.Fin();
+    Planifie([this] {
+      Affiche->AjouteLigne(QStringLiteral("Acceptation des clients reprise"), Couleur::Vert);
+    });
+  }
   while (QTcpSocket *s = Serveur->nextPendingConnection()) {
     s->setReadBufferSize(TailleLectureMax);
     // La connexion est dans la liste du serveur dès son acceptation ; ses
     // lignes suivent dans l'ordre des événements.
-    Connexions.append({s, AdressePair(s), ProchainNumero++, false});
+    Connexions.append({s, AdresseOuInconnue(AdressePair(s)), ProchainNumero++, false});
     connect(s, &QTcpSocket::readyRead, this, [this, s] {
       // Comme la socket du système : pas de nouvel avis de lecture tant que
       // le précédent n'est pas traité.
@@ -337,3 +354,27 @@ void TMDIChildIPServeur::ErreurQt(QTcpSocket *Socket, QAbstractSocket::SocketErr
 }
 
 void TMDIChildIPServeur::ServeurClientError(QTcpSocket *, int &code) { TraceErreur(code); }
+
+void TMDIChildIPServeur::ServeurAcceptError(QAbstractSocket::SocketError erreur) {
+  if (AccepteCeTour) {
+    // Qt 6.4 garde l'erreur d'une acceptation manquée et la rapporte de
+    // nouveau quand la file est simplement vide, juste après un client
+    // accepté : rien à tracer, on reprend aussitôt.
+    Reprise->start(0);
+    return;
+  }
+  const int code = CodeErreurSocket(erreur, Serveur->errorString());
+  if (Acceptation.Erreur(code))
+    Planifie([this, code] {
+      Affiche->AjouteLigne(QStringLiteral("Erreur : "), Couleur::Vert);
+      Affiche->Insere(QString::number(code), Couleur::Rouge);
+      Affiche->Insere(TexteErreurAcceptation(code), Couleur::Rouge);
+    });
+  // Tant que la cause dure, chaque reprise échoue de nouveau et revient ici.
+  Reprise->start(Acceptation.DelaiMs());
+}
+
+void TMDIChildIPServeur::ReprendAcceptation() {
+  if (Serveur->isListening())
+    Serveur->resumeAccepting();
+}

@@ -2,6 +2,7 @@
 // Fenêtre terminal serveur TCP : écoute un port sur toutes les adresses
 // locales, sert un nombre quelconque de clients, envoie au client choisi.
 #include "CHILDWINIPCLIENT.h"
+#include "Reseau.h"
 
 #include <QAbstractSocket>
 #include <QList>
@@ -36,6 +37,7 @@ public:
   QComboBox *Liste = nullptr;
   QTcpServer *Serveur = nullptr;
   QTimer *Evenements = nullptr; // trace les événements en attente, par tranches
+  QTimer *Reprise = nullptr;    // reprend l'acceptation suspendue par une erreur
 
   EtapeServeur Etape = EtapeServeur::Creee;
   bool ListeChangee = false;
@@ -64,6 +66,7 @@ public:
   void ServeurClientRead(QTcpSocket *Socket);
   void ServeurClientWrite(QTcpSocket *Socket);
   void ServeurClientError(QTcpSocket *Socket, int &code);
+  void ServeurAcceptError(QAbstractSocket::SocketError erreur);
 
 protected:
   void Relance() override;
@@ -79,6 +82,9 @@ private:
   QString AdresseDe(const QTcpSocket *Socket);
   void Planifie(std::function<void()> evenement);
   void TraiteEvenements();
+  void ReprendAcceptation();
+  RepriseAcceptation Acceptation;
+  bool AccepteCeTour = false; // un client vient d'être accepté, dans ce tour de boucle
   quint64 ProchainNumero = 1;
   // Événements des connexions qui restent à tracer, dans leur ordre.
   QList<std::function<void()>> EnAttente;
