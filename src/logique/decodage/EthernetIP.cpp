@@ -442,7 +442,9 @@ QString ReponseCip(const QByteArray &o, qsizetype debut, qsizetype fin) {
   const std::uint8_t reserve = l.u8();
   const std::uint8_t statut = l.u8();
   const std::uint8_t mots = l.u8();
-  const QByteArray supplement = l.octets(2 * qsizetype(mots));
+  QStringList supplement; // mots d'état étendu, octet faible en tête
+  for (int i = 0; i < mots; ++i)
+    supplement.append(QStringLiteral("0x") + Hexa(l.u16le(), 4));
   if (!l.ok() || !(service & 0x80) || reserve != 0)
     return {};
   const std::uint8_t s = service & 0x7F;
@@ -452,7 +454,7 @@ QString ReponseCip(const QByteArray &o, qsizetype debut, qsizetype fin) {
   if (!nom.isEmpty())
     t += QLatin1Char(' ') + nom;
   if (!supplement.isEmpty())
-    t += QStringLiteral(" (%1)").arg(HexaEspaces(supplement));
+    t += QStringLiteral(" (%1)").arg(supplement.join(QLatin1Char(' ')));
   // les données d'une lecture de tag : leur type puis leurs valeurs
   if (s == 0x4C && (statut == 0x00 || statut == 0x06) && l.reste() > 0) {
     const std::uint16_t type = l.u16le();
