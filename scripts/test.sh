@@ -22,7 +22,9 @@ echo "== Tests sous sanitizers"
 
 echo "== Fuzzing borné"
 CC=clang CXX=clang++ cmake -S "$racine" -B "$racine/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON >/dev/null
-cmake --build "$racine/build-fuzz" -j"$(nproc)" --target fuzz_trame
+# chaque fuzz/fuzz_*.cpp est une cible
+cibles=$(cd "$racine/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')
+cmake --build "$racine/build-fuzz" -j"$(nproc)" --target $cibles
 for f in "$racine"/build-fuzz/fuzz_*; do
   [ -f "$f" ] && [ -x "$f" ] || continue
   nom=$(basename "$f")

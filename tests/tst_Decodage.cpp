@@ -2,12 +2,18 @@
 // décodées. Les trames viennent des valeurs de référence des trailers et du
 // constructeur EtherNet/IP, et des vrais pairs (serveurs Modbus RTU et TCP de
 // pymodbus) ; le dissecteur de Wireshark relit les mêmes octets.
+#include "ChoixTrailers.h"
 #include "Decodage.h"
 #include "Octets.h"
+#include "Tshark.h"
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <limits>
@@ -73,6 +79,8 @@ const Cas Conversation[] = {
     {"rtu", 'I', "01 83 02 C0 F1",
      "Modbus 01 exception de la fonction 03 : 02 adresse de données illégale, CRC OK",
      "1|3||||||2|1"},
+    // Fonction inconnue du lecteur : la demande reste sans sens, l'exception se lit.
+    {"rtu", 'O', "01 41 00 10 50", "", "1|65|||||||1"},
     {"rtu", 'I', "01 C1 01 B0 50",
      "Modbus 01 exception de la fonction 41 : 01 fonction illégale, CRC OK", "1|65||||||1|1"},
     // Serveur TCP de pymodbus.
@@ -201,75 +209,69 @@ private slots:
   void natures();
   void lecteurWireshark_data();
   void lecteurWireshark();
+  void vraisPairs_data();
+  void vraisPairs();
   void delai_data();
   void delai();
 };
 
 void TstDecodage::trailers_data() {
   QTest::addColumn<QByteArray>("recue");
-  QTest::addColumn<QString>("choix"); // D début, F fin, L LRC8, R CR LF, C CRC16, S somme
+  QTest::addColumn<QString>("choix");
   QTest::addColumn<int>("somme");
   QTest::addColumn<QStringList>("verdicts");
   const int simple = int(SorteSomme::Simple);
-  QTest::newRow("crc bon") << Hex("61 62 63 49 57") << "C" << simple << QStringList{" <CRC OK>"};
-  QTest::newRow("crc faux") << Hex("61 62 63 57 49") << "C" << simple
+  QTest::newRow("crc bon") << Hex("61 62 63 49 57") << "crc16" << simple
+                           << QStringList{" <CRC OK>"};
+  QTest::newRow("crc faux") << Hex("61 62 63 57 49") << "crc16" << simple
                             << QStringList{" <CRC faux : attendu 49 57>"};
-  QTest::newRow("somme bonne") << Hex("61 62 63 26") << "S" << simple << QStringList{" <Somme OK>"};
-  QTest::newRow("lrc bon") << Hex("61 62 63 34 34") << "L" << simple << QStringList{" <LRC OK>"};
-  QTest::newRow("lrc faux") << Hex("61 62 63 34 35") << "L" << simple
+  QTest::newRow("somme bonne") << Hex("61 62 63 26") << "somme" << simple
+                               << QStringList{" <Somme OK>"};
+  QTest::newRow("lrc bon") << Hex("61 62 63 34 34") << "lrc" << simple << QStringList{" <LRC OK>"};
+  QTest::newRow("lrc faux") << Hex("61 62 63 34 35") << "lrc" << simple
                             << QStringList{" <LRC faux : attendu 34 34>"};
-  QTest::newRow("lrc et cr lf") << Hex("3A 31 31 46 45 46 31 0D 0A") << "LR" << simple
+  QTest::newRow("lrc et cr lf") << Hex("3A 31 31 46 45 46 31 0D 0A") << "lrc crlf" << simple
                                 << QStringList{" <LRC OK>"};
   // Chaque trailer couvre ce que l'émetteur avait avant lui, CRC reçu compris.
-  QTest::newRow("cr lf, crc, somme")
-      << Hex("01 03 0D 0A 75 4F DF") << "RCS" << simple << QStringList{" <CRC OK>", " <Somme OK>"};
+  QTest::newRow("cr lf, crc, somme") << Hex("01 03 0D 0A 75 4F DF") << "crlf crc16 somme" << simple
+                                     << QStringList{" <CRC OK>", " <Somme OK>"};
   QTest::newRow("somme fausse après bon crc")
-      << Hex("01 03 0D 0A 75 4F 00") << "RCS" << simple
+      << Hex("01 03 0D 0A 75 4F 00") << "crlf crc16 somme" << simple
       << QStringList{" <CRC OK>", " <Somme fausse : attendu DF>"};
   QTest::newRow("crc faux, somme juste sur ce qui est reçu")
-      << Hex("01 03 0D 0A 75 40 D0") << "RCS" << simple
+      << Hex("01 03 0D 0A 75 40 D0") << "crlf crc16 somme" << simple
       << QStringList{" <CRC faux : attendu 75 4F>", " <Somme OK>"};
   // Les deux sommes des fenêtres TCP : ESC hors compte, puis compris.
   QTest::newRow("somme complément à deux")
-      << Hex("1B 41 BF") << "S" << int(SorteSomme::ComplementDeux) << QStringList{" <Somme OK>"};
+      << Hex("1B 41 BF") << "somme" << int(SorteSomme::ComplementDeux)
+      << QStringList{" <Somme OK>"};
   QTest::newRow("somme complément à un")
-      << Hex("1B 41 A3") << "S" << int(SorteSomme::ComplementUn) << QStringList{" <Somme OK>"};
+      << Hex("1B 41 A3") << "somme" << int(SorteSomme::ComplementUn) << QStringList{" <Somme OK>"};
   // Le caractère de début ouvre la trame : les octets d'avant n'y sont pas.
   QTest::newRow("bruit avant le début")
-      << Hex("FF 00 02 41 03 A0 51") << "DFC" << simple << QStringList{" <CRC OK>"};
+      << Hex("FF 00 02 41 03 A0 51") << "debut fin crc16" << simple << QStringList{" <CRC OK>"};
   QTest::newRow("lrc laisse le début de côté")
-      << Hex("02 31 32 03 45 45") << "DFL" << simple << QStringList{" <LRC OK>"};
+      << Hex("02 31 32 03 45 45") << "debut fin lrc" << simple << QStringList{" <LRC OK>"};
   QTest::newRow("lrc sur une paire non hexadécimale")
-      << Hex("3A 47 31 30 30") << "L" << simple
+      << Hex("3A 47 31 30 30") << "lrc" << simple
       << QStringList{" <LRC faux : paire non hexadécimale>"};
   QTest::newRow("trop court pour le crc")
-      << Hex("61") << "C" << simple << QStringList{" <trop court>"};
+      << Hex("61") << "crc16" << simple << QStringList{" <trop court>"};
   QTest::newRow("trop court avec début et fin")
-      << Hex("02 03") << "DFS" << simple << QStringList{" <trop court>"};
-  QTest::newRow("vide") << QByteArray() << "LCS" << simple << QStringList{" <trop court>"};
-  QTest::newRow("rien à vérifier") << Hex("41 0D 0A") << "DFR" << simple << QStringList{};
+      << Hex("02 03") << "debut fin somme" << simple << QStringList{" <trop court>"};
+  QTest::newRow("vide") << QByteArray() << "lrc crc16 somme" << simple
+                        << QStringList{" <trop court>"};
+  QTest::newRow("rien à vérifier")
+      << Hex("41 0D 0A") << "debut fin crlf" << simple << QStringList{};
 }
-
-namespace {
-Trailers TrailersChoisis(const QString &choix) {
-  Trailers t;
-  t.AvecDebut = choix.contains('D');
-  t.AvecFin = choix.contains('F');
-  t.AvecLRC8 = choix.contains('L');
-  t.AvecCRLF = choix.contains('R');
-  t.AvecCRC16 = choix.contains('C');
-  t.AvecFFSomme = choix.contains('S');
-  return t;
-}
-} // namespace
 
 void TstDecodage::trailers() {
   QFETCH(QByteArray, recue);
   QFETCH(QString, choix);
   QFETCH(int, somme);
   QFETCH(QStringList, verdicts);
-  const QList<VerdictTrailer> r =
-      VerifieTrailers(recue, TrailersChoisis(choix), static_cast<SorteSomme>(somme));
+  const QList<VerdictTrailer> r = VerifieTrailers(
+      recue, TrailersNommes(choix.toLatin1().constData()), static_cast<SorteSomme>(somme));
   QStringList textes;
   for (const VerdictTrailer &v : r) {
     textes.append(v.texte);
@@ -287,13 +289,7 @@ void TstDecodage::trailersAllerRetour() {
   for (int choix = 0; choix < 64; ++choix)
     for (SorteSomme s :
          {SorteSomme::Simple, SorteSomme::ComplementDeux, SorteSomme::ComplementUn}) {
-      Trailers t;
-      t.AvecDebut = choix & 1;
-      t.AvecFin = choix & 2;
-      t.AvecLRC8 = choix & 4;
-      t.AvecCRLF = choix & 8;
-      t.AvecCRC16 = choix & 16;
-      t.AvecFFSomme = choix & 32;
+      const Trailers t = TrailersDeBits(unsigned(choix));
       const TrameEncadree e = EncadreTrame(t.AvecLRC8 ? hexa : binaire, t, s);
       if (!e.ok) // caractère de fin pris dans une paire : rien n'est envoyé
         continue;
@@ -438,9 +434,7 @@ void TstDecodage::lecteurWireshark_data() {
 // Le dissecteur de Wireshark lit les mêmes octets comme nous : mêmes champs.
 void TstDecodage::lecteurWireshark() {
   QFETCH(QString, protocole);
-  const QString tshark = QStandardPaths::findExecutable("tshark");
-  const QString text2pcap = QStandardPaths::findExecutable("text2pcap");
-  if (tshark.isEmpty() || text2pcap.isEmpty())
+  if (!TsharkPresent())
     QSKIP("tshark absent (scripts/deps.sh l'installe)");
   QByteArray vidage;
   QStringList attendues;
@@ -449,14 +443,7 @@ void TstDecodage::lecteurWireshark() {
       vidage += QByteArray(1, c.sens) + " 0000 " + Hex(c.octets).toHex(' ') + "\n\n";
       attendues.append(QString::fromLatin1(c.tshark));
     }
-  QTemporaryDir dossier;
-  QVERIFY(dossier.isValid());
-  QFile texte(dossier.filePath("trames.txt"));
-  QVERIFY(texte.open(QIODevice::WriteOnly));
-  texte.write(vidage);
-  texte.close();
-  const QString pcap = dossier.filePath("trames.pcap");
-  QStringList lecture = {"-r", pcap, "-T", "fields", "-E", "separator=|"};
+  QStringList lecture = {"-T", "fields", "-E", "separator=|"};
   QStringList champs;
   QString ports;
   if (protocole == "rtu") {
@@ -479,15 +466,88 @@ void TstDecodage::lecteurWireshark() {
     lecture += {"-e", c};
   // avec -D, les ports vont du premier au second pour I, en sens inverse pour O
   const QString port = protocole == "enip" ? "44818" : protocole == "tcp" ? "502" : "5020";
-  QCOMPARE(QProcess::execute(text2pcap, {"-q", "-D", ports, port + ",50000", "-4",
-                                         "127.0.0.1,127.0.0.1", texte.fileName(), pcap}),
-           0);
-  QProcess p;
-  p.start(tshark, lecture);
-  QVERIFY(p.waitForFinished(60000));
-  QCOMPARE(p.exitCode(), 0);
-  const QStringList lignes = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split('\n');
-  QCOMPARE(lignes, attendues);
+  const LectureTshark r = LitParTshark(
+      vidage, {"-q", "-D", ports, port + ",50000", "-4", "127.0.0.1,127.0.0.1"}, lecture);
+  QVERIFY2(r.erreur.isEmpty(), qPrintable(r.erreur));
+  QCOMPARE(r.lignes, attendues);
+}
+
+void TstDecodage::vraisPairs_data() {
+  QTest::addColumn<QString>("protocole");
+  QTest::addColumn<QStringList>("demandes");
+  QTest::newRow("serveur RTU")
+      << "rtu"
+      << QStringList{"01 03 00 00 00 03 05 CB",          "01 01 00 00 00 13 7D C7",
+                     "01 02 00 00 00 05 B8 09",          "01 04 00 02 00 02 D0 0B",
+                     "01 06 00 01 00 AA 58 75",          "01 05 00 03 FF 00 7C 3A",
+                     "01 0F 00 00 00 0A 02 CD 01 70 68", "01 10 00 02 00 02 04 01 02 A0 B1 6A 3E",
+                     "01 03 00 20 00 02 C5 C1",          "01 41 00 10 50"};
+  QTest::newRow("serveur TCP") << "tcp"
+                               << QStringList{"00 01 00 00 00 06 01 03 00 00 00 02",
+                                              "00 03 00 00 00 06 01 06 00 01 00 07",
+                                              "00 04 00 00 00 06 01 03 00 64 00 01"};
+}
+
+// Les serveurs de pymodbus répondent aujourd'hui ce que les tables disent :
+// chaque réponse est la ligne qui suit sa demande, et se lit comme elle.
+void TstDecodage::vraisPairs() {
+  QFETCH(QString, protocole);
+  QFETCH(QStringList, demandes);
+  const QString python = QStringLiteral("/usr/bin/python3");
+  if (!QFileInfo::exists(python) || QStandardPaths::findExecutable("socat").isEmpty())
+    QSKIP("socat ou /usr/bin/python3 manque (scripts/deps.sh les installe)");
+  QTemporaryDir dossier;
+  QVERIFY(dossier.isValid());
+  QProcess socat, serveur;
+  auto arrete = qScopeGuard([&] {
+    for (QProcess *p : {&serveur, &socat})
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished();
+      }
+  });
+  QString cible;
+  if (protocole == "rtu") {
+    const QString a = dossier.filePath("a"), b = dossier.filePath("b");
+    socat.start("socat", {"pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
+    QVERIFY(socat.waitForStarted());
+    QDeadlineTimer fin(10000);
+    while (!(QFileInfo::exists(a) && QFileInfo::exists(b)) && !fin.hasExpired())
+      QThread::msleep(20);
+    serveur.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    serveur.start(python, {MARVESTO_SOURCE_DIR "/tests/peers/serveur_modbus_rtu.py", b});
+    cible = a;
+  } else {
+    serveur.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    serveur.start(python, {MARVESTO_SOURCE_DIR "/tests/peers/modbus_tcp_serveur.py"});
+    QVERIFY(serveur.waitForReadyRead(30000));
+    const QByteArray ligne = serveur.readLine().trimmed();
+    QVERIFY2(ligne.startsWith("PORT "), ligne.constData());
+    cible = QString::fromLatin1(ligne.mid(5));
+  }
+  QVERIFY(serveur.waitForStarted());
+  QProcess client;
+  client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QStringList arguments = {MARVESTO_SOURCE_DIR "/tests/peers/echange_modbus.py", protocole, cible};
+  for (const QString &d : demandes)
+    arguments.append(QString(d).remove(' '));
+  client.start(python, arguments);
+  QVERIFY(client.waitForFinished(120000));
+  QCOMPARE(client.exitCode(), 0);
+  const QStringList reponses = QString::fromLatin1(client.readAllStandardOutput()).split('\n');
+  QVERIFY(reponses.size() >= demandes.size());
+  for (qsizetype i = 0; i < demandes.size(); ++i) {
+    const QByteArray reponse = Hex(reponses[i].toLatin1().constData());
+    const Cas *suivant = nullptr;
+    for (std::size_t k = 0; k + 1 < std::size(Conversation); ++k)
+      if (protocole == QLatin1String(Conversation[k].protocole) && Conversation[k].sens == 'O' &&
+          Hex(Conversation[k].octets) == Hex(demandes[i].toLatin1().constData()))
+        suivant = &Conversation[k + 1];
+    QVERIFY(suivant && suivant->sens == 'I');
+    QCOMPARE(reponse, Hex(suivant->octets));
+    QCOMPARE(Decode(reponse, Sens::Reception, TransportDe(suivant->protocole)),
+             QString::fromUtf8(suivant->lecture));
+  }
 }
 
 void TstDecodage::delai_data() {
