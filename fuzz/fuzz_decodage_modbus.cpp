@@ -38,15 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *donnees, std::size_t t
 
   const Trailers t = TrailersDeBits(choix >> 2);
   const auto sorte = static_cast<SorteSomme>(choix % 3);
-  const QList<VerdictTrailer> v = VerifieTrailers(o, t, sorte);
+  const QList<MorceauTrace> v = VerifieTrailers(o, t, sorte);
   if (v.size() > 3)
     std::abort();
-  for (const VerdictTrailer &d : v)
+  for (const MorceauTrace &d : v)
     ControleTexte(d.texte);
   // ce que la fenêtre enverrait se vérifie sans faute
   const TrameEncadree e = EncadreTrame(o, t, sorte);
   if (e.ok)
-    for (const VerdictTrailer &d : VerifieTrailers(e.trame, t, sorte))
+    for (const MorceauTrace &d : VerifieTrailers(e.trame, t, sorte))
       if (d.couleur != Couleur::Vert)
         std::abort();
   return 0;

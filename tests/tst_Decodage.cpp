@@ -270,10 +270,10 @@ void TstDecodage::trailers() {
   QFETCH(QString, choix);
   QFETCH(int, somme);
   QFETCH(QStringList, verdicts);
-  const QList<VerdictTrailer> r = VerifieTrailers(
-      recue, TrailersNommes(choix.toLatin1().constData()), static_cast<SorteSomme>(somme));
+  const QList<MorceauTrace> r = VerifieTrailers(recue, TrailersNommes(choix.toLatin1().constData()),
+                                                static_cast<SorteSomme>(somme));
   QStringList textes;
-  for (const VerdictTrailer &v : r) {
+  for (const MorceauTrace &v : r) {
     textes.append(v.texte);
     QCOMPARE(v.couleur, v.texte.contains("OK") ? Couleur::Vert : Couleur::Rouge);
   }
@@ -293,9 +293,9 @@ void TstDecodage::trailersAllerRetour() {
       const TrameEncadree e = EncadreTrame(t.AvecLRC8 ? hexa : binaire, t, s);
       if (!e.ok) // caractère de fin pris dans une paire : rien n'est envoyé
         continue;
-      const QList<VerdictTrailer> r = VerifieTrailers(e.trame, t, s);
+      const QList<MorceauTrace> r = VerifieTrailers(e.trame, t, s);
       QCOMPARE(r.isEmpty(), !(t.AvecLRC8 || t.AvecCRC16 || t.AvecFFSomme));
-      for (const VerdictTrailer &v : r)
+      for (const MorceauTrace &v : r)
         QVERIFY2(v.couleur == Couleur::Vert, qPrintable(v.texte));
       if (!t.AvecCRC16)
         continue;
@@ -304,7 +304,7 @@ void TstDecodage::trailersAllerRetour() {
         QByteArray abimee = e.trame;
         abimee[i] = char(abimee[i] ^ 0x10);
         bool vu = false;
-        for (const VerdictTrailer &v : VerifieTrailers(abimee, t, s))
+        for (const MorceauTrace &v : VerifieTrailers(abimee, t, s))
           vu = vu || v.couleur == Couleur::Rouge;
         QVERIFY2(vu, qPrintable(QStringLiteral("choix %1, octet %2").arg(choix).arg(i)));
       }

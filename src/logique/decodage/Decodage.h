@@ -11,17 +11,14 @@
 #include <cstdint>
 
 // --- Vérification des trailers -------------------------------------------
-struct VerdictTrailer {
-  QString texte; // " <CRC OK>", " <LRC faux : attendu 34 34>", " <trop court>"...
-  std::uint32_t couleur = Couleur::Vert;
-  bool operator==(const VerdictTrailer &) const = default;
-};
 
-// Un verdict par trailer vérifiable choisi (LRC8, CRC16, somme), dans l'ordre
-// de la trame ; vide si la fenêtre n'en met aucun. Une réception qui ne peut
-// pas les contenir donne le seul verdict " <trop court>". Le caractère de
-// début, s'il est choisi, ouvre la trame : ce qui le précède est laissé de côté.
-QList<VerdictTrailer> VerifieTrailers(const QByteArray &recue, const Trailers &t, SorteSomme somme);
+// Un marqueur par trailer vérifiable choisi (LRC8, CRC16, somme), dans l'ordre
+// de la trame : " <CRC OK>" en vert, " <CRC faux : attendu 41 42>" en rouge ;
+// vide si la fenêtre n'en met aucun. Les morceaux suivent le marqueur de la
+// réception. Une réception qui ne peut pas contenir les trailers donne le seul
+// " <trop court>". Le caractère de début, s'il est choisi, ouvre la trame : ce
+// qui le précède est laissé de côté.
+QList<MorceauTrace> VerifieTrailers(const QByteArray &recue, const Trailers &t, SorteSomme somme);
 
 // --- Décodage ------------------------------------------------------------
 enum class Sens { Emission, Reception };

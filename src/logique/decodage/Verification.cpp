@@ -4,8 +4,8 @@
 namespace {
 
 // "faux" s'accorde : "<CRC faux ...>" mais "<Somme fausse ...>".
-VerdictTrailer Verdict(const char *nom, const char *faux, const QByteArray &attendu,
-                       const QByteArray &recu) {
+MorceauTrace Verdict(const char *nom, const char *faux, const QByteArray &attendu,
+                     const QByteArray &recu) {
   if (attendu == recu)
     return {QStringLiteral(" <%1 OK>").arg(QLatin1String(nom)), Couleur::Vert};
   return {QStringLiteral(" <%1 %2 : attendu %3>")
@@ -15,9 +15,8 @@ VerdictTrailer Verdict(const char *nom, const char *faux, const QByteArray &atte
 
 } // namespace
 
-QList<VerdictTrailer> VerifieTrailers(const QByteArray &recue, const Trailers &t,
-                                      SorteSomme somme) {
-  QList<VerdictTrailer> r;
+QList<MorceauTrace> VerifieTrailers(const QByteArray &recue, const Trailers &t, SorteSomme somme) {
+  QList<MorceauTrace> r;
   if (!t.AvecLRC8 && !t.AvecCRC16 && !t.AvecFFSomme)
     return r;
   const qsizetype queue =
