@@ -350,6 +350,14 @@ void TstDecodage::lecture_data() {
       << int(Sens::Reception) << int(Transport::ClientTcp)
       << "EtherNet/IP SendRRData, longueur 20, session 0x00000000 (#00#00#00#00), statut "
          "0x00000000 succès";
+  // Une lecture de tag a son nombre d'éléments et rien après : sans sens CIP.
+  QTest::newRow("lecture de tag trop longue")
+      << Hex("6F 00 1E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+             "00 00 00 00 00 00 02 00 00 00 00 00 B2 00 0E 00 "
+             "4C 04 91 04 54 45 53 54 28 05 01 00 00 00")
+      << int(Sens::Emission) << int(Transport::ClientTcp)
+      << "EtherNet/IP SendRRData, longueur 30, session 0x00000000 (#00#00#00#00), statut "
+         "0x00000000 succès";
   // Un nom de tag qui n'est pas du texte n'est pas montré.
   QTest::newRow("tag non imprimable")
       << Hex("6F 00 1E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
@@ -520,7 +528,9 @@ void TstDecodage::vraisPairs() {
   } else {
     serveur.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     serveur.start(python, {MARVESTO_SOURCE_DIR "/tests/peers/modbus_tcp_serveur.py"});
-    QVERIFY(serveur.waitForReadyRead(30000));
+    // la ligne du port peut venir en deux morceaux
+    while (!serveur.canReadLine() && serveur.waitForReadyRead(30000)) {
+    }
     const QByteArray ligne = serveur.readLine().trimmed();
     QVERIFY2(ligne.startsWith("PORT "), ligne.constData());
     cible = QString::fromLatin1(ligne.mid(5));

@@ -416,7 +416,7 @@ QString DemandeCip(const QByteArray &o, qsizetype debut, qsizetype fin, int prof
   }
   if (chemin->classe == ClasseSymbole && service == 0x4C) {
     const std::uint16_t n = l.u16le();
-    if (!l.ok())
+    if (!l.fini())
       return {};
     return s + QStringLiteral(", %1 élément%2").arg(n).arg(n > 1 ? "s" : "");
   }
