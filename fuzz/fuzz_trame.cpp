@@ -1,4 +1,5 @@
 // Cible libFuzzer : décodage puis trailers sur un texte quelconque.
+#include "../tests/commun/logique/ChoixTrailers.h"
 #include "Trame.h"
 
 #include <cstddef>
@@ -10,13 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *donnees, std::size_t t
     return 0;
   // Premier octet : le choix des trailers et de la sorte de somme.
   const std::uint8_t choix = donnees[0];
-  Trailers t;
-  t.AvecDebut = choix & 1;
-  t.AvecFin = choix & 2;
-  t.AvecLRC8 = choix & 4;
-  t.AvecCRLF = choix & 8;
-  t.AvecCRC16 = choix & 16;
-  t.AvecFFSomme = choix & 32;
+  const Trailers t = TrailersDeBits(choix);
   const auto sorte = static_cast<SorteSomme>((choix >> 6) % 3);
   const QByteArray texte(reinterpret_cast<const char *>(donnees + 1), qsizetype(taille - 1));
   const RegleCRLF regle = (choix & 128) ? RegleCRLF::Garder : RegleCRLF::Supprimer;

@@ -1,3 +1,4 @@
+#include "ChoixTrailers.h"
 #include "Octets.h"
 #include "Trame.h"
 
@@ -53,20 +54,6 @@ void TstTrame::decodeGardeCRLF() {
   QCOMPARE(DecodeTrame("A#\r\nB", RegleCRLF::Garder), Hex("41 00 42"));
 }
 
-namespace {
-Trailers T(const char *liste) {
-  Trailers t;
-  const QByteArray l(liste);
-  t.AvecDebut = l.contains("debut");
-  t.AvecFin = l.contains("fin");
-  t.AvecLRC8 = l.contains("lrc");
-  t.AvecCRLF = l.contains("crlf");
-  t.AvecCRC16 = l.contains("crc16");
-  t.AvecFFSomme = l.contains("somme");
-  return t;
-}
-} // namespace
-
 void TstTrame::encadre_data() {
   QTest::addColumn<QByteArray>("texte");
   QTest::addColumn<QString>("trailers");
@@ -95,8 +82,8 @@ void TstTrame::encadre() {
   QFETCH(QByteArray, texte);
   QFETCH(QString, trailers);
   QFETCH(QByteArray, envoye);
-  const TrameEncadree r =
-      EncadreTrame(DecodeTrame(texte), T(trailers.toLatin1().constData()), SorteSomme::Simple);
+  const TrameEncadree r = EncadreTrame(
+      DecodeTrame(texte), TrailersNommes(trailers.toLatin1().constData()), SorteSomme::Simple);
   QVERIFY(r.ok);
   QCOMPARE(r.trame, envoye);
 }
@@ -116,8 +103,8 @@ void TstTrame::lrc8Refuse() {
   QFETCH(QByteArray, texte);
   QFETCH(QString, trailers);
   QFETCH(QString, message);
-  const TrameEncadree r =
-      EncadreTrame(DecodeTrame(texte), T(trailers.toLatin1().constData()), SorteSomme::Simple);
+  const TrameEncadree r = EncadreTrame(
+      DecodeTrame(texte), TrailersNommes(trailers.toLatin1().constData()), SorteSomme::Simple);
   QVERIFY(!r.ok);
   QVERIFY(r.trame.isEmpty());
   QCOMPARE(r.erreur, message);

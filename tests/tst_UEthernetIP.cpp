@@ -1,12 +1,11 @@
 #include "Enregistreur.h"
 #include "Principa.h"
 #include "Trame.h"
+#include "Tshark.h"
 #include "UEthernetIP.h"
 
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -379,9 +378,7 @@ void TstUEthernetIP::demarrage() {
 
 // Les cinq messages lus par le dissecteur EtherNet/IP et CIP de Wireshark.
 void TstUEthernetIP::lecteurWireshark() {
-  const QString tshark = QStandardPaths::findExecutable("tshark");
-  const QString text2pcap = QStandardPaths::findExecutable("text2pcap");
-  if (tshark.isEmpty() || text2pcap.isEmpty())
+  if (!TsharkPresent())
     QSKIP("tshark absent (scripts/deps.sh l'installe)");
   TFenEthernetIP f;
   QByteArray vidage;
@@ -390,26 +387,14 @@ void TstUEthernetIP::lecteurWireshark() {
     const QByteArray message = DecodeTrame(VersAnsi(f.eTrameEntete->text() + f.eTrameData->text()));
     vidage += "0000 " + message.toHex(' ') + "\n\n";
   }
-  QTemporaryDir dossier;
-  QVERIFY(dossier.isValid());
-  QFile texte(dossier.filePath("messages.txt"));
-  QVERIFY(texte.open(QIODevice::WriteOnly));
-  texte.write(vidage);
-  texte.close();
-  const QString pcap = dossier.filePath("messages.pcap");
-  QCOMPARE(QProcess::execute(text2pcap, {"-q", "-T", "50000,44818", "-4", "127.0.0.1,127.0.0.1",
-                                         texte.fileName(), pcap}),
-           0);
-  QProcess p;
-  p.start(tshark, {"-r", pcap, "-T", "fields", "-E", "separator=|", "-e", "enip.command", "-e",
-                   "enip.length", "-e", "cip.service", "-e", "cip.symbol", "-e", "_ws.expert", "-e",
-                   "_ws.malformed"});
-  QVERIFY(p.waitForFinished(60000));
-  QCOMPARE(p.exitCode(), 0);
-  const QStringList lignes = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split('\n');
+  const LectureTshark r = LitParTshark(
+      vidage, {"-q", "-T", "50000,44818", "-4", "127.0.0.1,127.0.0.1"},
+      {"-T", "fields", "-E", "separator=|", "-e", "enip.command", "-e", "enip.length", "-e",
+       "cip.service", "-e", "cip.symbol", "-e", "_ws.expert", "-e", "_ws.malformed"});
+  QVERIFY2(r.erreur.isEmpty(), qPrintable(r.erreur));
   const QStringList attendues = {"0x0065|4||||", "0x0000|0||||", "0x006f|42|0x52,0x4c|TEST||",
                                  "0x006f|46|0x52,0x4d|TEST||", "0x006f|39|0x4b|||"};
-  QCOMPARE(lignes, attendues);
+  QCOMPARE(r.lignes, attendues);
 }
 
 QTEST_MAIN(TstUEthernetIP)

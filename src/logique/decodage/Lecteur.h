@@ -1,0 +1,69 @@
+#pragma once
+// Lecture bornée d'octets reçus : au-delà de la fin, tout lit 0 et la
+// lecture est marquée en échec, sans jamais sortir du tampon.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+class Lecteur {
+public:
+  explicit Lecteur(const QByteArray &octets, qsizetype debut = 0, qsizetype fin = -1)
+      : o(octets), pos(debut), borne(fin < 0 ? octets.size() : fin) {}
+
+  bool ok() const { return bon; }
+  qsizetype position() const { return pos; }
+  qsizetype reste() const { return bon ? borne - pos : 0; }
+  bool fini() const { return bon && pos == borne; }
+
+  std::uint8_t u8() {
+    if (!prend(1))
+      return 0;
+    return std::uint8_t(o[pos - 1]);
+  }
+  std::uint16_t u16le() {
+    if (!prend(2))
+      return 0;
+    return std::uint16_t(std::uint8_t(o[pos - 2]) | std::uint8_t(o[pos - 1]) << 8);
+  }
+  std::uint16_t u16be() {
+    if (!prend(2))
+      return 0;
+    return std::uint16_t(std::uint8_t(o[pos - 2]) << 8 | std::uint8_t(o[pos - 1]));
+  }
+  std::uint32_t u32le() {
+    const std::uint32_t bas = u16le();
+    return bas | std::uint32_t(u16le()) << 16;
+  }
+  std::uint64_t u64le() {
+    const std::uint64_t bas = u32le();
+    return bas | std::uint64_t(u32le()) << 32;
+  }
+  QByteArray octets(qsizetype n) {
+    if (!prend(n))
+      return {};
+    return o.mid(pos - n, n);
+  }
+  void saute(qsizetype n) { prend(n); }
+
+private:
+  bool prend(qsizetype n) {
+    if (!bon || n < 0 || n > borne - pos) {
+      bon = false;
+      return false;
+    }
+    pos += n;
+    return true;
+  }
+  const QByteArray &o;
+  qsizetype pos;
+  qsizetype borne;
+  bool bon = true;
+};
+
+// "0A 0F" : octets en hexadécimal comme la trace les montre.
+inline QString HexaEspaces(const QByteArray &octets) {
+  return QString::fromLatin1(octets.toHex(' ').toUpper());
+}
+inline QString Hexa(unsigned valeur, int chiffres) {
+  return QStringLiteral("%1").arg(valeur, chiffres, 16, QLatin1Char('0')).toUpper();
+}
