@@ -34,7 +34,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-using namespace EtatSerie;
+using enum EtatSerie;
 
 namespace {
 QStringList Lignes(TMDIChild *f) {
@@ -155,13 +155,15 @@ void TstCHILDWIN::composants() {
   QCOMPARE(f.Timer1->interval(), 10);
   QCOMPARE(f.Timer1->timerType(), Qt::PreciseTimer);
   QCOMPARE(f.Voie, 7);
-  QCOMPARE(f.LongEmission, 0);
-  QVERIFY(!f.Reconfigurer && !f.SurCar && !f.SiNonVide && !f.AvecChaine && !f.AvecHexa);
-  QVERIFY(!f.AvecDebut && !f.AvecFin && !f.AvecCRLF && !f.AvecCRC16 && !f.AvecFFSomme &&
-          !f.AvecLRC8);
-  QCOMPARE(f.LongAttend, 10);
-  QCOMPARE(f.ValDebut, 2);
-  QCOMPARE(f.ValFin, 3);
+  const ReglagesTerminal &r = f.Coeur->Reglages;
+  const Trailers &t = r.Ecriture;
+  QCOMPARE(f.Coeur->LongEmission, 0);
+  QVERIFY(!f.Coeur->Reconfigurer && !r.SurCar && !r.SiNonVide && !r.AvecChaine && !r.AvecHexa);
+  QVERIFY(!t.AvecDebut && !t.AvecFin && !t.AvecCRLF && !t.AvecCRC16 && !t.AvecFFSomme &&
+          !t.AvecLRC8);
+  QCOMPARE(r.LongAttend, 10);
+  QCOMPARE(t.ValDebut, 2);
+  QCOMPARE(t.ValFin, 3);
   for (const char *nom : {"Panel1", "btnReglage", "btnEcrire", "BitBtn1", "eEcritText", "Splitter1",
                           "Affiche", "Timer1", "Button1", "Button2"})
     QVERIFY2(f.findChild<QObject *>(QLatin1String(nom)), nom);
@@ -186,7 +188,7 @@ void TstCHILDWIN::vieDeLaFenetre() {
   QCOMPARE(f->parentWidget()->windowTitle(), f->windowTitle());
   QCOMPARE(Voies[1].NomPort, pty.esclave());
   QVERIFY(Voies[1].Occupee);
-  QCOMPARE(f->LongAttend, 33);
+  QCOMPARE(f->Coeur->Reglages.LongAttend, 33);
   // La première ligne de la trace est le ":" du départ.
   QCOMPARE(f->Affiche->toPlainText(), QStringLiteral(":"));
   QVERIFY(boites->boites.isEmpty());
@@ -275,7 +277,7 @@ void TstCHILDWIN::captureLongueur() {
   PairePty pty;
   QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
   QVERIFY(f);
-  QVERIFY(f->SiNonVide);
+  QVERIFY(f->Coeur->Reglages.SiNonVide);
   // Rien n'arrive : rien n'est tracé.
   QTest::qWait(400);
   QCOMPARE(Lignes(f), QStringList{":"});
@@ -299,7 +301,7 @@ void TstCHILDWIN::captureVideSansSiNonVide() {
   QPointer<TMDIChild> f =
       OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelSiNonVide->setChecked(false); });
   QVERIFY(f);
-  QVERIFY(!f->SiNonVide);
+  QVERIFY(!f->Coeur->Reglages.SiNonVide);
   QTRY_VERIFY_WITH_TIMEOUT(LignesDebutant(f, "0/10:").size() >= 2, 5000);
   for (const QString &l : LignesDebutant(f, "0/10:"))
     QCOMPARE(l, QStringLiteral("0/10:[]<TimeOut>"));
@@ -319,7 +321,7 @@ void TstCHILDWIN::captureCarFin() {
   QPointer<TMDIChild> f =
       OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelSurCar->setChecked(true); });
   QVERIFY(f);
-  QVERIFY(f->SurCar);
+  QVERIFY(f->Coeur->Reglages.SurCar);
   QCOMPARE(int(Voies[f->Voie].CarFin), 13);
   pty.ecrit(envoi);
   QTRY_COMPARE_WITH_TIMEOUT(Lignes(f).size(), 2, 5000);
@@ -364,11 +366,11 @@ void TstCHILDWIN::emission() {
   if (!texte.isNull())
     f->eEcritText->setPlainText(texte);
   f->btnEcrire->click();
-  QCOMPARE(f->LongEmission, int(attendu.size()));
+  QCOMPARE(f->Coeur->LongEmission, int(attendu.size()));
   QByteArray recu;
   QTRY_VERIFY_WITH_TIMEOUT((recu += pty.lit()).size() >= attendu.size(), 5000);
   QCOMPARE(recu, attendu);
-  QTRY_COMPARE(f->LongEmission, 0);
+  QTRY_COMPARE(f->Coeur->LongEmission, 0);
   const QStringList l = LignesDebutant(f, QString::number(attendu.size()) + ":");
   QCOMPARE(l.size(), 1);
   QVERIFY(l[0].endsWith("<EMISSION>"));
@@ -403,9 +405,9 @@ void TstCHILDWIN::deuxClics() {
   f->btnEcrireClick();
   f->eEcritText->setPlainText("DEUX");
   f->btnEcrireClick(); // une trame attend : rien
-  QCOMPARE(f->LongEmission, 2);
+  QCOMPARE(f->Coeur->LongEmission, 2);
   QTest::qWait(20);
-  QVERIFY(!f->btnEcrire->isEnabled() || f->LongEmission == 0);
+  QVERIFY(!f->btnEcrire->isEnabled() || f->Coeur->LongEmission == 0);
   QByteArray recu;
   QTRY_COMPARE((recu += pty.lit()), QByteArray("UN"));
   QTRY_VERIFY(f->btnEcrire->isEnabled());
@@ -439,7 +441,7 @@ void TstCHILDWIN::trameRefusee() {
   QCOMPARE(boites->boites.size(), 1);
   QCOMPARE(boites->boites[0].type, TypeBoite::ErreurApplication);
   QCOMPARE(boites->boites[0].texte, message);
-  QCOMPARE(f->LongEmission, 0);
+  QCOMPARE(f->Coeur->LongEmission, 0);
   QTest::qWait(100);
   QCOMPARE(pty.lit(), QByteArray());
   QCOMPARE(Lignes(f), QStringList{":"});
@@ -447,7 +449,7 @@ void TstCHILDWIN::trameRefusee() {
   if (!lrc8) {
     f->eEcritText->setPlainText(QString(16384, QLatin1Char('A')));
     f->btnEcrireClick();
-    QCOMPARE(f->LongEmission, 16384);
+    QCOMPARE(f->Coeur->LongEmission, 16384);
   }
 }
 
@@ -486,9 +488,9 @@ void TstCHILDWIN::options() {
   });
   f->btnReglageClick();
   QVERIFY(vu);
-  QCOMPARE(f->LongAttend, 12);
-  QVERIFY(f->Reconfigurer);
-  QTRY_VERIFY(!f->Reconfigurer);
+  QCOMPARE(f->Coeur->Reglages.LongAttend, 12);
+  QVERIFY(f->Coeur->Reconfigurer);
+  QTRY_VERIFY(!f->Coeur->Reconfigurer);
   QCOMPARE(port->ConfigsEcrites.size(), 2);
   QCOMPARE(port->ConfigsEcrites[1], port->ConfigsEcrites[0]);
 
@@ -505,7 +507,7 @@ void TstCHILDWIN::options() {
   });
   f->btnReglageClick();
   QCOMPARE(Voies[f->Voie].Vitesse, 115200);
-  QTRY_VERIFY(!f->Reconfigurer);
+  QTRY_VERIFY(!f->Coeur->Reconfigurer);
   QCOMPARE(port->ConfigsEcrites.size(), 3);
   QCOMPARE(port->Config.Vitesse, 115200u);
   QCOMPARE(int(port->Config.Longueur), 7);
@@ -615,7 +617,7 @@ void TstCHILDWIN::unePanneUneBoite() {
     f->btnEcrireClick();
   }
   if (rang == 2)
-    f->Reconfigurer = true;
+    f->Coeur->Reconfigurer = true;
   QTest::qWait(600);
   QVERIFY(f);
   QCOMPARE(vues.size(), 1);
@@ -683,14 +685,14 @@ void TstCHILDWIN::fermeture() {
   QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave(), [&](TFenSelCom &d) {
     // Sans time-out, la lecture et l'écriture ne finissent pas d'elles-mêmes ;
     // l'attente du caractère de stop, elle, finit sur le time-out global.
-    d.SelTimeOut->setValue(etat == AttenteCarFin ? 600000 : 0);
-    d.SelSurCar->setChecked(etat == AttenteCarFin);
+    d.SelTimeOut->setValue(etat == int(AttenteCarFin) ? 600000 : 0);
+    d.SelSurCar->setChecked(etat == int(AttenteCarFin));
   });
   QVERIFY(f);
   const int voie = f->Voie;
-  if (etat == CaptureLongueur || etat == AttenteCarFin)
+  if (etat == int(CaptureLongueur) || etat == int(AttenteCarFin))
     pty.ecrit("A");
-  if (etat == EcritureEnCours) {
+  if (etat == int(EcritureEnCours)) {
     // Le pseudo-terminal ne prend pas tout ce que l'autre bout ne lit pas.
     f->eEcritText->setPlainText(QString(16384, QLatin1Char('Z')));
     f->btnEcrireClick();

@@ -113,7 +113,7 @@ TMDIChildIPServeur *TstCHILDWINIPSERVEUR::Ouvre(quint16 port, const Prepare &pre
       true);
   f->show();
   [&] {
-    QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeServeur::EnMarche, Delai);
+    QTRY_COMPARE_WITH_TIMEOUT(f->Coeur.Etape, EtapeTcp::EnMarche, Delai);
     QTRY_VERIFY_WITH_TIMEOUT(!f->ListeChangee, Delai);
   }();
   return f;
@@ -141,7 +141,7 @@ void TstCHILDWINIPSERVEUR::ecouteArriveeListe() {
   Repondeur->Ajoute([=](QDialog *d) { static_cast<TFenSelIp *>(d)->SelPort->setValue(port); },
                     true);
   f->show();
-  QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeServeur::EnMarche, Delai);
+  QTRY_COMPARE_WITH_TIMEOUT(f->Coeur.Etape, EtapeTcp::EnMarche, Delai);
   QCOMPARE(f->windowTitle(), QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(port));
   QCOMPARE(LignesTrace(f->Affiche), QStringList{"Serveur en écoute..."});
   QCOMPARE(MorceauxLigne(f->Affiche, 0).first().couleur, Couleur::Vert);
@@ -368,7 +368,7 @@ void TstCHILDWINIPSERVEUR::deuxServeursUnPort() {
   QCOMPARE(Boites->boites[0].texte, QStringLiteral("Erreur socket : %1 (%2), avec l'API 'bind'")
                                         .arg(QString::fromLocal8Bit(std::strerror(EADDRINUSE)))
                                         .arg(EADDRINUSE));
-  QCOMPARE(g->Etape, EtapeServeur::EnMarche);
+  QCOMPARE(g->Coeur.Etape, EtapeTcp::EnMarche);
   QVERIFY(!g->Serveur->isListening());
   QTest::qWait(100);
   QCOMPARE(Boites->boites.size(), 1); // pas de nouvel essai à chaque minuterie
@@ -396,7 +396,7 @@ void TstCHILDWINIPSERVEUR::dialogueSansAdressePuisClient() {
         vuServeur = QStringLiteral("%1 %2 %3")
                         .arg(s->SelIP1->isVisibleTo(s))
                         .arg(s->SelIP1->value())
-                        .arg(s->SelPort->value() == f->Port);
+                        .arg(s->SelPort->value() == f->Coeur.Port);
       },
       false);
   f->btnReglage->click();
@@ -468,7 +468,7 @@ void TstCHILDWINIPSERVEUR::menuIpServeur() {
   auto *f = qobject_cast<TMDIChildIPServeur *>(FenPrinc->Enfants().first());
   QVERIFY(f);
   QCOMPARE(f->windowTitle(), QStringLiteral("Fenêtre de suivi TCP-IP"));
-  QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeServeur::EnMarche, Delai);
+  QTRY_COMPARE_WITH_TIMEOUT(f->Coeur.Etape, EtapeTcp::EnMarche, Delai);
   QVERIFY(f->Serveur->isListening());
   ArreteApplication();
   delete Repondeur;

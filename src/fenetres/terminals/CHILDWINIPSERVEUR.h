@@ -18,14 +18,6 @@ QString ApiEcoute(QAbstractSocket::SocketError erreur);
 // "Erreur socket : <texte du système> (<errno>), avec l'API '<appel>'"
 QString TexteErreurEcoute(int code, const QString &api);
 
-enum class EtapeServeur : qint32 {
-  Creee = 0,
-  Reglages = 1,
-  PremierDialogue = 2,
-  Ecoute = 5,   // (re)mise en écoute à la minuterie suivante
-  EnMarche = 10 // la liste des clients est refaite après chaque arrivée ou départ
-};
-
 class TMDIChildIPServeur : public TFenetreIp {
   Q_OBJECT
 public:
@@ -37,7 +29,6 @@ public:
   QTcpServer *Serveur = nullptr;
   QTimer *Evenements = nullptr; // trace les événements en attente, par tranches
 
-  EtapeServeur Etape = EtapeServeur::Creee;
   bool ListeChangee = false;
 
   // Une connexion tenue par le serveur ; l'adresse est gardée dès l'arrivée,
@@ -45,13 +36,12 @@ public:
   struct Connexion {
     QTcpSocket *Socket = nullptr;
     QString Adresse;
-    quint64 Numero = 0;          // identifie l'entrée de Liste qui la désigne
-    bool EnvoiEnAttente = false; // un envoi n'est pas parti d'un coup
+    quint64 Numero = 0; // identifie l'entrée de Liste qui la désigne
+    SuiviEnvoi Envoi;
   };
   // Dans l'ordre d'arrivée, comme la liste du serveur.
   QList<Connexion> Connexions;
 
-  void Timer1Timer() override;
   void btnEcrireClick() override;
   void AppliqueReglages() override;
   void ChargeReglages() override;
@@ -66,10 +56,10 @@ public:
   void ServeurClientError(QTcpSocket *Socket, int &code);
 
 protected:
-  void Relance() override;
+  void OuvreLien() override;
+  void PasEnMarche() override;
 
 private:
-  void FormCreate();
   void Ecoute();
   void FermeServeur();
   void NouvellesConnexions();
