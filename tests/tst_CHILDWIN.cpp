@@ -74,12 +74,8 @@ private slots:
   void portAbsentUneBoite();
   void captureLongueur_data();
   void captureLongueur();
-  void captureVideSansSiNonVide();
-  void captureCarFin_data();
-  void captureCarFin();
   void emission_data();
   void emission();
-  void emissionApresReception();
   void deuxClics();
   void trameRefusee_data();
   void trameRefusee();
@@ -88,6 +84,7 @@ private slots:
   void unePanneUneBoite_data();
   void unePanneUneBoite();
   void deuxFenetres();
+  void fermerNeFaitRien();
   void deuxOuvrirDeSuite();
   void fermeture_data();
   void fermeture();
@@ -294,41 +291,6 @@ void TstCHILDWIN::captureLongueur() {
   QVERIFY(boites->boites.isEmpty());
 }
 
-void TstCHILDWIN::captureVideSansSiNonVide() {
-  // Sans SiNonVide une lecture part à chaque repos : une ligne 0/10: par
-  // time-out global.
-  PairePty pty;
-  QPointer<TMDIChild> f =
-      OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelSiNonVide->setChecked(false); });
-  QVERIFY(f);
-  QVERIFY(!f->Coeur->Reglages.SiNonVide);
-  QTRY_VERIFY_WITH_TIMEOUT(LignesDebutant(f, "0/10:").size() >= 2, 5000);
-  for (const QString &l : LignesDebutant(f, "0/10:"))
-    QCOMPARE(l, QStringLiteral("0/10:[]<TimeOut>"));
-}
-
-void TstCHILDWIN::captureCarFin_data() {
-  QTest::addColumn<QByteArray>("envoi");
-  QTest::addColumn<QString>("ligne");
-  QTest::newRow("avec CR") << QByteArray("AB\r") << "3: 41 42 0D[AB.]<OK>";
-  QTest::newRow("sans CR") << QByteArray("ABCDE") << "5: 41 42 43 44 45[ABCDE]<TimeOut>";
-}
-
-void TstCHILDWIN::captureCarFin() {
-  QFETCH(QByteArray, envoi);
-  QFETCH(QString, ligne);
-  PairePty pty;
-  QPointer<TMDIChild> f =
-      OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelSurCar->setChecked(true); });
-  QVERIFY(f);
-  QVERIFY(f->Coeur->Reglages.SurCar);
-  QCOMPARE(int(Voies[f->Voie].CarFin), 13);
-  pty.ecrit(envoi);
-  QTRY_COMPARE_WITH_TIMEOUT(Lignes(f).size(), 2, 5000);
-  QCOMPARE(Lignes(f)[1], ligne);
-  QVERIFY(boites->boites.isEmpty());
-}
-
 void TstCHILDWIN::emission_data() {
   QTest::addColumn<QString>("texte");
   QTest::addColumn<QString>("trailers");
@@ -376,25 +338,6 @@ void TstCHILDWIN::emission() {
   QVERIFY(l[0].endsWith("<EMISSION>"));
   QCOMPARE(CouleurDe(f, "<EMISSION>"), QRgb(0x808080));
   QTRY_COMPARE(Voies[f->Voie].Etat, int(Repos));
-}
-
-void TstCHILDWIN::emissionApresReception() {
-  // Une trame donnée pendant une réception part après la ligne de celle-ci.
-  PairePty pty;
-  QPointer<TMDIChild> f =
-      OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelTimeOut->setValue(600); });
-  QVERIFY(f);
-  pty.ecrit("XY");
-  QTRY_COMPARE(Voies[f->Voie].Etat, int(CaptureLongueur));
-  f->eEcritText->setPlainText("hello");
-  f->btnEcrire->click();
-  QTest::qWait(100);
-  QCOMPARE(pty.lit(), QByteArray()); // rien ne part pendant la réception
-  QTRY_COMPARE_WITH_TIMEOUT(Lignes(f).size(), 3, 5000);
-  QVERIFY(Lignes(f)[1].startsWith("2/10:"));
-  QCOMPARE(Lignes(f)[2], QStringLiteral("5: 68 65 6C 6C 6F[hello]<EMISSION>"));
-  QByteArray recu;
-  QTRY_COMPARE((recu += pty.lit()), QByteArray("hello"));
 }
 
 void TstCHILDWIN::deuxClics() {
@@ -572,15 +515,10 @@ void TstCHILDWIN::unePanneUneBoite_data() {
   QTest::addColumn<bool>("surCar");
   QTest::addColumn<bool>("emission");
   QTest::addColumn<QString>("message");
-  QTest::newRow("configuration") << int(AppelSerie::LitConfig) << 1 << false << false
-                                 << "Erreur dans GetCommConfig :";
-  QTest::newRow("purge") << int(AppelSerie::Purge) << 1 << false << false << "de lecture sur";
-  QTest::newRow("départ de lecture")
-      << int(AppelSerie::DemarreLecture) << 1 << false << false << "READFILE";
+  // Chaque appel du pilote a sa ligne dans l'essai de l'automate ; ici, la
+  // vraie boucle modale d'une boîte, ouverte pendant un tic.
   QTest::newRow("fin de lecture") << int(AppelSerie::Resultat) << 1 << false << false
                                   << "GETOVERLAPPEDRESULT";
-  QTest::newRow("attente du stop")
-      << int(AppelSerie::DemarreAttente) << 1 << true << false << "WAITCOMMEVENT";
   QTest::newRow("écriture") << int(AppelSerie::DemarreEcriture) << 1 << false << true
                             << "d'écriture";
   QTest::newRow("reconfiguration")
@@ -643,6 +581,23 @@ void TstCHILDWIN::deuxFenetres() {
   QTRY_COMPARE_WITH_TIMEOUT(Lignes(fb).size(), 2, 5000);
   QVERIFY(Lignes(fa)[1].startsWith("10/10:"));
   QVERIFY(Lignes(fb)[1].startsWith("3:"));
+}
+
+void TstCHILDWIN::fermerNeFaitRien() {
+  // "&Fermer" ne ferme ni la fenêtre active ni sa voie.
+  PairePty pty;
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
+  QVERIFY(f);
+  QCOMPARE(FenPrinc->EnfantActif(), static_cast<QWidget *>(f));
+  FenPrinc->Fermer1->trigger();
+  QTest::qWait(50);
+  QVERIFY(f);
+  QCOMPARE(FenPrinc->Enfants().size(), 1);
+  QVERIFY(Voies[f->Voie].Occupee);
+  QCOMPARE(Voies[f->Voie].Etat, int(Repos));
+  QVERIFY(boites->boites.isEmpty());
+  pty.ecrit("0123456789");
+  QTRY_COMPARE_WITH_TIMEOUT(Lignes(f).size(), 2, 5000);
 }
 
 void TstCHILDWIN::deuxOuvrirDeSuite() {

@@ -44,6 +44,7 @@ private slots:
   void envoiAuClientChoisi();
   void trameLimitee_data();
   void trameLimitee();
+  void envoiQuiAttendLaSocket();
   void departDUnClient();
   void donneesPuisDepartDeNombreuxClients();
   void choixDevenuCaduc();
@@ -256,6 +257,56 @@ void TstCHILDWINIPSERVEUR::trameLimitee() {
   QVERIFY(LignesTrace(f->Affiche).last().startsWith(QString::number(envoye.size()) + ':'));
   for (QCheckBox *x : {FenSelIp->SelAvecDebut, FenSelIp->SelAvecCRLF, FenSelIp->SelAvecFFSomme})
     x->setChecked(false);
+}
+
+void TstCHILDWINIPSERVEUR::envoiQuiAttendLaSocket() {
+  // Des tampons du système réduits et un client qui ne lit pas : les trames
+  // s'entassent dans la socket. Tout part quand il lit, la socket redit une
+  // fois qu'elle est prête ; un envoi suivant parti d'un coup ne le redit pas.
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  // Le tampon de réception se fixe avant la connexion, pour que la fenêtre
+  // annoncée par TCP le suive.
+  const int petit = 4096;
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  QVERIFY(fd >= 0);
+  QCOMPARE(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit), 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(f->Serveur->serverPort());
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a), 0);
+  Clients.push_back(std::make_unique<QTcpSocket>());
+  QTcpSocket *c = Clients.back().get();
+  QVERIFY(c->setSocketDescriptor(fd));
+  c->setReadBufferSize(petit); // sans quoi la socket du test lit tout d'elle-même
+  QTRY_COMPARE_WITH_TIMEOUT(f->Liste->count(), 1, Delai);
+  QTcpSocket *s = f->Connexions[0].Socket;
+  s->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, petit);
+  f->Coeur.Reglages.AvecHexa = f->Coeur.Reglages.AvecChaine = false;
+  f->Liste->setCurrentIndex(0);
+  f->eEcritText->setText(QString(255, 'x'));
+  const QString pret = QStringLiteral("Ecriture :0 de 127.0.0.1");
+  QCOMPARE(Compte(f->Affiche, pret), 1);
+  // Par rafales : la socket ne dit qu'elle attend qu'en écrivant une partie
+  // de ce qu'elle tient.
+  int envois = 0;
+  while (envois < 4000 && !f->Connexions[0].Envoi.EnAttente()) {
+    for (int k = 0; k < 20; ++k, ++envois)
+      f->btnEcrireClick();
+    QTest::qWait(5);
+  }
+  QVERIFY2(f->Connexions[0].Envoi.EnAttente(), "la socket a tout pris");
+  QCOMPARE(Compte(f->Affiche, pret), 1);
+  QByteArray recu;
+  QTRY_COMPARE_WITH_TIMEOUT((recu += c->readAll()).size(), envois * 255, Delai);
+  QCOMPARE(recu, QByteArray(envois * 255, 'x'));
+  QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, pret), 2, Delai);
+  f->eEcritText->setText(QStringLiteral("fin"));
+  f->btnEcrireClick();
+  QTRY_COMPARE_WITH_TIMEOUT(c->bytesAvailable(), 3, Delai);
+  QTest::qWait(50);
+  QCOMPARE(Compte(f->Affiche, pret), 2);
+  QCOMPARE(LignesTrace(f->Affiche).last(), QStringLiteral("3:<EMMISSION>"));
 }
 
 void TstCHILDWINIPSERVEUR::departDUnClient() {

@@ -40,6 +40,7 @@ public:
   // quand l'avis « prête » est à tracer.
   bool Ecrit(std::int64_t reste);
   void Oublie() { enAttente = false; }
+  bool EnAttente() const { return enAttente; }
 
 private:
   bool enAttente = false;
