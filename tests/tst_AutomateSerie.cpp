@@ -85,6 +85,7 @@ private slots:
   void reconfiguration();
   void unePanneUneBoite_data();
   void unePanneUneBoite();
+  void ligneperdueAuRepos();
 
 private:
   std::unique_ptr<PlateformeEssai> essai;
@@ -373,6 +374,21 @@ void TstAutomateSerie::unePanneUneBoite() {
   QVERIFY2(boites->boites[0].texte.contains(message), qPrintable(boites->boites[0].texte));
   QVERIFY(boites->boites[0].texte.endsWith(Chemin));
   QCOMPARE(vue->fermetures, 0);
+}
+
+void TstAutomateSerie::ligneperdueAuRepos() {
+  // SiNonVide : au repos rien n'est lancé. Une ligne qui s'en va alors se dit
+  // quand même, une fois, sans attendre le prochain envoi.
+  PortEssai *port = demarre();
+  QVERIFY(port);
+  tics(10);
+  port->Disparait(EIO);
+  tic();
+  QCOMPARE(boites->textes(),
+           QStringList{QStringLiteral("Erreur 5 de lecture CLEARCOMMERROR sur ") + Chemin});
+  tics(100);
+  QCOMPARE(boites->boites.size(), 1);
+  QCOMPARE(automate->Etat(), Repos);
 }
 
 QTEST_GUILESS_MAIN(TstAutomateSerie)

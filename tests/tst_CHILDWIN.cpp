@@ -83,6 +83,7 @@ private slots:
   void proprietes();
   void unePanneUneBoite_data();
   void unePanneUneBoite();
+  void lignePerdueAuRepos();
   void deuxFenetres();
   void fermerNeFaitRien();
   void deuxOuvrirDeSuite();
@@ -566,6 +567,26 @@ void TstCHILDWIN::unePanneUneBoite() {
   QTRY_VERIFY(!f);
   delete boites; // rend les boîtes d'avant
   boites = new EnregistreurBoites;
+}
+
+void TstCHILDWIN::lignePerdueAuRepos() {
+  // Rien n'est lancé au repos avec SiNonVide : l'autre bout qui s'en va se
+  // dit quand même, une boîte, sans attendre un envoi.
+  PairePty pty;
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
+  QVERIFY(f);
+  QTest::qWait(50);
+  QVERIFY(boites->boites.isEmpty());
+  pty.fermeMaitre();
+  QTRY_COMPARE_WITH_TIMEOUT(boites->boites.size(), 1, 5000);
+  QCOMPARE(boites->boites[0].type, TypeBoite::ErreurVoie);
+  QCOMPARE(boites->boites[0].texte,
+           QStringLiteral("Erreur 5 de lecture CLEARCOMMERROR sur ") + pty.esclave());
+  QTest::qWait(200);
+  QCOMPARE(boites->boites.size(), 1);
+  QCOMPARE(Voies[f->Voie].Etat, int(Repos));
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
 }
 
 void TstCHILDWIN::deuxFenetres() {

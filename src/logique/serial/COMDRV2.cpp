@@ -184,7 +184,15 @@ void FermeVoie(int voie) {
 
 bool LitEtatVoie(int voie) {
   PortSerie *p = PortDe(voie);
-  return p && p->LitEtat(Voies[voie].ComStat);
+  if (!p)
+    return false;
+  if (p->LitEtat(Voies[voie].ComStat))
+    return true;
+  // Une ligne perdue alors que rien n'était en cours : sans cette boîte,
+  // l'utilisateur ne l'apprendrait qu'au prochain envoi.
+  ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+             QStringLiteral(" de lecture CLEARCOMMERROR sur ") + Voies[voie].NomPort);
+  return false;
 }
 
 std::uint32_t NbEnAttente(int voie) { return Voies[voie].ComStat.NbEntree; }

@@ -52,7 +52,7 @@ void AutomateSerie::Pas() {
   auto vivant = [&] { return moi && !moi->arrete; };
   TVoie &v = Voies[Voie];
   if (v.Etat >= std::int32_t(E::Repos)) {
-    // Tient à jour la file d'entrée.
+    // Tient à jour la file d'entrée ; dit aussi une ligne perdue au repos.
     LitEtatVoie(Voie);
     if (!vivant())
       return;
