@@ -9,7 +9,6 @@
 #include "VueTrace.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QMdiSubWindow>
@@ -23,6 +22,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <utility>
 
 namespace {
 QToolButton *BoutonPlat(const char *nom, QStyle::StandardPixmap image, const QString &bulle,
@@ -38,7 +38,7 @@ QToolButton *BoutonPlat(const char *nom, QStyle::StandardPixmap image, const QSt
 }
 } // namespace
 
-TMDIChild::TMDIChild(int voie, QWidget *parent) : QWidget(parent), Voie(voie) {
+TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie(voie) {
   setObjectName(QStringLiteral("MDIChild"));
   resize(978, 500);
 
@@ -104,18 +104,16 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : QWidget(parent), Voie(voie) {
   tout->setContentsMargins(0, 0, 0, 0);
   tout->addWidget(Splitter1);
 
-  connect(btnEcrire, &QToolButton::clicked, this, &TMDIChild::btnEcrireClick);
-  connect(btnReglage, &QToolButton::clicked, this, &TMDIChild::btnReglageClick);
-  connect(BitBtn1, &QPushButton::clicked, this, &TMDIChild::BitBtn1Click);
-  connect(Button1, &QToolButton::clicked, this, &TMDIChild::Button1Click);
-  connect(Button2, &QToolButton::clicked, this, &TMDIChild::Button2Click);
+  const std::pair<QAbstractButton *, void (TMDIChild::*)()> commandes[] = {
+      {btnEcrire, &TMDIChild::btnEcrireClick},
+      {btnReglage, &TMDIChild::btnReglageClick},
+      {BitBtn1, &TMDIChild::BitBtn1Click},
+      {Button1, &TMDIChild::Button1Click},
+      {Button2, &TMDIChild::Button2Click}};
+  for (const auto &[bouton, commande] : commandes)
+    connect(bouton, &QAbstractButton::clicked, this, commande);
 
   Coeur = new AutomateSerie(Voie, *this, this);
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setInterval(10);
-  connect(Timer1, &QTimer::timeout, this, &TMDIChild::Timer1Timer);
   Timer1->start();
 }
 
@@ -200,11 +198,6 @@ void TMDIChild::showEvent(QShowEvent *e) {
 
 void TMDIChild::FormShow() { Coeur->FixeEtat(EtatSerie::Demarrage); }
 
-void TMDIChild::closeEvent(QCloseEvent *e) {
-  FormClose();
-  e->accept();
-}
-
 void TMDIChild::FormClose() {
   if (Liberee)
     return;
@@ -215,13 +208,6 @@ void TMDIChild::FormClose() {
   // Dans le cadre MDI, c'est la sous-fenêtre qui se détruit et nous avec.
   if (!qobject_cast<QMdiSubWindow *>(parentWidget()))
     deleteLater();
-}
-
-void TMDIChild::Ferme() {
-  if (auto *cadre = qobject_cast<QMdiSubWindow *>(parentWidget()))
-    cadre->close();
-  else
-    close();
 }
 
 // --- Réglages ---------------------------------------------------------------------

@@ -2,18 +2,16 @@
 // Fenêtre de suivi d'une voie série : elle possède sa voie de sa création à
 // sa fermeture et fait avancer l'automate de la voie à chaque tic de 10 ms.
 #include "AutomateSerie.h"
-
-#include <QWidget>
+#include "FenetreTerminal.h"
 
 class QFrame;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
-class QTimer;
 class QToolButton;
 class TVueTrace;
 
-class TMDIChild : public QWidget, public IVueSerie {
+class TMDIChild : public TFenetreTerminal, public IVueSerie {
   Q_OBJECT
 public:
   explicit TMDIChild(int voie, QWidget *parent = nullptr);
@@ -28,7 +26,6 @@ public:
   QPlainTextEdit *eEcritText = nullptr;
   QSplitter *Splitter1 = nullptr;
   TVueTrace *Affiche = nullptr;
-  QTimer *Timer1 = nullptr;
 
   int Voie;
   // L'automate de la voie, ses réglages et sa trace.
@@ -41,8 +38,8 @@ public:
   void Button1Click();
   void Button2Click();
   void FormShow();
-  void FormClose();
-  void Timer1Timer();
+  void FormClose() override;
+  void Timer1Timer() override;
 
   // Voie du dialogue partagé vers la fenêtre, et retour.
   void ChargeReglages();
@@ -53,11 +50,8 @@ public:
 
 protected:
   void showEvent(QShowEvent *e) override;
-  void closeEvent(QCloseEvent *e) override;
 
 private:
-  // Ferme la fenêtre (et son cadre MDI) ; FormClose libère la voie.
-  void Ferme();
   ReponseDepart DialogueDepart() override;
   void FermeFenetre() override { Ferme(); }
   void EmissionLibre(bool libre) override;

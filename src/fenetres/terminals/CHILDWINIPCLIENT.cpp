@@ -84,7 +84,7 @@ QString AdressePair(const QTcpSocket *socket) {
 
 TFenetreIp::TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle, bool adresse,
                        QWidget *parent)
-    : QWidget(parent), Coeur(regle, *this), avecAdresse(adresse) {
+    : TFenetreTerminal(parent), Coeur(regle, *this), avecAdresse(adresse) {
   setObjectName(QLatin1String(nom));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
@@ -118,29 +118,11 @@ TFenetreIp::TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle
   tout->addWidget(Panel1);
   tout->addWidget(Affiche, 1);
 
-  // Démarrée par chaque fenêtre, une fois construite.
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setInterval(10);
-  connect(Timer1, &QTimer::timeout, this, &TFenetreIp::Timer1Timer);
   connect(btnReglage, &QToolButton::clicked, this, &TFenetreIp::btnReglageClick);
   connect(btnEcrire, &QToolButton::clicked, this, [this] { btnEcrireClick(); });
 }
 
-void TFenetreIp::closeEvent(QCloseEvent *e) {
-  FormClose();
-  e->accept();
-}
-
 void TFenetreIp::FormClose() { setAttribute(Qt::WA_DeleteOnClose); }
-
-void TFenetreIp::Ferme() {
-  if (auto *s = qobject_cast<QMdiSubWindow *>(parentWidget()))
-    s->close();
-  else
-    close();
-}
 
 void TFenetreIp::FormCreate() {
   Coeur.Etape = EtapeTcp::Creee;
@@ -205,10 +187,7 @@ TMDIChildIPClient::TMDIChildIPClient(QWidget *parent)
   Barre->addWidget(Button1);
   Barre->addWidget(Button2);
 
-  Client = new QTcpSocket(this);
-  Client->setObjectName(QStringLiteral("Client"));
-  // Un terminal de banc joint l'équipement lui-même, jamais un mandataire.
-  Client->setProxy(QNetworkProxy::NoProxy);
+  Client = SocketDirecte<QTcpSocket>(this, "Client");
   Client->setReadBufferSize(TailleLectureMax);
 
   connect(Button1, &QPushButton::clicked, this, &TMDIChildIPClient::Button1Click);

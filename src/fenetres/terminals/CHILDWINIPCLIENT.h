@@ -2,10 +2,12 @@
 // Fenêtre terminal client TCP : une connexion vers une adresse IPv4 et un
 // port, menée par les événements de sa socket et par sa minuterie.
 #include "CoeurTcp.h"
+#include "FenetreTerminal.h"
 #include "USelIp.h"
 #include "VueTrace.h"
 
 #include <QAbstractSocket>
+#include <QNetworkProxy>
 #include <QWidget>
 
 class QFrame;
@@ -13,7 +15,6 @@ class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTcpSocket;
-class QTimer;
 class QToolButton;
 
 // Code d'erreur système (errno) d'une erreur de socket Qt ; jamais 0. Qt ne
@@ -25,6 +26,15 @@ int CodeErreurSocket(QAbstractSocket::SocketError erreur, const QString &texte);
 // double pile est rendue sans son préfixe ::ffff:).
 QString AdressePair(const QTcpSocket *socket);
 
+// Une socket des fenêtres TCP : un terminal de banc joint l'équipement
+// lui-même, jamais un mandataire.
+template <class Socket> Socket *SocketDirecte(QObject *parent, const char *nom) {
+  auto *s = new Socket(parent);
+  s->setObjectName(QLatin1String(nom));
+  s->setProxy(QNetworkProxy::NoProxy);
+  return s;
+}
+
 // Octets qu'une socket garde au plus avant que la fenêtre ne les lise : une
 // entrée de trace par lecture, et la trace coûte d'autant plus que sa ligne
 // est longue. Environ un segment Ethernet : un flot rapide reste tracé par
@@ -34,7 +44,7 @@ constexpr qint64 TailleLectureMax = 1460;
 
 // Ce que les fenêtres TCP, client et serveur, ont en commun : la barre du
 // haut, la trace, la minuterie, leurs réglages et le dialogue partagé.
-class TFenetreIp : public QWidget, public IVueTcp {
+class TFenetreIp : public TFenetreTerminal, public IVueTcp {
   Q_OBJECT
 public:
   QFrame *Panel1 = nullptr;
@@ -42,12 +52,12 @@ public:
   QToolButton *btnEcrire = nullptr;
   QLineEdit *eEcritText = nullptr;
   TVueTrace *Affiche = nullptr;
-  QTimer *Timer1 = nullptr;
 
   // Étapes, réglages et trace de la fenêtre.
   CoeurTcp Coeur;
 
-  void Timer1Timer();
+  void Timer1Timer() override;
+  void FormClose() override;
   virtual void btnEcrireClick() = 0;
   virtual void AppliqueReglages() = 0;
   virtual void ChargeReglages() = 0;
@@ -56,9 +66,6 @@ public:
 protected:
   TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle, bool avecAdresse,
              QWidget *parent);
-  void closeEvent(QCloseEvent *e) override;
-  void FormClose();
-  void Ferme();
   // Remet la fenêtre dans l'état d'une fenêtre qui vient d'être créée.
   void FormCreate();
   bool DialogueOccupe() const override;

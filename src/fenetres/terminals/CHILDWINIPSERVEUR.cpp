@@ -63,9 +63,7 @@ TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent)
   Barre->addWidget(Label1);
   Barre->addWidget(Liste);
 
-  Serveur = new QTcpServer(this);
-  Serveur->setObjectName(QStringLiteral("Serveur"));
-  Serveur->setProxy(QNetworkProxy::NoProxy);
+  Serveur = SocketDirecte<QTcpServer>(this, "Serveur");
   // Des clients nombreux qui arrivent ensemble ne doivent pas être refusés
   // par une file d'attente du système trop courte.
   Serveur->setListenBacklogSize(SOMAXCONN);
