@@ -139,6 +139,7 @@ void TMDIChildIPServeur::RemplitListe() {
 }
 
 void TMDIChildIPServeur::btnEcrireClick() {
+  // Textes du système, "connection" compris : gardés tels quels exprès.
   if (Connexions.isEmpty()) {
     MessageSimple(QStringLiteral("Il n'y a pas de connection active"));
     return;

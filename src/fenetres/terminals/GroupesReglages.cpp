@@ -88,6 +88,8 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   forme = f;
   using namespace Fabrique;
   const bool serie = forme == Forme::Serie;
+  // Les libellés sont ceux du système ("chaine" sans accent, "Ecriture") :
+  // gardés tels quels exprès.
 
   GroupeCapture = new QGroupBox(QStringLiteral("Mode de capture"), dialogue);
   GroupeCapture->setObjectName(QStringLiteral("GroupeCapture"));

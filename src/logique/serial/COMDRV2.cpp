@@ -104,6 +104,8 @@ bool OuvreVoie(int voie) {
   DiagnosticOuverture diag;
   std::unique_ptr<PortSerie> port = Plateforme().Ouvre(v.NomPort, diag);
   if (!port) {
+    // Les messages du pilote sont ceux que les utilisateurs connaissent,
+    // orthographe comprise ("acces", "icone") : gardés tels quels exprès.
     ErreurVoie(QStringLiteral("Erreur d'acces à la voie ") + v.NomPort + CR +
                QStringLiteral("Vérifiez l'existence de la voie dans l'icone") + CR +
                QStringLiteral("système du panneau de configuration.") + CR +
