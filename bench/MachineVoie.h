@@ -1,55 +1,36 @@
 #pragma once
-// Les états de réception de la fenêtre série, un pas par tic de 10 ms comme
-// elle : 10 repos (attente du caractère de fin lancée), 12 attente, 13
-// collecte de la file après un délai écoulé.
+// L'automate de la fenêtre série, sans fenêtre : capture sur caractère de
+// fin, une réception lancée à chaque repos, un pas par tic de 10 ms.
+#include "AutomateSerie.h"
 #include "COMDRV2.h"
 
 #include <QByteArray>
 #include <functional>
 
-struct MachineVoie {
-  int voie = 1;
+class MachineVoie : public IVueSerie {
+public:
+  explicit MachineVoie(int voie = 1) : automate(voie, *this) {
+    automate.Reglages.SurCar = true;
+    automate.Reglages.SiNonVide = false;
+  }
   // Appelé à la fin de chaque réception, avec ses octets et son résultat.
   std::function<void(const QByteArray &, int)> recu;
   long echanges = 0;
 
-  void Pas() {
-    TVoie &v = Voies[voie];
-    if (v.Etat >= 10)
-      LitEtatVoie(voie);
-    switch (v.Etat) {
-    case 10:
-      AttendCarFin(voie, 12);
-      break;
-    case 12:
-      if (FinAttenteCarFin(voie, v.Resultat)) {
-        if (v.Resultat == 1) {
-          LitVoie(voie, int(NbEnAttente(voie)), 13);
-        } else {
-          Livre(v);
-          v.Etat = 10;
-        }
-      }
-      break;
-    case 13:
-      if (FinLecture(voie, v.Resultat)) {
-        v.Resultat = 1;
-        Livre(v);
-        v.Etat = 10;
-      }
-      break;
-    default:
-      break;
-    }
-  }
+  void Pas() { automate.Pas(); }
 
 private:
-  void Livre(const TVoie &v) {
+  ReponseDepart DialogueDepart() override { return ReponseDepart::Refuse; }
+  void FermeFenetre() override {}
+  void EmissionLibre(bool) override {}
+  void AfficheEntree(const EntreeTerminal &e) override {
+    if (e.Sorte != SorteEntree::Reception)
+      return;
     ++echanges;
     if (recu)
-      recu(QByteArray(reinterpret_cast<const char *>(v.BufLect.data()), qsizetype(v.NbTransferes)),
-           v.Resultat);
+      recu(e.Octets, e.Rendu.suite.last().texte == TexteTerminal::ReceptionOk ? 0 : 1);
   }
+  AutomateSerie automate;
 };
 
 // Ouvre et règle la voie sur ce chemin ; faux si le pilote a refusé.
@@ -66,6 +47,6 @@ inline bool OuvreVoieBanc(int voie, const QString &chemin, int timeOut) {
   if (!OuvreVoie(voie) || !ConfigureVoie(voie))
     return false;
   PurgeVoie(voie);
-  v.Etat = 10;
+  v.Etat = int(EtatSerie::Repos);
   return true;
 }

@@ -35,7 +35,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-using namespace EtatSerie;
+using enum EtatSerie;
 
 namespace {
 QStringList Lignes(TMDIChild *f) {
@@ -75,12 +75,8 @@ private slots:
   void portAbsentUneBoite();
   void captureLongueur_data();
   void captureLongueur();
-  void captureVideSansSiNonVide();
-  void captureCarFin_data();
-  void captureCarFin();
   void emission_data();
   void emission();
-  void emissionApresReception();
   void deuxClics();
   void trameRefusee_data();
   void trameRefusee();
@@ -90,7 +86,9 @@ private slots:
   void proprietes();
   void unePanneUneBoite_data();
   void unePanneUneBoite();
+  void lignePerdueAuRepos();
   void deuxFenetres();
+  void fermerNeFaitRien();
   void deuxOuvrirDeSuite();
   void fermeture_data();
   void fermeture();
@@ -158,13 +156,15 @@ void TstCHILDWIN::composants() {
   QCOMPARE(f.Timer1->interval(), 10);
   QCOMPARE(f.Timer1->timerType(), Qt::PreciseTimer);
   QCOMPARE(f.Voie, 7);
-  QCOMPARE(f.LongEmission, 0);
-  QVERIFY(!f.Reconfigurer && !f.SurCar && !f.SiNonVide && !f.AvecChaine && !f.AvecHexa);
-  QVERIFY(!f.AvecDebut && !f.AvecFin && !f.AvecCRLF && !f.AvecCRC16 && !f.AvecFFSomme &&
-          !f.AvecLRC8);
-  QCOMPARE(f.LongAttend, 10);
-  QCOMPARE(f.ValDebut, 2);
-  QCOMPARE(f.ValFin, 3);
+  const ReglagesTerminal &r = f.Coeur->Reglages;
+  const Trailers &t = r.Ecriture;
+  QCOMPARE(f.Coeur->LongEmission, 0);
+  QVERIFY(!f.Coeur->Reconfigurer && !r.SurCar && !r.SiNonVide && !r.AvecChaine && !r.AvecHexa);
+  QVERIFY(!t.AvecDebut && !t.AvecFin && !t.AvecCRLF && !t.AvecCRC16 && !t.AvecFFSomme &&
+          !t.AvecLRC8);
+  QCOMPARE(r.LongAttend, 10);
+  QCOMPARE(t.ValDebut, 2);
+  QCOMPARE(t.ValFin, 3);
   for (const char *nom : {"Panel1", "btnReglage", "btnEcrire", "BitBtn1", "eEcritText", "Splitter1",
                           "Affiche", "Timer1", "Button1", "Button2"})
     QVERIFY2(f.findChild<QObject *>(QLatin1String(nom)), nom);
@@ -189,7 +189,7 @@ void TstCHILDWIN::vieDeLaFenetre() {
   QCOMPARE(f->parentWidget()->windowTitle(), f->windowTitle());
   QCOMPARE(Voies[1].NomPort, pty.esclave());
   QVERIFY(Voies[1].Occupee);
-  QCOMPARE(f->LongAttend, 33);
+  QCOMPARE(f->Coeur->Reglages.LongAttend, 33);
   // La première ligne de la trace est le ":" du départ.
   QCOMPARE(f->Affiche->toPlainText(), QStringLiteral(":"));
   QVERIFY(boites->boites.isEmpty());
@@ -278,7 +278,7 @@ void TstCHILDWIN::captureLongueur() {
   PairePty pty;
   QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
   QVERIFY(f);
-  QVERIFY(f->SiNonVide);
+  QVERIFY(f->Coeur->Reglages.SiNonVide);
   // Rien n'arrive : rien n'est tracé.
   QTest::qWait(400);
   QCOMPARE(Lignes(f), QStringList{":"});
@@ -292,41 +292,6 @@ void TstCHILDWIN::captureLongueur() {
   QCOMPARE(CouleurDe(f, entete), QRgb(0x0000FF));
   QTest::qWait(400);
   QCOMPARE(Lignes(f).size(), 2);
-  QVERIFY(boites->boites.isEmpty());
-}
-
-void TstCHILDWIN::captureVideSansSiNonVide() {
-  // Sans SiNonVide une lecture part à chaque repos : une ligne 0/10: par
-  // time-out global.
-  PairePty pty;
-  QPointer<TMDIChild> f =
-      OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelSiNonVide->setChecked(false); });
-  QVERIFY(f);
-  QVERIFY(!f->SiNonVide);
-  QTRY_VERIFY_WITH_TIMEOUT(LignesDebutant(f, "0/10:").size() >= 2, 5000);
-  for (const QString &l : LignesDebutant(f, "0/10:"))
-    QCOMPARE(l, QStringLiteral("0/10:[]<TimeOut>"));
-}
-
-void TstCHILDWIN::captureCarFin_data() {
-  QTest::addColumn<QByteArray>("envoi");
-  QTest::addColumn<QString>("ligne");
-  QTest::newRow("avec CR") << QByteArray("AB\r") << "3: 41 42 0D[AB.]<OK>";
-  QTest::newRow("sans CR") << QByteArray("ABCDE") << "5: 41 42 43 44 45[ABCDE]<TimeOut>";
-}
-
-void TstCHILDWIN::captureCarFin() {
-  QFETCH(QByteArray, envoi);
-  QFETCH(QString, ligne);
-  PairePty pty;
-  QPointer<TMDIChild> f =
-      OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelSurCar->setChecked(true); });
-  QVERIFY(f);
-  QVERIFY(f->SurCar);
-  QCOMPARE(int(Voies[f->Voie].CarFin), 13);
-  pty.ecrit(envoi);
-  QTRY_COMPARE_WITH_TIMEOUT(Lignes(f).size(), 2, 5000);
-  QCOMPARE(Lignes(f)[1], ligne);
   QVERIFY(boites->boites.isEmpty());
 }
 
@@ -367,35 +332,16 @@ void TstCHILDWIN::emission() {
   if (!texte.isNull())
     f->eEcritText->setPlainText(texte);
   f->btnEcrire->click();
-  QCOMPARE(f->LongEmission, int(attendu.size()));
+  QCOMPARE(f->Coeur->LongEmission, int(attendu.size()));
   QByteArray recu;
   QTRY_VERIFY_WITH_TIMEOUT((recu += pty.lit()).size() >= attendu.size(), 5000);
   QCOMPARE(recu, attendu);
-  QTRY_COMPARE(f->LongEmission, 0);
+  QTRY_COMPARE(f->Coeur->LongEmission, 0);
   const QStringList l = LignesDebutant(f, QString::number(attendu.size()) + ":");
   QCOMPARE(l.size(), 1);
   QVERIFY(l[0].endsWith("<EMISSION>"));
   QCOMPARE(CouleurDe(f, "<EMISSION>"), QRgb(0x808080));
   QTRY_COMPARE(Voies[f->Voie].Etat, int(Repos));
-}
-
-void TstCHILDWIN::emissionApresReception() {
-  // Une trame donnée pendant une réception part après la ligne de celle-ci.
-  PairePty pty;
-  QPointer<TMDIChild> f =
-      OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelTimeOut->setValue(600); });
-  QVERIFY(f);
-  pty.ecrit("XY");
-  QTRY_COMPARE(Voies[f->Voie].Etat, int(CaptureLongueur));
-  f->eEcritText->setPlainText("hello");
-  f->btnEcrire->click();
-  QTest::qWait(100);
-  QCOMPARE(pty.lit(), QByteArray()); // rien ne part pendant la réception
-  QTRY_COMPARE_WITH_TIMEOUT(Lignes(f).size(), 3, 5000);
-  QVERIFY(Lignes(f)[1].startsWith("2/10:"));
-  QCOMPARE(Lignes(f)[2], QStringLiteral("5: 68 65 6C 6C 6F[hello]<EMISSION>"));
-  QByteArray recu;
-  QTRY_COMPARE((recu += pty.lit()), QByteArray("hello"));
 }
 
 void TstCHILDWIN::deuxClics() {
@@ -406,9 +352,9 @@ void TstCHILDWIN::deuxClics() {
   f->btnEcrireClick();
   f->eEcritText->setPlainText("DEUX");
   f->btnEcrireClick(); // une trame attend : rien
-  QCOMPARE(f->LongEmission, 2);
+  QCOMPARE(f->Coeur->LongEmission, 2);
   QTest::qWait(20);
-  QVERIFY(!f->btnEcrire->isEnabled() || f->LongEmission == 0);
+  QVERIFY(!f->btnEcrire->isEnabled() || f->Coeur->LongEmission == 0);
   QByteArray recu;
   QTRY_COMPARE((recu += pty.lit()), QByteArray("UN"));
   QTRY_VERIFY(f->btnEcrire->isEnabled());
@@ -442,7 +388,7 @@ void TstCHILDWIN::trameRefusee() {
   QCOMPARE(boites->boites.size(), 1);
   QCOMPARE(boites->boites[0].type, TypeBoite::ErreurApplication);
   QCOMPARE(boites->boites[0].texte, message);
-  QCOMPARE(f->LongEmission, 0);
+  QCOMPARE(f->Coeur->LongEmission, 0);
   QTest::qWait(100);
   QCOMPARE(pty.lit(), QByteArray());
   QCOMPARE(Lignes(f), QStringList{":"});
@@ -450,7 +396,7 @@ void TstCHILDWIN::trameRefusee() {
   if (!lrc8) {
     f->eEcritText->setPlainText(QString(16384, QLatin1Char('A')));
     f->btnEcrireClick();
-    QCOMPARE(f->LongEmission, 16384);
+    QCOMPARE(f->Coeur->LongEmission, 16384);
   }
 }
 
@@ -543,9 +489,9 @@ void TstCHILDWIN::options() {
   });
   f->btnReglageClick();
   QVERIFY(vu);
-  QCOMPARE(f->LongAttend, 12);
-  QVERIFY(f->Reconfigurer);
-  QTRY_VERIFY(!f->Reconfigurer);
+  QCOMPARE(f->Coeur->Reglages.LongAttend, 12);
+  QVERIFY(f->Coeur->Reconfigurer);
+  QTRY_VERIFY(!f->Coeur->Reconfigurer);
   QCOMPARE(port->ConfigsEcrites.size(), 2);
   QCOMPARE(port->ConfigsEcrites[1], port->ConfigsEcrites[0]);
 
@@ -562,7 +508,7 @@ void TstCHILDWIN::options() {
   });
   f->btnReglageClick();
   QCOMPARE(Voies[f->Voie].Vitesse, 115200);
-  QTRY_VERIFY(!f->Reconfigurer);
+  QTRY_VERIFY(!f->Coeur->Reconfigurer);
   QCOMPARE(port->ConfigsEcrites.size(), 3);
   QCOMPARE(port->Config.Vitesse, 115200u);
   QCOMPARE(int(port->Config.Longueur), 7);
@@ -627,15 +573,10 @@ void TstCHILDWIN::unePanneUneBoite_data() {
   QTest::addColumn<bool>("surCar");
   QTest::addColumn<bool>("emission");
   QTest::addColumn<QString>("message");
-  QTest::newRow("configuration") << int(AppelSerie::LitConfig) << 1 << false << false
-                                 << "Erreur dans GetCommConfig :";
-  QTest::newRow("purge") << int(AppelSerie::Purge) << 1 << false << false << "de lecture sur";
-  QTest::newRow("départ de lecture")
-      << int(AppelSerie::DemarreLecture) << 1 << false << false << "READFILE";
+  // Chaque appel du pilote a sa ligne dans l'essai de l'automate ; ici, la
+  // vraie boucle modale d'une boîte, ouverte pendant un tic.
   QTest::newRow("fin de lecture") << int(AppelSerie::Resultat) << 1 << false << false
                                   << "GETOVERLAPPEDRESULT";
-  QTest::newRow("attente du stop")
-      << int(AppelSerie::DemarreAttente) << 1 << true << false << "WAITCOMMEVENT";
   QTest::newRow("écriture") << int(AppelSerie::DemarreEcriture) << 1 << false << true
                             << "d'écriture";
   QTest::newRow("reconfiguration")
@@ -672,7 +613,7 @@ void TstCHILDWIN::unePanneUneBoite() {
     f->btnEcrireClick();
   }
   if (rang == 2)
-    f->Reconfigurer = true;
+    f->Coeur->Reconfigurer = true;
   QTest::qWait(600);
   QVERIFY(f);
   QCOMPARE(vues.size(), 1);
@@ -683,6 +624,26 @@ void TstCHILDWIN::unePanneUneBoite() {
   QTRY_VERIFY(!f);
   delete boites; // rend les boîtes d'avant
   boites = new EnregistreurBoites;
+}
+
+void TstCHILDWIN::lignePerdueAuRepos() {
+  // Rien n'est lancé au repos avec SiNonVide : l'autre bout qui s'en va se
+  // dit quand même, une boîte, sans attendre un envoi.
+  PairePty pty;
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
+  QVERIFY(f);
+  QTest::qWait(50);
+  QVERIFY(boites->boites.isEmpty());
+  pty.fermeMaitre();
+  QTRY_COMPARE_WITH_TIMEOUT(boites->boites.size(), 1, 5000);
+  QCOMPARE(boites->boites[0].type, TypeBoite::ErreurVoie);
+  QCOMPARE(boites->boites[0].texte,
+           QStringLiteral("Erreur 5 de lecture CLEARCOMMERROR sur ") + pty.esclave());
+  QTest::qWait(200);
+  QCOMPARE(boites->boites.size(), 1);
+  QCOMPARE(Voies[f->Voie].Etat, int(Repos));
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
 }
 
 void TstCHILDWIN::deuxFenetres() {
@@ -698,6 +659,23 @@ void TstCHILDWIN::deuxFenetres() {
   QTRY_COMPARE_WITH_TIMEOUT(Lignes(fb).size(), 2, 5000);
   QVERIFY(Lignes(fa)[1].startsWith("10/10:"));
   QVERIFY(Lignes(fb)[1].startsWith("3:"));
+}
+
+void TstCHILDWIN::fermerNeFaitRien() {
+  // "&Fermer" ne ferme ni la fenêtre active ni sa voie.
+  PairePty pty;
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
+  QVERIFY(f);
+  QCOMPARE(FenPrinc->EnfantActif(), static_cast<QWidget *>(f));
+  FenPrinc->Fermer1->trigger();
+  QTest::qWait(50);
+  QVERIFY(f);
+  QCOMPARE(FenPrinc->Enfants().size(), 1);
+  QVERIFY(Voies[f->Voie].Occupee);
+  QCOMPARE(Voies[f->Voie].Etat, int(Repos));
+  QVERIFY(boites->boites.isEmpty());
+  pty.ecrit("0123456789");
+  QTRY_COMPARE_WITH_TIMEOUT(Lignes(f).size(), 2, 5000);
 }
 
 void TstCHILDWIN::deuxOuvrirDeSuite() {
@@ -740,14 +718,14 @@ void TstCHILDWIN::fermeture() {
   QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave(), [&](TFenSelCom &d) {
     // Sans time-out, la lecture et l'écriture ne finissent pas d'elles-mêmes ;
     // l'attente du caractère de stop, elle, finit sur le time-out global.
-    d.SelTimeOut->setValue(etat == AttenteCarFin ? 600000 : 0);
-    d.SelSurCar->setChecked(etat == AttenteCarFin);
+    d.SelTimeOut->setValue(etat == int(AttenteCarFin) ? 600000 : 0);
+    d.SelSurCar->setChecked(etat == int(AttenteCarFin));
   });
   QVERIFY(f);
   const int voie = f->Voie;
-  if (etat == CaptureLongueur || etat == AttenteCarFin)
+  if (etat == int(CaptureLongueur) || etat == int(AttenteCarFin))
     pty.ecrit("A");
-  if (etat == EcritureEnCours) {
+  if (etat == int(EcritureEnCours)) {
     // Le pseudo-terminal ne prend pas tout ce que l'autre bout ne lit pas.
     f->eEcritText->setPlainText(QString(16384, QLatin1Char('Z')));
     f->btnEcrireClick();

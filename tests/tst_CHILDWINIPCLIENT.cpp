@@ -117,7 +117,7 @@ TMDIChildIPClient *TstCHILDWINIPCLIENT::Ouvre(quint16 port, const Prepare &prepa
       },
       true);
   f->show();
-  [&] { QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeClient::EnMarche, Delai); }();
+  [&] { QTRY_COMPARE_WITH_TIMEOUT(f->Coeur.Etape, EtapeTcp::EnMarche, Delai); }();
   return f;
 }
 
@@ -156,7 +156,7 @@ void TstCHILDWINIPCLIENT::premiereUtilisationEtAnnulation() {
                   .arg(s->SelValDebut->value())
                   .arg(s->SelValFin->value())
                   .arg(s->SelTimeOut->value())
-                  .arg(s->ItemCarFin());
+                  .arg(s->SelCarFin->ItemIndex());
         QCOMPARE(s->windowTitle(), QStringLiteral("Sélection des paramètres d'un client IP"));
         // Des modifications, puis Annuler : le dialogue les garde.
         ReglageLocal(s, Pair->serverPort());
@@ -181,8 +181,8 @@ void TstCHILDWINIPCLIENT::premiereUtilisationEtAnnulation() {
   QCOMPARE(port, QString::number(Pair->serverPort()));
   QCOMPARE(crlf, QStringLiteral("1"));
   QCOMPARE(fin, QStringLiteral("9"));
-  QVERIFY(g->AvecCRLF);
-  QCOMPARE(g->ValFin, 9);
+  QVERIFY(g->Coeur.Reglages.Ecriture.AvecCRLF);
+  QCOMPARE(g->Coeur.Reglages.Ecriture.ValFin, 9);
   // Remise à l'état de conception pour les tests suivants.
   FenSelIp->SelAvecCRLF->setChecked(false);
   FenSelIp->SelValFin->setValue(3);
@@ -261,7 +261,7 @@ void TstCHILDWINIPCLIENT::connexionRefusee() {
                                 {QString::number(ECONNREFUSED), Couleur::Rouge}}));
   QTest::qWait(200);
   QCOMPARE(LignesTrace(f->Affiche).size(), 2); // ni départ ni nouvel essai
-  QCOMPARE(f->Etape, EtapeClient::EnMarche);
+  QCOMPARE(f->Coeur.Etape, EtapeTcp::EnMarche);
   QVERIFY(Boites->boites.isEmpty());
 }
 
@@ -284,7 +284,7 @@ void TstCHILDWINIPCLIENT::reglagesInchangesReconnectent() {
   Repondeur->Ajoute([](QDialog *d) { static_cast<TFenSelIp *>(d)->SelPort->setValue(1); }, false);
   f->btnReglage->click();
   QTest::qWait(100);
-  QCOMPARE(f->Port, int(Pair->serverPort()));
+  QCOMPARE(f->Coeur.Port, int(Pair->serverPort()));
   QCOMPARE(LignesTrace(f->Affiche).size(), 7);
   FenSelIp->SelPort->setValue(44818);
 }
@@ -339,7 +339,7 @@ void TstCHILDWINIPCLIENT::emissionVideOuRefusee() {
   QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
   f->btnEcrireClick(); // vide, sans trailer : rien
   // LRC8 sur un texte qui n'est pas hexadécimal : la boîte, rien d'envoyé.
-  f->AvecLRC8 = true;
+  f->Coeur.Reglages.Ecriture.AvecLRC8 = true;
   f->eEcritText->setText(QStringLiteral(":1G2"));
   f->btnEcrireClick();
   QTest::qWait(100);
@@ -546,7 +546,7 @@ void TstCHILDWINIPCLIENT::envoiQuiAttendLaSocket() {
   QVERIFY(pair);
   QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
   f->Client->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, petit);
-  f->AvecHexa = f->AvecChaine = false;
+  f->Coeur.Reglages.AvecHexa = f->Coeur.Reglages.AvecChaine = false;
   f->eEcritText->setText(QString(30000, 'x'));
   f->btnEcrireClick();
   QCOMPARE(LignesTrace(f->Affiche).last(), QStringLiteral("30000:<EMMISSION>"));

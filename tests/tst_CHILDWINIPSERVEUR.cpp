@@ -46,6 +46,7 @@ private slots:
   void envoiAuClientChoisi();
   void trameLimitee_data();
   void trameLimitee();
+  void envoiQuiAttendLaSocket();
   void departDUnClient();
   void donneesPuisDepartDeNombreuxClients();
   void clientRemisAZeroAvantAcceptation();
@@ -119,7 +120,7 @@ TMDIChildIPServeur *TstCHILDWINIPSERVEUR::Ouvre(quint16 port, const Prepare &pre
       true);
   f->show();
   [&] {
-    QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeServeur::EnMarche, Delai);
+    QTRY_COMPARE_WITH_TIMEOUT(f->Coeur.Etape, EtapeTcp::EnMarche, Delai);
     QTRY_VERIFY_WITH_TIMEOUT(!f->ListeChangee, Delai);
   }();
   return f;
@@ -147,7 +148,7 @@ void TstCHILDWINIPSERVEUR::ecouteArriveeListe() {
   Repondeur->Ajoute([=](QDialog *d) { static_cast<TFenSelIp *>(d)->SelPort->setValue(port); },
                     true);
   f->show();
-  QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeServeur::EnMarche, Delai);
+  QTRY_COMPARE_WITH_TIMEOUT(f->Coeur.Etape, EtapeTcp::EnMarche, Delai);
   QCOMPARE(f->windowTitle(), QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(port));
   QCOMPARE(LignesTrace(f->Affiche), QStringList{"Serveur en écoute..."});
   QCOMPARE(MorceauxLigne(f->Affiche, 0).first().couleur, Couleur::Vert);
@@ -262,6 +263,56 @@ void TstCHILDWINIPSERVEUR::trameLimitee() {
   QVERIFY(LignesTrace(f->Affiche).last().startsWith(QString::number(envoye.size()) + ':'));
   for (QCheckBox *x : {FenSelIp->SelAvecDebut, FenSelIp->SelAvecCRLF, FenSelIp->SelAvecFFSomme})
     x->setChecked(false);
+}
+
+void TstCHILDWINIPSERVEUR::envoiQuiAttendLaSocket() {
+  // Des tampons du système réduits et un client qui ne lit pas : les trames
+  // s'entassent dans la socket. Tout part quand il lit, la socket redit une
+  // fois qu'elle est prête ; un envoi suivant parti d'un coup ne le redit pas.
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  // Le tampon de réception se fixe avant la connexion, pour que la fenêtre
+  // annoncée par TCP le suive.
+  const int petit = 4096;
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  QVERIFY(fd >= 0);
+  QCOMPARE(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit), 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(f->Serveur->serverPort());
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a), 0);
+  Clients.push_back(std::make_unique<QTcpSocket>());
+  QTcpSocket *c = Clients.back().get();
+  QVERIFY(c->setSocketDescriptor(fd));
+  c->setReadBufferSize(petit); // sans quoi la socket du test lit tout d'elle-même
+  QTRY_COMPARE_WITH_TIMEOUT(f->Liste->count(), 1, Delai);
+  QTcpSocket *s = f->Connexions[0].Socket;
+  s->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, petit);
+  f->Coeur.Reglages.AvecHexa = f->Coeur.Reglages.AvecChaine = false;
+  f->Liste->setCurrentIndex(0);
+  f->eEcritText->setText(QString(255, 'x'));
+  const QString pret = QStringLiteral("Ecriture :0 de 127.0.0.1");
+  QCOMPARE(Compte(f->Affiche, pret), 1);
+  // Par rafales : la socket ne dit qu'elle attend qu'en écrivant une partie
+  // de ce qu'elle tient.
+  int envois = 0;
+  while (envois < 4000 && !f->Connexions[0].Envoi.EnAttente()) {
+    for (int k = 0; k < 20; ++k, ++envois)
+      f->btnEcrireClick();
+    QTest::qWait(5);
+  }
+  QVERIFY2(f->Connexions[0].Envoi.EnAttente(), "la socket a tout pris");
+  QCOMPARE(Compte(f->Affiche, pret), 1);
+  QByteArray recu;
+  QTRY_COMPARE_WITH_TIMEOUT((recu += c->readAll()).size(), envois * 255, Delai);
+  QCOMPARE(recu, QByteArray(envois * 255, 'x'));
+  QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, pret), 2, Delai);
+  f->eEcritText->setText(QStringLiteral("fin"));
+  f->btnEcrireClick();
+  QTRY_COMPARE_WITH_TIMEOUT(c->bytesAvailable(), 3, Delai);
+  QTest::qWait(50);
+  QCOMPARE(Compte(f->Affiche, pret), 2);
+  QCOMPARE(LignesTrace(f->Affiche).last(), QStringLiteral("3:<EMMISSION>"));
 }
 
 void TstCHILDWINIPSERVEUR::departDUnClient() {
@@ -503,7 +554,7 @@ void TstCHILDWINIPSERVEUR::deuxServeursUnPort() {
   QCOMPARE(Boites->boites[0].texte, QStringLiteral("Erreur socket : %1 (%2), avec l'API 'bind'")
                                         .arg(QString::fromLocal8Bit(std::strerror(EADDRINUSE)))
                                         .arg(EADDRINUSE));
-  QCOMPARE(g->Etape, EtapeServeur::EnMarche);
+  QCOMPARE(g->Coeur.Etape, EtapeTcp::EnMarche);
   QVERIFY(!g->Serveur->isListening());
   QTest::qWait(100);
   QCOMPARE(Boites->boites.size(), 1); // pas de nouvel essai à chaque minuterie
@@ -531,7 +582,7 @@ void TstCHILDWINIPSERVEUR::dialogueSansAdressePuisClient() {
         vuServeur = QStringLiteral("%1 %2 %3")
                         .arg(s->SelIP1->isVisibleTo(s))
                         .arg(s->SelIP1->value())
-                        .arg(s->SelPort->value() == f->Port);
+                        .arg(s->SelPort->value() == f->Coeur.Port);
       },
       false);
   f->btnReglage->click();
@@ -603,7 +654,7 @@ void TstCHILDWINIPSERVEUR::menuIpServeur() {
   auto *f = qobject_cast<TMDIChildIPServeur *>(FenPrinc->Enfants().first());
   QVERIFY(f);
   QCOMPARE(f->windowTitle(), QStringLiteral("Fenêtre de suivi TCP-IP"));
-  QTRY_COMPARE_WITH_TIMEOUT(f->Etape, EtapeServeur::EnMarche, Delai);
+  QTRY_COMPARE_WITH_TIMEOUT(f->Coeur.Etape, EtapeTcp::EnMarche, Delai);
   QVERIFY(f->Serveur->isListening());
   ArreteApplication();
   delete Repondeur;

@@ -512,7 +512,7 @@ void TstUImaje::envoyerSurLaVoie() {
   QTRY_VERIFY_WITH_TIMEOUT((recu += cadre.pty.lit()).size() >= attendu.size(), 5000);
   QTest::qWait(50);
   QCOMPARE(recu + cadre.pty.lit(), attendu);
-  QTRY_COMPARE(serie->LongEmission, 0);
+  QTRY_COMPARE(serie->Coeur->LongEmission, 0);
   QVERIFY(cadre.boites.boites.isEmpty());
 }
 

@@ -344,7 +344,7 @@ void TstULogo::envoyerSurLaVoie() {
   QVERIFY(TrameLogo.isEmpty());
   QTest::mouseClick(FenLogo->Button9, Qt::LeftButton);
   QCOMPARE(serie->eEcritText->toPlainText(), QString());
-  QCOMPARE(serie->LongEmission, 0);
+  QCOMPARE(serie->Coeur->LongEmission, 0);
   QTest::qWait(100);
   QCOMPARE(cadre.pty.lit(), QByteArray());
   QCOMPARE(serie->Affiche->toPlainText(), QStringLiteral(":"));
@@ -368,7 +368,7 @@ void TstULogo::envoyerSurLaVoie() {
   recu += cadre.pty.lit();
   QCOMPARE(recu.size(), attendu.size());
   QCOMPARE(recu, attendu);
-  QTRY_COMPARE(serie->LongEmission, 0);
+  QTRY_COMPARE(serie->Coeur->LongEmission, 0);
   QCOMPARE(
       LignesTrace(serie->Affiche).filter(QRegularExpression("^8201: 1B 58 31 4C 30 31")).size(), 1);
   QVERIFY(cadre.boites.boites.isEmpty());

@@ -320,15 +320,17 @@ void TstUSelCom::transferts() {
   QCOMPARE(v.TimeOut, 250);
   QCOMPARE(v.TimeOutCar, 20);
   QCOMPARE(int(v.CarFin), 10);
-  QVERIFY(f->SurCar);
-  QCOMPARE(f->LongAttend, 25);
-  QVERIFY(!f->SiNonVide);
-  QVERIFY(!f->AvecChaine);
-  QVERIFY(f->AvecHexa);
-  QVERIFY(f->AvecDebut && f->AvecFin && f->AvecCRLF && f->AvecCRC16 && f->AvecLRC8);
-  QVERIFY(!f->AvecFFSomme);
-  QCOMPARE(f->ValDebut, 0x55);
-  QCOMPARE(f->ValFin, 0xAA);
+  const ReglagesTerminal &r = f->Coeur->Reglages;
+  const Trailers &t = r.Ecriture;
+  QVERIFY(r.SurCar);
+  QCOMPARE(r.LongAttend, 25);
+  QVERIFY(!r.SiNonVide);
+  QVERIFY(!r.AvecChaine);
+  QVERIFY(r.AvecHexa);
+  QVERIFY(t.AvecDebut && t.AvecFin && t.AvecCRLF && t.AvecCRC16 && t.AvecLRC8);
+  QVERIFY(!t.AvecFFSomme);
+  QCOMPARE(t.ValDebut, 0x55);
+  QCOMPARE(t.ValFin, 0xAA);
 
   // Le dialogue revient aux défauts, puis ChargeReglages remet la fenêtre.
   TFenSelCom neuf;

@@ -65,7 +65,7 @@ TMDIChild *OuvreFenetreSerie(const QString &port, const Reglage &regle, bool acc
     return nullptr;
   if (!QTest::qWaitFor([&] { return repondu; }, 10000))
     return nullptr;
-  (void)QTest::qWaitFor([&] { return !f || Voies[voie].Etat == EtatSerie::Repos; }, 10000);
+  (void)QTest::qWaitFor([&] { return !f || Voies[voie].Etat == int(EtatSerie::Repos); }, 10000);
   return f;
 }
 

@@ -78,6 +78,7 @@ TFenMarkem::TFenMarkem(QWidget *parent) : QDialog(parent) {
     h->addStretch(1);
     auto *boutons = new QVBoxLayout;
     boutons->addWidget(BitBtn1 = Bouton(p, "BitBtn1", QStringLiteral("Recalculer")));
+    // "Reclaculer" : le texte du système, gardé tel quel exprès.
     boutons->addWidget(BitBtn2 = Bouton(p, "BitBtn2", QStringLiteral("Reclaculer et fermer")));
     boutons->addStretch(1);
     h->addLayout(boutons);

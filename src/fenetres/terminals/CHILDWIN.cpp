@@ -4,14 +4,13 @@
 #include "Bornes.h"
 #include "COMDRV2.h"
 #include "EditionEnvoi.h"
-#include "Trame.h"
+#include "RenduTrace.h"
 #include "UImaje.h"
 #include "ULogo.h"
 #include "USelCom.h"
 #include "VueTrace.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QMdiSubWindow>
@@ -25,10 +24,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <algorithm>
-#include <cstring>
-
-using namespace EtatSerie;
+#include <utility>
 
 namespace {
 QToolButton *BoutonPlat(const char *nom, QStyle::StandardPixmap image, const QString &bulle,
@@ -42,14 +38,9 @@ QToolButton *BoutonPlat(const char *nom, QStyle::StandardPixmap image, const QSt
   b->setToolTip(bulle);
   return b;
 }
-
-QByteArray Octets(const std::uint8_t *debut, std::uint32_t n) {
-  return QByteArray(reinterpret_cast<const char *>(debut),
-                    qsizetype(std::min<std::uint32_t>(n, TailleBuffer)));
-}
 } // namespace
 
-TMDIChild::TMDIChild(int voie, QWidget *parent) : QWidget(parent), Voie(voie) {
+TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie(voie) {
   setObjectName(QStringLiteral("MDIChild"));
   resize(978, 500);
 
@@ -118,17 +109,16 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : QWidget(parent), Voie(voie) {
   tout->setContentsMargins(0, 0, 0, 0);
   tout->addWidget(Splitter1);
 
-  connect(btnEcrire, &QToolButton::clicked, this, &TMDIChild::btnEcrireClick);
-  connect(btnReglage, &QToolButton::clicked, this, &TMDIChild::btnReglageClick);
-  connect(BitBtn1, &QPushButton::clicked, this, &TMDIChild::BitBtn1Click);
-  connect(Button1, &QToolButton::clicked, this, &TMDIChild::Button1Click);
-  connect(Button2, &QToolButton::clicked, this, &TMDIChild::Button2Click);
+  const std::pair<QAbstractButton *, void (TMDIChild::*)()> commandes[] = {
+      {btnEcrire, &TMDIChild::btnEcrireClick},
+      {btnReglage, &TMDIChild::btnReglageClick},
+      {BitBtn1, &TMDIChild::BitBtn1Click},
+      {Button1, &TMDIChild::Button1Click},
+      {Button2, &TMDIChild::Button2Click}};
+  for (const auto &[bouton, commande] : commandes)
+    connect(bouton, &QAbstractButton::clicked, this, commande);
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setInterval(10);
-  connect(Timer1, &QTimer::timeout, this, &TMDIChild::Timer1Timer);
+  Coeur = new AutomateSerie(Voie, *this, this);
   Timer1->start();
 }
 
@@ -143,28 +133,7 @@ TMDIChild::~TMDIChild() {
 
 // --- Commandes ------------------------------------------------------------------
 
-void TMDIChild::btnEcrireClick() {
-  if (LongEmission > 0)
-    return;
-  // Les lignes de l'édition sont jointes par CR LF, comme l'édition les donnait.
-  QString texte = eEcritText->toPlainText();
-  texte.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  const TrameEncadree r =
-      EncadreTrame(DecodeTrame(VersAnsi(texte)), TrailersDe(*this), SorteSomme::Simple);
-  if (!r.ok) {
-    ErreurApplication(r.erreur);
-    return;
-  }
-  if (r.trame.size() > TailleBuffer) {
-    ErreurApplication(QStringLiteral("Trame trop longue : %1 octets, la limite est de %2 octets.")
-                          .arg(r.trame.size())
-                          .arg(TailleBuffer));
-    return;
-  }
-  LongEmission = std::int32_t(r.trame.size());
-  if (LongEmission > 0)
-    std::memcpy(Voies[Voie].BufEcrit.data(), r.trame.constData(), std::size_t(LongEmission));
-}
+void TMDIChild::btnEcrireClick() { Coeur->Emet(eEcritText->toPlainText()); }
 
 void TMDIChild::btnReglageClick() {
   // Le dialogue partagé sert déjà une autre fenêtre.
@@ -177,7 +146,7 @@ void TMDIChild::btnReglageClick() {
     return;
   if (r == QDialog::Accepted)
     AppliqueReglages();
-  Reconfigurer = true;
+  Coeur->Reconfigurer = true;
 }
 
 void TMDIChild::BitBtn1Click() {
@@ -232,29 +201,18 @@ void TMDIChild::showEvent(QShowEvent *e) {
   }
 }
 
-void TMDIChild::FormShow() { Voies[Voie].Etat = Demarrage; }
-
-void TMDIChild::closeEvent(QCloseEvent *e) {
-  FormClose();
-  e->accept();
-}
+void TMDIChild::FormShow() { Coeur->FixeEtat(EtatSerie::Demarrage); }
 
 void TMDIChild::FormClose() {
   if (Liberee)
     return;
   Liberee = true;
+  Coeur->Arrete();
   Timer1->stop();
   FermeVoie(Voie);
   // Dans le cadre MDI, c'est la sous-fenêtre qui se détruit et nous avec.
   if (!qobject_cast<QMdiSubWindow *>(parentWidget()))
     deleteLater();
-}
-
-void TMDIChild::Ferme() {
-  if (auto *cadre = qobject_cast<QMdiSubWindow *>(parentWidget()))
-    cadre->close();
-  else
-    close();
 }
 
 // --- Réglages ---------------------------------------------------------------------
@@ -277,22 +235,7 @@ void TMDIChild::ChargeReglages() {
   d.SelTimeOutCar->setValue(v.TimeOutCar);
   d.SelCarFin->FixeItemIndex(v.CarFin == 10 ? 1 : v.CarFin == 13 ? 0 : 2);
   d.SelValCarFin->setValue(v.CarFin);
-  if (SurCar)
-    d.SelSurCar->setChecked(true);
-  else
-    d.SelSurLong->setChecked(true);
-  d.SelSiNonVide->setChecked(SiNonVide);
-  d.SelLongAttend->setValue(LongAttend);
-  d.SelAvecChaine->setChecked(AvecChaine);
-  d.SelAvecHexa->setChecked(AvecHexa);
-  d.SelAvecDebut->setChecked(AvecDebut);
-  d.SelAvecFin->setChecked(AvecFin);
-  d.SelAvecCRLF->setChecked(AvecCRLF);
-  d.SelAvecCRC16->setChecked(AvecCRC16);
-  d.SelAvecFFSomme->setChecked(AvecFFSomme);
-  d.SelAvecLRC8->setChecked(AvecLRC8);
-  d.SelValDebut->setValue(ValDebut);
-  d.SelValFin->setValue(ValFin);
+  d.Ecrit(Coeur->Reglages);
 }
 
 void TMDIChild::AppliqueReglages() {
@@ -323,206 +266,33 @@ void TMDIChild::AppliqueReglages() {
   default:
     break;
   }
-  SurCar = d.SelSurCar->isChecked();
-  SiNonVide = d.SelSiNonVide->isChecked();
-  LongAttend = TFenSelCom::Nombre(d.SelLongAttend);
-  AvecChaine = d.SelAvecChaine->isChecked();
-  AvecHexa = d.SelAvecHexa->isChecked();
-  AvecDebut = d.SelAvecDebut->isChecked();
-  AvecFin = d.SelAvecFin->isChecked();
-  AvecCRLF = d.SelAvecCRLF->isChecked();
-  AvecCRC16 = d.SelAvecCRC16->isChecked();
-  AvecFFSomme = d.SelAvecFFSomme->isChecked();
-  AvecLRC8 = d.SelAvecLRC8->isChecked();
-  ValDebut = TFenSelCom::Nombre(d.SelValDebut);
-  ValFin = TFenSelCom::Nombre(d.SelValFin);
+  d.Lit(Coeur->Reglages);
 }
 
-// --- Automate ---------------------------------------------------------------------
+// --- Vue de l'automate -------------------------------------------------------------
 
-void TMDIChild::TraceReception(const QString &entete, bool complete) {
-  const TVoie &v = Voies[Voie];
-  Affiche->Ajoute(EntreeOctets(entete, Octets(v.BufLect.data(), v.NbTransferes), AvecHexa,
-                               AvecChaine,
-                               complete ? QStringLiteral("<OK>") : QStringLiteral("<TimeOut>"),
-                               complete ? Couleur::Lime : Couleur::Rouge));
-}
-
-void TMDIChild::DemarreFenetre() {
-  TVoie &v = Voies[Voie];
+ReponseDepart TMDIChild::DialogueDepart() {
   // Le dialogue partagé sert une autre fenêtre (il peut être déjà caché sans
   // qu'exec soit revenu) : on réessaie au tic suivant.
   if (!FenSelCom || !FenSelCom->Disponible())
-    return;
-  v.Etat = DialogueDemarrage;
+    return ReponseDepart::PasPret;
   FenSelCom->PortOuvert.clear();
   QPointer<TMDIChild> moi(this);
   const int r = FenSelCom->Execute();
-  if (!moi || Liberee)
-    return;
-  if (r != QDialog::Accepted) {
-    Ferme();
-    return;
-  }
+  if (!moi || Liberee || r != QDialog::Accepted)
+    return ReponseDepart::Refuse;
   FixeNomPort(Voie, FenSelCom->PortChoisi());
   AppliqueReglages();
-  v.Occupee = true;
-  setWindowTitle(QStringLiteral("Suivi de la voie %1 port : %2").arg(Voie).arg(v.NomPort));
-  v.Etat = Ouverture;
+  setWindowTitle(
+      QStringLiteral("Suivi de la voie %1 port : %2").arg(Voie).arg(Voies[Voie].NomPort));
+  return ReponseDepart::Accepte;
 }
 
-void TMDIChild::PasRepos() {
-  TVoie &v = Voies[Voie];
-  QPointer<TMDIChild> moi(this);
-  if (Reconfigurer) {
-    v.Etat = AppelPilote;
-    ConfigureVoie(Voie);
-    if (!moi || Liberee)
-      return;
-    Reconfigurer = false;
-    v.Etat = Repos;
-  }
-  if (LongEmission > 0) {
-    v.Etat = Emission;
-    return;
-  }
-  if (NbEnAttente(Voie) == 0 && SiNonVide)
-    return;
-  v.Etat = AppelPilote;
-  if (SurCar) {
-    AttendCarFin(Voie, AttenteCarFin);
-    if (!moi || Liberee)
-      return;
-    v.Etat = AttenteCarFin;
-  } else {
-    LitVoie(Voie, LongAttend, CaptureLongueur);
-    if (!moi || Liberee)
-      return;
-    v.Etat = CaptureLongueur;
-  }
-}
+void TMDIChild::EmissionLibre(bool libre) { btnEcrire->setEnabled(libre); }
+
+void TMDIChild::AfficheEntree(const EntreeTerminal &e) { DessineEntree(*Affiche, e); }
 
 void TMDIChild::Timer1Timer() {
-  if (Liberee)
-    return;
-  btnEcrire->setEnabled(LongEmission == 0);
-  TVoie &v = Voies[Voie];
-  if (v.Etat >= Repos)
-    LitEtatVoie(Voie);
-  // Chaque appel qui peut montrer une boîte se fait dans un état d'attente :
-  // les tics qui tombent pendant la boîte ne font rien, puis l'état suivant
-  // est écrit au retour, si la fenêtre existe encore.
-  QPointer<TMDIChild> moi(this);
-  auto vivante = [&] { return moi && !Liberee; };
-  switch (v.Etat) {
-  case NonDemarre:
-    v.Etat = Demarrage;
-    break;
-  case Demarrage:
-    DemarreFenetre();
-    break;
-  case Ouverture: {
-    v.Etat = OuvertureEnCours;
-    const bool ok = OuvreVoie(Voie);
-    if (!vivante())
-      return;
-    if (ok)
-      v.Etat = Configuration;
-    else
-      Ferme();
-    break;
-  }
-  case Configuration:
-    v.Etat = AppelPilote;
-    ConfigureVoie(Voie);
-    if (!vivante())
-      return;
-    v.Etat = DemarrageLigne;
-    break;
-  case DemarrageLigne:
-    v.Etat = AppelPilote;
-    PurgeVoie(Voie);
-    if (!vivante())
-      return;
-    v.Etat = Repos;
-    Affiche->InsereCouleurCourante(QStringLiteral(":"));
-    MonteRTS(Voie);
-    MonteDTR(Voie);
-    break;
-  case Repos:
-    PasRepos();
-    break;
-  case CaptureLongueur: {
-    v.Etat = AppelPilote;
-    const bool fin = FinLecture(Voie, v.Resultat);
-    if (!vivante())
-      return;
-    if (!fin) {
-      v.Etat = CaptureLongueur;
-      break;
-    }
-    TraceReception(QStringLiteral("%1/%2:").arg(v.NbTransferes).arg(LongAttend), v.Resultat != 1);
-    v.Etat = Repos;
-    break;
-  }
-  case AttenteCarFin: {
-    v.Etat = AppelPilote;
-    const bool fin = FinAttenteCarFin(Voie, v.Resultat);
-    if (!vivante())
-      return;
-    if (!fin) {
-      v.Etat = AttenteCarFin;
-      break;
-    }
-    if (v.Resultat == 1) {
-      // Sans le caractère de stop : on ramasse ce qui est arrivé, jamais plus
-      // que le tampon ; le reste sera la réception suivante.
-      const auto n = std::min<std::uint32_t>(NbEnAttente(Voie), TailleBuffer);
-      LitVoie(Voie, int(n), CollecteFile);
-      if (!vivante())
-        return;
-      v.Etat = CollecteFile;
-    } else {
-      TraceReception(QStringLiteral("%1:").arg(v.NbTransferes), true);
-      v.Etat = Repos;
-    }
-    break;
-  }
-  case CollecteFile: {
-    v.Etat = AppelPilote;
-    const bool fin = FinLecture(Voie, v.Resultat);
-    if (!vivante())
-      return;
-    if (!fin) {
-      v.Etat = CollecteFile;
-      break;
-    }
-    TraceReception(QStringLiteral("%1:").arg(v.NbTransferes), false);
-    v.Etat = Repos;
-    break;
-  }
-  case Emission: {
-    const std::int32_t n = LongEmission;
-    Affiche->Ajoute(EntreeOctets(QStringLiteral("%1:").arg(n),
-                                 Octets(v.BufEcrit.data(), std::uint32_t(n)), AvecHexa, AvecChaine,
-                                 QStringLiteral("<EMISSION>"), Couleur::Gris));
-    v.Etat = AppelPilote;
-    EcritVoie(Voie, n);
-    if (!vivante())
-      return;
-    LongEmission = 0;
-    v.Etat = EcritureEnCours;
-    break;
-  }
-  case EcritureEnCours: {
-    v.Etat = AppelPilote;
-    const bool fin = FinEcriture(Voie, Repos);
-    if (!vivante())
-      return;
-    v.Etat = fin ? Repos : EcritureEnCours;
-    break;
-  }
-  default: // états d'attente
-    break;
-  }
+  if (!Liberee)
+    Coeur->Pas();
 }

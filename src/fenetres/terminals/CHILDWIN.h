@@ -1,39 +1,17 @@
 #pragma once
 // Fenêtre de suivi d'une voie série : elle possède sa voie de sa création à
 // sa fermeture et fait avancer l'automate de la voie à chaque tic de 10 ms.
-#include <QByteArray>
-#include <QWidget>
-#include <cstdint>
+#include "AutomateSerie.h"
+#include "FenetreTerminal.h"
 
 class QFrame;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
-class QTimer;
 class QToolButton;
 class TVueTrace;
 
-// États de l'automate, rangés dans Etat de la voie.
-namespace EtatSerie {
-enum : std::int32_t {
-  NonDemarre = 0,
-  Demarrage = 1,
-  DialogueDemarrage = 2, // le dialogue de départ est ouvert
-  Ouverture = 5,
-  Configuration = 6,
-  DemarrageLigne = 7,
-  Repos = 10,
-  CaptureLongueur = 11,
-  AttenteCarFin = 12,
-  CollecteFile = 13,
-  Emission = 20,
-  EcritureEnCours = 21,
-  AppelPilote = 98, // un appel au pilote est en cours : sa boîte peut être ouverte
-  OuvertureEnCours = 99
-};
-} // namespace EtatSerie
-
-class TMDIChild : public QWidget {
+class TMDIChild : public TFenetreTerminal, public IVueSerie {
   Q_OBJECT
 public:
   explicit TMDIChild(int voie, QWidget *parent = nullptr);
@@ -48,24 +26,10 @@ public:
   QPlainTextEdit *eEcritText = nullptr;
   QSplitter *Splitter1 = nullptr;
   TVueTrace *Affiche = nullptr;
-  QTimer *Timer1 = nullptr;
 
   int Voie;
-  std::int32_t LongEmission = 0;
-  bool Reconfigurer = false;
-  bool SurCar = false;
-  bool SiNonVide = false;
-  std::int32_t LongAttend = 10;
-  bool AvecChaine = false;
-  bool AvecHexa = false;
-  bool AvecDebut = false;
-  bool AvecFin = false;
-  bool AvecCRLF = false;
-  bool AvecCRC16 = false;
-  bool AvecFFSomme = false;
-  bool AvecLRC8 = false;
-  std::int32_t ValDebut = 2;
-  std::int32_t ValFin = 3;
+  // L'automate de la voie, ses réglages et sa trace.
+  AutomateSerie *Coeur = nullptr;
 
   void btnEcrireClick();
   void btnReglageClick();
@@ -74,8 +38,8 @@ public:
   void Button1Click();
   void Button2Click();
   void FormShow();
-  void FormClose();
-  void Timer1Timer();
+  void FormClose() override;
+  void Timer1Timer() override;
 
   // Voie du dialogue partagé vers la fenêtre, et retour.
   void ChargeReglages();
@@ -86,14 +50,12 @@ public:
 
 protected:
   void showEvent(QShowEvent *e) override;
-  void closeEvent(QCloseEvent *e) override;
 
 private:
-  // Ferme la fenêtre (et son cadre MDI) ; FormClose libère la voie.
-  void Ferme();
-  void DemarreFenetre();
-  void PasRepos();
-  void TraceReception(const QString &entete, bool complete);
+  ReponseDepart DialogueDepart() override;
+  void FermeFenetre() override { Ferme(); }
+  void EmissionLibre(bool libre) override;
+  void AfficheEntree(const EntreeTerminal &e) override;
 
   bool Montree = false;
   bool Liberee = false;

@@ -3,6 +3,7 @@
 #include "Boites.h"
 #include "Bornes.h"
 #include "EditionEnvoi.h"
+#include "RenduTrace.h"
 #include "UEthernetIP.h"
 #include "UMarkemImaje.h"
 
@@ -83,7 +84,9 @@ QString AdressePair(const QTcpSocket *socket) {
   return v4 ? QHostAddress(n).toString() : a.toString();
 }
 
-TFenetreIp::TFenetreIp(const char *nom, QSize taille, QWidget *parent) : QWidget(parent) {
+TFenetreIp::TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle, bool adresse,
+                       QWidget *parent)
+    : TFenetreTerminal(parent), Coeur(regle, *this), avecAdresse(adresse) {
   setObjectName(QLatin1String(nom));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
@@ -118,31 +121,28 @@ TFenetreIp::TFenetreIp(const char *nom, QSize taille, QWidget *parent) : QWidget
   tout->addWidget(Panel1);
   tout->addWidget(Affiche, 1);
 
-  // Démarrée par chaque fenêtre, une fois construite.
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setTimerType(Qt::PreciseTimer);
-  Timer1->setInterval(10);
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   connect(btnReglage, &QToolButton::clicked, this, &TFenetreIp::btnReglageClick);
   connect(btnEcrire, &QToolButton::clicked, this, [this] { btnEcrireClick(); });
 }
 
-void TFenetreIp::closeEvent(QCloseEvent *e) {
-  FormClose();
-  e->accept();
-}
-
 void TFenetreIp::FormClose() { setAttribute(Qt::WA_DeleteOnClose); }
 
-void TFenetreIp::Ferme() {
-  if (auto *s = qobject_cast<QMdiSubWindow *>(parentWidget()))
-    s->close();
-  else
-    close();
+void TFenetreIp::FormCreate() {
+  Coeur.Etape = EtapeTcp::Creee;
+  Coeur.Reglages = ReglagesTerminal();
+  Coeur.Port = 0;
 }
 
-bool TFenetreIp::PremiersReglages(bool avecAdresse) {
+void TFenetreIp::Timer1Timer() {
+  btnEcrire->setEnabled(true);
+  Coeur.Pas();
+}
+
+bool TFenetreIp::DialogueOccupe() const { return FenSelIp->Occupe(); }
+
+void TFenetreIp::AfficheEntree(const EntreeTerminal &e) { DessineEntree(*Affiche, e); }
+
+bool TFenetreIp::PremiersReglages() {
   FenSelIp->MontreAdresse(avecAdresse);
   // Sans ChargeReglages : le dialogue montre ce qu'il a tenu en dernier.
   QPointer<TFenetreIp> moi(this);
@@ -167,39 +167,22 @@ void TFenetreIp::btnReglageClick() {
   if (!moi || r != QDialog::Accepted)
     return;
   AppliqueReglages();
-  Relance();
+  Coeur.Relance();
 }
 
-bool TFenetreIp::PrepareEmission(const QString &texte, SorteSomme somme, int limite,
-                                 QByteArray &trame) {
-  const TrameEncadree e = EncadreTrame(DecodeTrame(VersAnsi(texte), RegleCRLF::Garder),
-                                       TrailersChoisis(), somme, limite);
-  if (!e.ok) {
-    ErreurApplication(e.erreur);
+bool TFenetreIp::PrepareEmission(const QString &texte, QByteArray &trame) {
+  if (!Coeur.PrepareEmission(texte, trame))
     return false;
-  }
-  if (e.trame.isEmpty())
-    return false;
-  TraceOctets(e.trame, QStringLiteral("<EMMISSION>"), Couleur::Gris);
-  trame = e.trame;
+  Coeur.TraceEmission(trame);
   return true;
 }
 
-void TFenetreIp::TraceOctets(const QByteArray &octets, const QString &marqueur,
-                             std::uint32_t couleur) {
-  Affiche->Ajoute(EntreeOctets(QString::number(octets.size()) + QLatin1Char(':'), octets, AvecHexa,
-                               AvecChaine, marqueur, couleur));
-}
-
-void TFenetreIp::TraceErreur(int &code) {
-  Affiche->AjouteLigne(QStringLiteral("Erreur : "), Couleur::Vert);
-  Affiche->Insere(QString::number(code), Couleur::Rouge);
-  // Traitée : la socket ne lève rien d'elle-même.
-  code = 0;
+void TFenetreIp::TraceReception(const QByteArray &octets, const QString &marqueur) {
+  Coeur.Trace.Octets(SorteEntree::Reception, octets, marqueur, Couleur::Lime);
 }
 
 TMDIChildIPClient::TMDIChildIPClient(QWidget *parent)
-    : TFenetreIp("MDIChildIPClient", QSize(746, 297), parent) {
+    : TFenetreIp("MDIChildIPClient", QSize(746, 297), EmissionClient, true, parent) {
   Button1 = new QPushButton(QStringLiteral("Markem"), Panel1);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button2 = new QPushButton(QStringLiteral("Ethernet/IP"), Panel1);
@@ -207,10 +190,7 @@ TMDIChildIPClient::TMDIChildIPClient(QWidget *parent)
   Barre->addWidget(Button1);
   Barre->addWidget(Button2);
 
-  Client = new QTcpSocket(this);
-  Client->setObjectName(QStringLiteral("Client"));
-  // Un terminal de banc joint l'équipement lui-même, jamais un mandataire.
-  Client->setProxy(QNetworkProxy::NoProxy);
+  Client = SocketDirecte<QTcpSocket>(this, "Client");
   Client->setReadBufferSize(TailleLectureMax);
 
   connect(Button1, &QPushButton::clicked, this, &TMDIChildIPClient::Button1Click);
@@ -223,6 +203,7 @@ TMDIChildIPClient::TMDIChildIPClient(QWidget *parent)
   connect(Client, &QTcpSocket::errorOccurred, this, &TMDIChildIPClient::ErreurQt);
 
   FormCreate();
+  IP1 = IP2 = IP3 = IP4 = 0;
   Timer1->start();
 }
 
@@ -232,42 +213,14 @@ TMDIChildIPClient::~TMDIChildIPClient() {
   Client->abort();
 }
 
-void TMDIChildIPClient::FormCreate() {
-  Etape = EtapeClient::Creee;
-  static_cast<ReglagesIp &>(*this) = ReglagesIp();
-  IP1 = IP2 = IP3 = IP4 = 0;
-}
-
-void TMDIChildIPClient::Timer1Timer() {
-  btnEcrire->setEnabled(true);
-  switch (Etape) {
-  case EtapeClient::Creee:
-    Etape = EtapeClient::Reglages;
-    break;
-  case EtapeClient::Reglages: {
-    // Le dialogue sert une fenêtre à la fois : s'il est ouvert pour une
-    // autre, on attend qu'il se ferme.
-    if (FenSelIp->Occupe())
-      break;
-    Etape = EtapeClient::PremierDialogue;
-    if (PremiersReglages(true))
-      Etape = EtapeClient::Connexion;
-    break;
+void TMDIChildIPClient::OuvreLien() {
+  if (Client->state() != QAbstractSocket::UnconnectedState) {
+    // Ce que la socket tient encore part d'abord, sans attendre.
+    Client->flush();
+    Client->abort();
   }
-  case EtapeClient::Connexion:
-    Etape = EtapeClient::EnMarche;
-    if (Client->state() != QAbstractSocket::UnconnectedState) {
-      // Ce que la socket tient encore part d'abord, sans attendre.
-      Client->flush();
-      Client->abort();
-    }
-    EnvoiEnAttente = false;
-    Client->connectToHost(Adresse(), quint16(Port));
-    break;
-  case EtapeClient::PremierDialogue:
-  case EtapeClient::EnMarche:
-    break;
-  }
+  Envoi.Oublie();
+  Client->connectToHost(Adresse(), quint16(Coeur.Port));
 }
 
 QString TMDIChildIPClient::Adresse() const {
@@ -279,8 +232,8 @@ void TMDIChildIPClient::AppliqueReglages() {
   IP2 = FenSelIp->SelIP2->value();
   IP3 = FenSelIp->SelIP3->value();
   IP4 = FenSelIp->SelIP4->value();
-  FenSelIp->LitReglages(*this);
-  setWindowTitle(QStringLiteral("Client TCP/IP ouvert sur %1: %2").arg(Adresse()).arg(Port));
+  FenSelIp->LitReglages(Coeur);
+  setWindowTitle(QStringLiteral("Client TCP/IP ouvert sur %1: %2").arg(Adresse()).arg(Coeur.Port));
 }
 
 void TMDIChildIPClient::ChargeReglages() {
@@ -289,14 +242,12 @@ void TMDIChildIPClient::ChargeReglages() {
   FenSelIp->SelIP2->setValue(IP2);
   FenSelIp->SelIP3->setValue(IP3);
   FenSelIp->SelIP4->setValue(IP4);
-  FenSelIp->EcritReglages(*this);
+  FenSelIp->EcritReglages(Coeur);
 }
-
-void TMDIChildIPClient::Relance() { Etape = EtapeClient::Connexion; }
 
 void TMDIChildIPClient::btnEcrireClick() {
   QByteArray trame;
-  if (!PrepareEmission(eEcritText->text(), SorteSomme::ComplementDeux, 0, trame))
+  if (!PrepareEmission(eEcritText->text(), trame))
     return;
   // Sans connexion la socket n'envoie rien et ne dit rien.
   if (Client->state() != QAbstractSocket::ConnectedState)
@@ -331,42 +282,31 @@ void TMDIChildIPClient::EtatChange(QAbstractSocket::SocketState etat) {
 }
 
 void TMDIChildIPClient::ClientConnecting() {
-  Affiche->AjouteLigne(QStringLiteral("Connexion en cours..."), Couleur::Vert);
+  Coeur.TraceEvenement(TexteTerminal::ConnexionEnCours);
 }
 
 void TMDIChildIPClient::ClientConnect() {
-  Affiche->AjouteLigne(QStringLiteral("Connexion OK"), Couleur::Vert);
+  Coeur.TraceEvenement(TexteTerminal::ConnexionOk);
   // Comme la socket du système : prête à envoyer dès la connexion.
   ClientWrite();
 }
 
-void TMDIChildIPClient::ClientDisconnect() {
-  Affiche->AjouteLigne(QStringLiteral("Deconnxion"), Couleur::Vert);
-}
+void TMDIChildIPClient::ClientDisconnect() { Coeur.TraceEvenement(TexteTerminal::Deconnexion); }
 
 void TMDIChildIPClient::ClientRead() {
   const qint64 n = Client->bytesAvailable();
   if (n <= 0)
     return;
-  TraceOctets(Client->read(n), QStringLiteral("<OK>"), Couleur::Lime);
+  TraceReception(Client->read(n), TexteTerminal::ReceptionOk);
 }
 
 void TMDIChildIPClient::OctetsEcrits() {
   // Prête à nouveau seulement quand un envoi n'était pas parti d'un coup.
-  if (Client->bytesToWrite() > 0) {
-    EnvoiEnAttente = true;
-    return;
-  }
-  if (EnvoiEnAttente) {
-    EnvoiEnAttente = false;
+  if (Envoi.Ecrit(Client->bytesToWrite()))
     ClientWrite();
-  }
 }
 
-void TMDIChildIPClient::ClientWrite() {
-  Affiche->AjouteLigne(QStringLiteral("Ecriture :") + QString::number(Client->bytesAvailable()),
-                       Couleur::Vert);
-}
+void TMDIChildIPClient::ClientWrite() { Coeur.TraceEcriture(Client->bytesAvailable()); }
 
 void TMDIChildIPClient::ErreurQt(QAbstractSocket::SocketError erreur) {
   // La fin de connexion par le pair n'est pas une erreur du système : seule
@@ -377,4 +317,4 @@ void TMDIChildIPClient::ErreurQt(QAbstractSocket::SocketError erreur) {
   ClientError(code);
 }
 
-void TMDIChildIPClient::ClientError(int &code) { TraceErreur(code); }
+void TMDIChildIPClient::ClientError(int &code) { Coeur.TraceErreur(code); }

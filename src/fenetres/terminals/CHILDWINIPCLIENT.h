@@ -1,10 +1,13 @@
 #pragma once
 // Fenêtre terminal client TCP : une connexion vers une adresse IPv4 et un
 // port, menée par les événements de sa socket et par sa minuterie.
+#include "CoeurTcp.h"
+#include "FenetreTerminal.h"
 #include "USelIp.h"
 #include "VueTrace.h"
 
 #include <QAbstractSocket>
+#include <QNetworkProxy>
 #include <QWidget>
 
 class QFrame;
@@ -12,7 +15,6 @@ class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTcpSocket;
-class QTimer;
 class QToolButton;
 
 // Code d'erreur système (errno) d'une erreur de socket Qt ; jamais 0. Qt ne
@@ -24,6 +26,15 @@ int CodeErreurSocket(QAbstractSocket::SocketError erreur, const QString &texte);
 // double pile est rendue sans son préfixe ::ffff:).
 QString AdressePair(const QTcpSocket *socket);
 
+// Une socket des fenêtres TCP : un terminal de banc joint l'équipement
+// lui-même, jamais un mandataire.
+template <class Socket> Socket *SocketDirecte(QObject *parent, const char *nom) {
+  auto *s = new Socket(parent);
+  s->setObjectName(QLatin1String(nom));
+  s->setProxy(QNetworkProxy::NoProxy);
+  return s;
+}
+
 // Octets qu'une socket garde au plus avant que la fenêtre ne les lise : une
 // entrée de trace par lecture, et la trace coûte d'autant plus que sa ligne
 // est longue. Environ un segment Ethernet : un flot rapide reste tracé par
@@ -31,17 +42,9 @@ QString AdressePair(const QTcpSocket *socket);
 // qui ralentit le pair, au lieu d'une mémoire tampon sans borne.
 constexpr qint64 TailleLectureMax = 1460;
 
-enum class EtapeClient : qint32 {
-  Creee = 0,           // première minuterie : passe à Reglages
-  Reglages = 1,        // deuxième minuterie : le dialogue s'ouvre
-  PremierDialogue = 2, // premier dialogue ouvert, les minuteries ne font rien
-  Connexion = 5,       // (re)connexion à la minuterie suivante
-  EnMarche = 99        // les événements de la socket mènent la fenêtre
-};
-
 // Ce que les fenêtres TCP, client et serveur, ont en commun : la barre du
 // haut, la trace, la minuterie, leurs réglages et le dialogue partagé.
-class TFenetreIp : public QWidget, public ReglagesIp {
+class TFenetreIp : public TFenetreTerminal, public IVueTcp {
   Q_OBJECT
 public:
   QFrame *Panel1 = nullptr;
@@ -49,31 +52,34 @@ public:
   QToolButton *btnEcrire = nullptr;
   QLineEdit *eEcritText = nullptr;
   TVueTrace *Affiche = nullptr;
-  QTimer *Timer1 = nullptr;
 
-  virtual void Timer1Timer() = 0;
+  // Étapes, réglages et trace de la fenêtre.
+  CoeurTcp Coeur;
+
+  void Timer1Timer() override;
+  void FormClose() override;
   virtual void btnEcrireClick() = 0;
   virtual void AppliqueReglages() = 0;
   virtual void ChargeReglages() = 0;
   void btnReglageClick();
 
 protected:
-  TFenetreIp(const char *nom, QSize taille, QWidget *parent);
-  void closeEvent(QCloseEvent *e) override;
-  void FormClose();
-  void Ferme();
-  // Accepté : la minuterie suivante rouvre le lien.
-  virtual void Relance() = 0;
-  // Premier dialogue, sans chargement depuis la fenêtre. Vrai s'il est
-  // accepté (réglages appliqués) ; faux s'il est refusé, la fenêtre alors
-  // fermée, ou si elle a disparu pendant le dialogue : ne plus la toucher.
-  bool PremiersReglages(bool avecAdresse);
-  // Décode le texte (CR et LF gardés), ajoute les trailers et trace
-  // l'émission. Faux quand il n'y a rien à envoyer.
-  bool PrepareEmission(const QString &texte, SorteSomme somme, int limite, QByteArray &trame);
-  void TraceOctets(const QByteArray &octets, const QString &marqueur, std::uint32_t couleur);
-  void TraceErreur(int &code);
+  TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle, bool avecAdresse,
+             QWidget *parent);
+  // Remet la fenêtre dans l'état d'une fenêtre qui vient d'être créée.
+  void FormCreate();
+  bool DialogueOccupe() const override;
+  // Premier dialogue, sans chargement depuis la fenêtre.
+  bool PremiersReglages() override;
+  void AfficheEntree(const EntreeTerminal &e) override;
+  // Décode le texte, ajoute les trailers et trace l'émission. Faux quand il
+  // n'y a rien à envoyer.
+  bool PrepareEmission(const QString &texte, QByteArray &trame);
+  void TraceReception(const QByteArray &octets, const QString &marqueur);
   QHBoxLayout *Barre = nullptr; // les composants propres à chaque fenêtre s'y ajoutent
+
+private:
+  const bool avecAdresse;
 };
 
 class TMDIChildIPClient : public TFenetreIp {
@@ -86,13 +92,11 @@ public:
   QPushButton *Button2 = nullptr; // "Ethernet/IP"
   QTcpSocket *Client = nullptr;
 
-  EtapeClient Etape = EtapeClient::Creee;
   int IP1 = 0;
   int IP2 = 0;
   int IP3 = 0;
   int IP4 = 0;
 
-  void Timer1Timer() override;
   void btnEcrireClick() override;
   void Button1Click(); // constructeur Markem
   void Button2Click(); // constructeur EtherNet/IP
@@ -109,13 +113,11 @@ public:
   void ClientError(int &code);
 
 protected:
-  void Relance() override;
+  void OuvreLien() override;
 
 private:
-  void FormCreate();
   void EtatChange(QAbstractSocket::SocketState etat);
   void OctetsEcrits();
   void ErreurQt(QAbstractSocket::SocketError erreur);
-  // Un envoi a dû attendre la socket : l'événement d'écriture suivra.
-  bool EnvoiEnAttente = false;
+  SuiviEnvoi Envoi;
 };

@@ -47,7 +47,7 @@ QString TexteErreurEcoute(int code, const QString &api) {
 }
 
 TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent)
-    : TFenetreIp("MDIChildIPServeur", QSize(450, 297), parent) {
+    : TFenetreIp("MDIChildIPServeur", QSize(450, 297), EmissionServeur, false, parent) {
   Label1 = new QLabel(QStringLiteral("A"), Panel1);
   Label1->setObjectName(QStringLiteral("Label1"));
   QFont fa(QStringLiteral("Arial"));
@@ -64,9 +64,7 @@ TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent)
   Barre->addWidget(Label1);
   Barre->addWidget(Liste);
 
-  Serveur = new QTcpServer(this);
-  Serveur->setObjectName(QStringLiteral("Serveur"));
-  Serveur->setProxy(QNetworkProxy::NoProxy);
+  Serveur = SocketDirecte<QTcpServer>(this, "Serveur");
   // Des clients nombreux qui arrivent ensemble ne doivent pas être refusés
   // par une file d'attente du système trop courte.
   Serveur->setListenBacklogSize(SOMAXCONN);
@@ -86,54 +84,27 @@ TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent)
   connect(Reprise, &QTimer::timeout, this, &TMDIChildIPServeur::ReprendAcceptation);
 
   FormCreate();
+  ListeChangee = false;
   Timer1->start();
 }
 
 TMDIChildIPServeur::~TMDIChildIPServeur() { FermeServeur(); }
 
-void TMDIChildIPServeur::FormCreate() {
-  Etape = EtapeServeur::Creee;
-  static_cast<ReglagesIp &>(*this) = ReglagesIp();
-  ListeChangee = false;
+void TMDIChildIPServeur::OuvreLien() {
+  ListeChangee = true;
+  Ecoute();
 }
 
-void TMDIChildIPServeur::Timer1Timer() {
-  btnEcrire->setEnabled(true);
-  switch (Etape) {
-  case EtapeServeur::Creee:
-    Etape = EtapeServeur::Reglages;
-    break;
-  case EtapeServeur::Reglages: {
-    // Le dialogue sert une fenêtre à la fois : s'il est ouvert pour une
-    // autre, on attend qu'il se ferme.
-    if (FenSelIp->Occupe())
-      break;
-    Etape = EtapeServeur::PremierDialogue;
-    if (PremiersReglages(false))
-      Etape = EtapeServeur::Ecoute;
-    break;
-  }
-  case EtapeServeur::Ecoute:
-    // En marche avant l'écoute : une boîte d'erreur ouverte ici laisse les
-    // minuteries suivantes sans rien à refaire.
-    Etape = EtapeServeur::EnMarche;
-    ListeChangee = true;
-    Ecoute();
-    break;
-  case EtapeServeur::EnMarche:
-    if (ListeChangee) {
-      RemplitListe();
-      ListeChangee = false;
-    }
-    break;
-  case EtapeServeur::PremierDialogue:
-    break;
+void TMDIChildIPServeur::PasEnMarche() {
+  if (ListeChangee) {
+    RemplitListe();
+    ListeChangee = false;
   }
 }
 
 void TMDIChildIPServeur::Ecoute() {
   FermeServeur();
-  if (Serveur->listen(QHostAddress::Any, quint16(Port))) {
+  if (Serveur->listen(QHostAddress::Any, quint16(Coeur.Port))) {
     ServeurListen();
     return;
   }
@@ -158,13 +129,13 @@ void TMDIChildIPServeur::FermeServeur() {
 }
 
 void TMDIChildIPServeur::AppliqueReglages() {
-  FenSelIp->LitReglages(*this);
-  setWindowTitle(QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(Port));
+  FenSelIp->LitReglages(Coeur);
+  setWindowTitle(QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(Coeur.Port));
 }
 
 void TMDIChildIPServeur::ChargeReglages() {
   FenSelIp->MontreAdresse(false);
-  FenSelIp->EcritReglages(*this);
+  FenSelIp->EcritReglages(Coeur);
 }
 
 void TMDIChildIPServeur::RemplitListe() {
@@ -176,9 +147,8 @@ void TMDIChildIPServeur::RemplitListe() {
   Liste->setCurrentIndex(-1);
 }
 
-void TMDIChildIPServeur::Relance() { Etape = EtapeServeur::Ecoute; }
-
 void TMDIChildIPServeur::btnEcrireClick() {
+  // Textes du système, "connection" compris : gardés tels quels exprès.
   if (Connexions.isEmpty()) {
     MessageSimple(QStringLiteral("Il n'y a pas de connection active"));
     return;
@@ -198,19 +168,11 @@ void TMDIChildIPServeur::btnEcrireClick() {
     MessageSimple(QStringLiteral("La connection choisie n'existe plus"));
     return;
   }
-  const QByteArray texte = VersAnsi(eEcritText->text().left(255));
-  const QByteArray trame = DecodeTrame(texte, RegleCRLF::Garder);
-  const TrameEncadree e = EncadreTrame(trame, TrailersChoisis(), SorteSomme::ComplementUn, 255);
-  if (!e.ok) {
-    ErreurApplication(e.erreur);
+  QByteArray trame;
+  if (!PrepareEmission(eEcritText->text(), trame))
     return;
-  }
-  if (e.trame.isEmpty())
-    return;
-  Affiche->Ajoute(EntreeOctets(QString::number(e.trame.size()) + QLatin1Char(':'), e.trame,
-                               AvecHexa, AvecChaine, QStringLiteral("<EMMISSION>"), Couleur::Gris));
   if (dest->state() == QAbstractSocket::ConnectedState)
-    dest->write(e.trame);
+    dest->write(trame);
 }
 
 TMDIChildIPServeur::Connexion *TMDIChildIPServeur::Trouve(const QTcpSocket *Socket) {
@@ -251,14 +213,14 @@ void TMDIChildIPServeur::NouvellesConnexions() {
   if (Acceptation.EnCours()) {
     Acceptation.Fin();
     Planifie([this] {
-      Affiche->AjouteLigne(QStringLiteral("Acceptation des clients reprise"), Couleur::Vert);
+      Coeur.Trace.Evenement(QStringLiteral("Acceptation des clients reprise"), Couleur::Vert);
     });
   }
   while (QTcpSocket *s = Serveur->nextPendingConnection()) {
     s->setReadBufferSize(TailleLectureMax);
     // La connexion est dans la liste du serveur dès son acceptation ; ses
     // lignes suivent dans l'ordre des événements.
-    Connexions.append({s, AdresseOuInconnue(AdressePair(s)), ProchainNumero++, false});
+    Connexions.append({s, AdresseOuInconnue(AdressePair(s)), ProchainNumero++, {}});
     connect(s, &QTcpSocket::readyRead, this, [this, s] {
       // Comme la socket du système : pas de nouvel avis de lecture tant que
       // le précédent n'est pas traité.
@@ -286,24 +248,21 @@ void TMDIChildIPServeur::NouvellesConnexions() {
 }
 
 void TMDIChildIPServeur::ServeurListen() {
-  Affiche->AjouteLigne(QStringLiteral("Serveur en écoute..."), Couleur::Vert);
+  Coeur.TraceEvenement(TexteTerminal::EnEcoute);
   ListeChangee = true;
 }
 
 void TMDIChildIPServeur::ServeurClientConnect(QTcpSocket *Socket) {
-  Affiche->AjouteLigne(QStringLiteral("Connexion client :"), Couleur::Vert);
-  Affiche->Insere(AdresseDe(Socket), Couleur::Lime);
+  Coeur.TraceEvenement(TexteTerminal::ConnexionClient, AdresseDe(Socket));
   ListeChangee = true;
 }
 
 void TMDIChildIPServeur::ServeurAccept(QTcpSocket *Socket) {
-  Affiche->AjouteLigne(QStringLiteral("Connexion acceptée :"), Couleur::Vert);
-  Affiche->Insere(AdresseDe(Socket), Couleur::Lime);
+  Coeur.TraceEvenement(TexteTerminal::ConnexionAcceptee, AdresseDe(Socket));
 }
 
 void TMDIChildIPServeur::ServeurClientDisconnect(QTcpSocket *Socket) {
-  Affiche->AjouteLigne(QStringLiteral("Déconnexion client :"), Couleur::Vert);
-  Affiche->Insere(AdresseDe(Socket), Couleur::Lime);
+  Coeur.TraceEvenement(TexteTerminal::DeconnexionClient, AdresseDe(Socket));
   ListeChangee = true;
   // La connexion quitte la liste juste après son événement de départ.
   for (qsizetype i = 0; i < Connexions.size(); ++i)
@@ -319,30 +278,19 @@ void TMDIChildIPServeur::ServeurClientRead(QTcpSocket *Socket) {
   const qint64 n = Socket->bytesAvailable();
   if (n <= 0)
     return;
-  const QByteArray recu = Socket->read(n);
-  Affiche->Ajoute(
-      EntreeOctets(QString::number(recu.size()) + QLatin1Char(':'), recu, AvecHexa, AvecChaine,
-                   QStringLiteral("<DE ") + AdresseDe(Socket) + QLatin1Char('>'), Couleur::Lime));
+  TraceReception(Socket->read(n), QStringLiteral("<DE ") + AdresseDe(Socket) + QLatin1Char('>'));
 }
 
 void TMDIChildIPServeur::OctetsEcrits(QTcpSocket *Socket) {
   Connexion *c = Trouve(Socket);
   if (!c)
     return;
-  if (Socket->bytesToWrite() > 0) {
-    c->EnvoiEnAttente = true;
-    return;
-  }
-  if (c->EnvoiEnAttente) {
-    c->EnvoiEnAttente = false;
+  if (c->Envoi.Ecrit(Socket->bytesToWrite()))
     ServeurClientWrite(Socket);
-  }
 }
 
 void TMDIChildIPServeur::ServeurClientWrite(QTcpSocket *Socket) {
-  Affiche->AjouteLigne(QStringLiteral("Ecriture :") + QString::number(Socket->bytesAvailable()) +
-                           QStringLiteral(" de ") + AdresseDe(Socket),
-                       Couleur::Vert);
+  Coeur.TraceEcriture(Socket->bytesAvailable(), QStringLiteral(" de ") + AdresseDe(Socket));
 }
 
 void TMDIChildIPServeur::ErreurQt(QTcpSocket *Socket, QAbstractSocket::SocketError erreur) {
@@ -353,7 +301,7 @@ void TMDIChildIPServeur::ErreurQt(QTcpSocket *Socket, QAbstractSocket::SocketErr
   ServeurClientError(Socket, code);
 }
 
-void TMDIChildIPServeur::ServeurClientError(QTcpSocket *, int &code) { TraceErreur(code); }
+void TMDIChildIPServeur::ServeurClientError(QTcpSocket *, int &code) { Coeur.TraceErreur(code); }
 
 void TMDIChildIPServeur::ServeurAcceptError(QAbstractSocket::SocketError erreur) {
   if (AccepteCeTour) {
@@ -366,9 +314,9 @@ void TMDIChildIPServeur::ServeurAcceptError(QAbstractSocket::SocketError erreur)
   const int code = CodeErreurSocket(erreur, Serveur->errorString());
   if (Acceptation.Erreur(code))
     Planifie([this, code] {
-      Affiche->AjouteLigne(QStringLiteral("Erreur : "), Couleur::Vert);
-      Affiche->Insere(QString::number(code), Couleur::Rouge);
-      Affiche->Insere(TexteErreurAcceptation(code), Couleur::Rouge);
+      Coeur.Trace.Evenement(TexteTerminal::Erreur, Couleur::Vert,
+                            {{QString::number(code), Couleur::Rouge},
+                             {TexteErreurAcceptation(code), Couleur::Rouge}});
     });
   // Tant que la cause dure, chaque reprise échoue de nouveau et revient ici.
   Reprise->start(Acceptation.DelaiMs());

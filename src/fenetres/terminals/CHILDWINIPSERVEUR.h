@@ -19,14 +19,6 @@ QString ApiEcoute(QAbstractSocket::SocketError erreur);
 // "Erreur socket : <texte du système> (<errno>), avec l'API '<appel>'"
 QString TexteErreurEcoute(int code, const QString &api);
 
-enum class EtapeServeur : qint32 {
-  Creee = 0,
-  Reglages = 1,
-  PremierDialogue = 2,
-  Ecoute = 5,   // (re)mise en écoute à la minuterie suivante
-  EnMarche = 10 // la liste des clients est refaite après chaque arrivée ou départ
-};
-
 class TMDIChildIPServeur : public TFenetreIp {
   Q_OBJECT
 public:
@@ -39,7 +31,6 @@ public:
   QTimer *Evenements = nullptr; // trace les événements en attente, par tranches
   QTimer *Reprise = nullptr;    // reprend l'acceptation suspendue par une erreur
 
-  EtapeServeur Etape = EtapeServeur::Creee;
   bool ListeChangee = false;
 
   // Une connexion tenue par le serveur ; l'adresse est gardée dès l'arrivée,
@@ -47,13 +38,12 @@ public:
   struct Connexion {
     QTcpSocket *Socket = nullptr;
     QString Adresse;
-    quint64 Numero = 0;          // identifie l'entrée de Liste qui la désigne
-    bool EnvoiEnAttente = false; // un envoi n'est pas parti d'un coup
+    quint64 Numero = 0; // identifie l'entrée de Liste qui la désigne
+    SuiviEnvoi Envoi;
   };
   // Dans l'ordre d'arrivée, comme la liste du serveur.
   QList<Connexion> Connexions;
 
-  void Timer1Timer() override;
   void btnEcrireClick() override;
   void AppliqueReglages() override;
   void ChargeReglages() override;
@@ -69,10 +59,10 @@ public:
   void ServeurAcceptError(QAbstractSocket::SocketError erreur);
 
 protected:
-  void Relance() override;
+  void OuvreLien() override;
+  void PasEnMarche() override;
 
 private:
-  void FormCreate();
   void Ecoute();
   void FermeServeur();
   void NouvellesConnexions();

@@ -26,45 +26,6 @@
 
 TFenSelCom *FenSelCom = nullptr;
 
-// --- Groupe radio -----------------------------------------------------------
-
-TGroupeRadio::TGroupeRadio(const QString &nom, const QString &titre, const QStringList &items_,
-                           int colonnes, QWidget *parent)
-    : QGroupBox(titre, parent), items(items_) {
-  setObjectName(nom);
-  groupe = new QButtonGroup(this);
-  grille = new QGridLayout(this);
-  grille->setContentsMargins(4, 0, 4, 1);
-  grille->setHorizontalSpacing(4);
-  grille->setVerticalSpacing(0);
-  const int lignes = (int(items.size()) + colonnes - 1) / colonnes;
-  for (int i = 0; i < items.size(); ++i) {
-    auto *b = new QRadioButton(items[i], this);
-    b->setObjectName(nom + QLatin1Char('_') + QString::number(i));
-    // Le dialogue est de taille fixe : lignes serrées.
-    b->setFixedHeight(15);
-    groupe->addButton(b, i);
-    // Rangés par colonnes, comme une liste qui se lit de haut en bas.
-    grille->addWidget(b, i % lignes, i / lignes);
-  }
-}
-
-int TGroupeRadio::ItemIndex() const { return groupe->checkedId(); }
-
-void TGroupeRadio::FixeItemIndex(int index) {
-  if (QAbstractButton *b = groupe->button(index))
-    b->setChecked(true);
-}
-
-QString TGroupeRadio::TexteChoisi() const {
-  const int i = ItemIndex();
-  return i >= 0 ? items[i] : QString();
-}
-
-QRadioButton *TGroupeRadio::Bouton(int index) const {
-  return qobject_cast<QRadioButton *>(groupe->button(index));
-}
-
 // --- Découverte des ports -----------------------------------------------------
 
 QList<PortDecouvert> PortsDeLaMachine() {
@@ -113,22 +74,6 @@ QString Infobulle(const PortDecouvert &p) {
   return l.join(QLatin1Char('\n'));
 }
 
-QSpinBox *Champ(const char *nom, int min, int max, int valeur, QWidget *parent) {
-  auto *s = new QSpinBox(parent);
-  s->setObjectName(QLatin1String(nom));
-  s->setRange(min, max);
-  s->setValue(valeur);
-  s->setMinimumHeight(18);
-  return s;
-}
-
-QCheckBox *Case(const char *nom, const QString &texte, bool cochee, QWidget *parent) {
-  auto *c = new QCheckBox(texte, parent);
-  c->setObjectName(QLatin1String(nom));
-  c->setChecked(cochee);
-  c->setFixedHeight(16);
-  return c;
-}
 } // namespace
 
 // --- Dialogue -----------------------------------------------------------------
@@ -175,8 +120,7 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
       1, this);
   SelVitesse->FixeItemIndex(6);
   // Quinze choix sur la hauteur du dialogue.
-  for (int i = 0; i < SelVitesse->Items().size(); ++i)
-    SelVitesse->Bouton(i)->setFixedHeight(14);
+  SelVitesse->Serre(14);
   SelLong = new TGroupeRadio(QStringLiteral("SelLong"), QStringLiteral("Longueur"),
                              {QStringLiteral("7 bits"), QStringLiteral("8 bits")}, 1, this);
   SelLong->FixeItemIndex(1);
@@ -187,11 +131,16 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   SelStop = new TGroupeRadio(QStringLiteral("SelStop"), QStringLiteral("Arrêt"),
                              {QStringLiteral("1 stop"), QStringLiteral("2 stops")}, 1, this);
   SelStop->FixeItemIndex(0);
+  // Le dialogue est de taille fixe : lignes serrées.
+  for (TGroupeRadio *g : {SelLong, SelParite, SelStop})
+    g->Serre(15);
 
   GroupeTimeOuts = new QGroupBox(QStringLiteral("Time outs"), this);
   GroupeTimeOuts->setObjectName(QStringLiteral("GroupeTimeOuts"));
-  SelTimeOut = Champ("SelTimeOut", INT_MIN, INT_MAX, 1000, GroupeTimeOuts);
-  SelTimeOutCar = Champ("SelTimeOutCar", INT_MIN, INT_MAX, 0, GroupeTimeOuts);
+  SelTimeOut = Fabrique::Champ(GroupeTimeOuts, "SelTimeOut", INT_MIN, INT_MAX, 1000);
+  SelTimeOutCar = Fabrique::Champ(GroupeTimeOuts, "SelTimeOutCar", INT_MIN, INT_MAX, 0);
+  SelTimeOut->setMinimumHeight(18);
+  SelTimeOutCar->setMinimumHeight(18);
   {
     auto *g = new QGridLayout(GroupeTimeOuts);
     g->setContentsMargins(4, 2, 4, 2);
@@ -202,72 +151,7 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
     g->addWidget(SelTimeOutCar, 1, 1);
   }
 
-  GroupeCapture = new QGroupBox(QStringLiteral("Mode de capture"), this);
-  GroupeCapture->setObjectName(QStringLiteral("GroupeCapture"));
-  SelSurLong = new QRadioButton(QStringLiteral("Sur longueur :"), GroupeCapture);
-  SelSurLong->setObjectName(QStringLiteral("SelSurLong"));
-  SelSurLong->setChecked(true);
-  SelSurCar = new QRadioButton(QStringLiteral("Sur caractère de stop :"), GroupeCapture);
-  SelSurCar->setObjectName(QStringLiteral("SelSurCar"));
-  SelSurLong->setFixedHeight(16);
-  SelSurCar->setFixedHeight(16);
-  SelLongAttend = Champ("SelLongAttend", 1, 255, 10, GroupeCapture);
-  SelCarFin = new TGroupeRadio(
-      QStringLiteral("SelCarFin"), QStringLiteral("Caractère :"),
-      {QStringLiteral("CR"), QStringLiteral("LF"), QStringLiteral("Autre :")}, 1, GroupeCapture);
-  SelCarFin->FixeItemIndex(0);
-  SelValCarFin = Champ("SelValCarFin", 0, 255, 0, SelCarFin);
-  SelValCarFin->setMinimumHeight(0);
-  SelValCarFin->setFixedHeight(17);
-  SelCarFin->Grille()->addWidget(SelValCarFin, 2, 1);
-  SelSiNonVide =
-      Case("SelSiNonVide", QStringLiteral("Ne commencer une réception que si buffer non vide"),
-           true, GroupeCapture);
-  SelAvecChaine =
-      Case("SelAvecChaine", QStringLiteral("Avec affichage chaine"), true, GroupeCapture);
-  SelAvecHexa =
-      Case("SelAvecHexa", QStringLiteral("Avec affichage hexadécimal"), true, GroupeCapture);
-  {
-    auto *g = new QGridLayout(GroupeCapture);
-    g->setContentsMargins(4, 2, 4, 2);
-    g->setVerticalSpacing(0);
-    g->addWidget(SelSurLong, 0, 0);
-    g->addWidget(SelLongAttend, 0, 1, Qt::AlignLeft);
-    g->addWidget(SelSurCar, 1, 0, Qt::AlignTop);
-    g->addWidget(SelCarFin, 1, 1);
-    g->addWidget(SelSiNonVide, 2, 0, 1, 2);
-    g->addWidget(SelAvecChaine, 3, 0, 1, 2);
-    g->addWidget(SelAvecHexa, 4, 0, 1, 2);
-  }
-
-  GroupeEcriture = new QGroupBox(QStringLiteral("Ecriture"), this);
-  GroupeEcriture->setObjectName(QStringLiteral("GroupeEcriture"));
-  SelAvecDebut =
-      Case("SelAvecDebut", QStringLiteral("Envoyer caractère de début"), false, GroupeEcriture);
-  SelValDebut = Champ("SelValDebut", 0, 255, 2, GroupeEcriture);
-  SelAvecFin =
-      Case("SelAvecFin", QStringLiteral("Envoyer caractère de fin"), false, GroupeEcriture);
-  SelValFin = Champ("SelValFin", 0, 255, 3, GroupeEcriture);
-  SelAvecCRLF = Case("SelAvecCRLF", QStringLiteral("Envoyer CR LF en fin"), false, GroupeEcriture);
-  SelAvecCRC16 =
-      Case("SelAvecCRC16", QStringLiteral("Envoyer CRC16 en fin"), false, GroupeEcriture);
-  SelAvecFFSomme =
-      Case("SelAvecFFSomme", QStringLiteral("Envoyer $FF - Somme() en fin"), false, GroupeEcriture);
-  SelAvecLRC8 =
-      Case("SelAvecLRC8", QStringLiteral("Envoyer LRC8 ASCII en fin"), false, GroupeEcriture);
-  {
-    auto *g = new QGridLayout(GroupeEcriture);
-    g->setContentsMargins(4, 2, 4, 2);
-    g->setVerticalSpacing(0);
-    g->addWidget(SelAvecDebut, 0, 0);
-    g->addWidget(SelValDebut, 0, 1);
-    g->addWidget(SelAvecFin, 1, 0);
-    g->addWidget(SelValFin, 1, 1);
-    g->addWidget(SelAvecCRLF, 2, 0, 1, 2);
-    g->addWidget(SelAvecCRC16, 3, 0, 1, 2);
-    g->addWidget(SelAvecFFSomme, 4, 0, 1, 2);
-    g->addWidget(SelAvecLRC8, 5, 0, 1, 2);
-  }
+  CreeGroupes(this, Forme::Serie);
 
   BitBtn1 =
       new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
@@ -377,15 +261,6 @@ void TFenSelCom::RemplitPorts() {
     if (!bulle.isEmpty())
       SelPort->setItemData(SelPort->count() - 1, bulle, Qt::ToolTipRole);
   }
-}
-
-int TFenSelCom::Nombre(const QSpinBox *champ) {
-  bool ok = false;
-  const int v = champ->cleanText().trimmed().toInt(&ok);
-  const bool sansBornes = champ->minimum() == INT_MIN && champ->maximum() == INT_MAX;
-  if (!ok)
-    return sansBornes ? 0 : champ->minimum();
-  return std::clamp(v, champ->minimum(), champ->maximum());
 }
 
 QString TFenSelCom::PortChoisi() const {

@@ -1,6 +1,8 @@
 #pragma once
 // Dialogue des réglages d'une voie série : une seule instance, partagée par
 // toutes les fenêtres série, qui garde ses valeurs d'un usage au suivant.
+#include "GroupesReglages.h"
+
 #include <QDialog>
 #include <QGroupBox>
 #include <QList>
@@ -8,35 +10,11 @@
 #include <QStringList>
 #include <functional>
 
-class QButtonGroup;
-class QCheckBox;
 class QComboBox;
-class QGridLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-
-// Groupe de boutons radio à choix par position, comme une liste d'items.
-class TGroupeRadio : public QGroupBox {
-  Q_OBJECT
-public:
-  TGroupeRadio(const QString &nom, const QString &titre, const QStringList &items, int colonnes,
-               QWidget *parent = nullptr);
-  QStringList Items() const { return items; }
-  // -1 quand rien n'est choisi.
-  int ItemIndex() const;
-  // Une position hors des items ne change rien.
-  void FixeItemIndex(int index);
-  QString TexteChoisi() const;
-  QRadioButton *Bouton(int index) const;
-  QGridLayout *Grille() const { return grille; }
-
-private:
-  QStringList items;
-  QButtonGroup *groupe = nullptr;
-  QGridLayout *grille = nullptr;
-};
 
 // Ce que le système sait d'un port série trouvé sur la machine.
 struct PortDecouvert {
@@ -48,7 +26,7 @@ struct PortDecouvert {
   quint16 pid = 0;
 };
 
-class TFenSelCom : public QDialog {
+class TFenSelCom : public QDialog, public GroupesReglages {
   Q_OBJECT
 public:
   explicit TFenSelCom(QWidget *parent = nullptr);
@@ -67,24 +45,6 @@ public:
   QGroupBox *GroupeTimeOuts = nullptr;
   QSpinBox *SelTimeOut = nullptr;
   QSpinBox *SelTimeOutCar = nullptr;
-  QGroupBox *GroupeCapture = nullptr;
-  QRadioButton *SelSurLong = nullptr;
-  QRadioButton *SelSurCar = nullptr;
-  QSpinBox *SelLongAttend = nullptr;
-  TGroupeRadio *SelCarFin = nullptr;
-  QSpinBox *SelValCarFin = nullptr;
-  QCheckBox *SelSiNonVide = nullptr;
-  QCheckBox *SelAvecChaine = nullptr;
-  QCheckBox *SelAvecHexa = nullptr;
-  QGroupBox *GroupeEcriture = nullptr;
-  QCheckBox *SelAvecDebut = nullptr;
-  QSpinBox *SelValDebut = nullptr;
-  QCheckBox *SelAvecFin = nullptr;
-  QSpinBox *SelValFin = nullptr;
-  QCheckBox *SelAvecCRLF = nullptr;
-  QCheckBox *SelAvecCRC16 = nullptr;
-  QCheckBox *SelAvecFFSomme = nullptr;
-  QCheckBox *SelAvecLRC8 = nullptr;
   QPushButton *BitBtn1 = nullptr;
   QPushButton *BitBtn2 = nullptr;
 
@@ -98,7 +58,7 @@ public:
 
   // Valeur d'un champ numérique telle que le texte la donne : un texte qui
   // n'est pas un entier vaut la borne basse (0 pour un champ sans bornes).
-  static int Nombre(const QSpinBox *champ);
+  static int Nombre(const QSpinBox *champ) { return Fabrique::Nombre(champ); }
 
   // Nom du port choisi ou tapé, jusqu'au premier espace, lien suivi jusqu'au
   // périphérique ; vide sans choix.

@@ -104,6 +104,8 @@ bool OuvreVoie(int voie) {
   DiagnosticOuverture diag;
   std::unique_ptr<PortSerie> port = Plateforme().Ouvre(v.NomPort, diag);
   if (!port) {
+    // Les messages du pilote sont ceux que les utilisateurs connaissent,
+    // orthographe comprise ("acces", "icone") : gardés tels quels exprès.
     ErreurVoie(QStringLiteral("Erreur d'acces à la voie ") + v.NomPort + CR +
                QStringLiteral("Vérifiez l'existence de la voie dans l'icone") + CR +
                QStringLiteral("système du panneau de configuration.") + CR +
@@ -184,7 +186,15 @@ void FermeVoie(int voie) {
 
 bool LitEtatVoie(int voie) {
   PortSerie *p = PortDe(voie);
-  return p && p->LitEtat(Voies[voie].ComStat);
+  if (!p)
+    return false;
+  if (p->LitEtat(Voies[voie].ComStat))
+    return true;
+  // Une ligne perdue alors que rien n'était en cours : sans cette boîte,
+  // l'utilisateur ne l'apprendrait qu'au prochain envoi.
+  ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+             QStringLiteral(" de lecture CLEARCOMMERROR sur ") + Voies[voie].NomPort);
+  return false;
 }
 
 std::uint32_t NbEnAttente(int voie) { return Voies[voie].ComStat.NbEntree; }

@@ -386,6 +386,16 @@ bool PortFileEntree::Purge() {
 
 bool PortFileEntree::LitEtat(EtatFiles &e) {
   std::lock_guard<std::mutex> g(verrou);
+  // Disparu sans rien en cours : personne d'autre ne le dirait avant le
+  // prochain échange. La lecture de l'état le dit, une fois ; la file reste
+  // lisible ensuite.
+  if (Disparu() && !erreurSignalee && op.issue != Issue::EnCours) {
+    erreurSignalee = true;
+    e.NbEntree = std::uint32_t(taille);
+    e.NbSortie = 0;
+    FixeDerniereErreur(erreurPeripherique);
+    return false;
+  }
   e.NbEntree = std::uint32_t(taille);
   e.NbSortie = EcritureEnAttente() ? std::uint32_t(op.sortie.size() - op.envoyes) : 0;
   return true;

@@ -43,21 +43,6 @@ struct Trailers {
   bool AvecFFSomme = false;
 };
 
-// Les trailers choisis par une fenêtre : ses champs de réglage portent les
-// mêmes noms dans toutes les sortes de fenêtres.
-template <class Reglages> Trailers TrailersDe(const Reglages &r) {
-  Trailers t;
-  t.AvecDebut = r.AvecDebut;
-  t.ValDebut = r.ValDebut;
-  t.AvecFin = r.AvecFin;
-  t.ValFin = r.ValFin;
-  t.AvecLRC8 = r.AvecLRC8;
-  t.AvecCRLF = r.AvecCRLF;
-  t.AvecCRC16 = r.AvecCRC16;
-  t.AvecFFSomme = r.AvecFFSomme;
-  return t;
-}
-
 struct TrameEncadree {
   bool ok = true;
   QByteArray trame;

@@ -1,0 +1,214 @@
+#include "GroupesReglages.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <algorithm>
+#include <climits>
+
+// --- Fabrique ---------------------------------------------------------------------
+
+QSpinBox *Fabrique::Champ(QWidget *parent, const char *nom, int min, int max, int valeur) {
+  auto *s = new QSpinBox(parent);
+  s->setObjectName(QLatin1String(nom));
+  s->setRange(min, max);
+  s->setValue(valeur);
+  return s;
+}
+
+QCheckBox *Fabrique::Case(QWidget *parent, const char *nom, const QString &texte, bool cochee) {
+  auto *c = new QCheckBox(texte, parent);
+  c->setObjectName(QLatin1String(nom));
+  c->setChecked(cochee);
+  return c;
+}
+
+QRadioButton *Fabrique::Radio(QWidget *parent, const char *nom, const QString &texte) {
+  auto *r = new QRadioButton(texte, parent);
+  r->setObjectName(QLatin1String(nom));
+  return r;
+}
+
+int Fabrique::Nombre(const QSpinBox *champ) {
+  bool ok = false;
+  const int v = champ->cleanText().trimmed().toInt(&ok);
+  const bool sansBornes = champ->minimum() == INT_MIN && champ->maximum() == INT_MAX;
+  if (!ok)
+    return sansBornes ? 0 : champ->minimum();
+  return std::clamp(v, champ->minimum(), champ->maximum());
+}
+
+// --- Groupe radio -------------------------------------------------------------------
+
+TGroupeRadio::TGroupeRadio(const QString &nom, const QString &titre, const QStringList &items_,
+                           int colonnes, QWidget *parent)
+    : QGroupBox(titre, parent), items(items_) {
+  setObjectName(nom);
+  groupe = new QButtonGroup(this);
+  grille = new QGridLayout(this);
+  const int lignes = (int(items.size()) + colonnes - 1) / colonnes;
+  for (int i = 0; i < items.size(); ++i) {
+    auto *b = new QRadioButton(items[i], this);
+    b->setObjectName(nom + QLatin1Char('_') + QString::number(i));
+    groupe->addButton(b, i);
+    // Rangés par colonnes, comme une liste qui se lit de haut en bas.
+    grille->addWidget(b, i % lignes, i / lignes);
+  }
+}
+
+void TGroupeRadio::Serre(int hauteur) {
+  grille->setContentsMargins(4, 0, 4, 1);
+  grille->setHorizontalSpacing(4);
+  grille->setVerticalSpacing(0);
+  for (QAbstractButton *b : groupe->buttons())
+    b->setFixedHeight(hauteur);
+}
+
+int TGroupeRadio::ItemIndex() const { return groupe->checkedId(); }
+
+void TGroupeRadio::FixeItemIndex(int index) {
+  if (QAbstractButton *b = groupe->button(index))
+    b->setChecked(true);
+}
+
+QString TGroupeRadio::TexteChoisi() const {
+  const int i = ItemIndex();
+  return i >= 0 ? items[i] : QString();
+}
+
+QRadioButton *TGroupeRadio::Bouton(int index) const {
+  return qobject_cast<QRadioButton *>(groupe->button(index));
+}
+
+// --- Groupes de réglages ------------------------------------------------------------
+
+void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
+  forme = f;
+  using namespace Fabrique;
+  const bool serie = forme == Forme::Serie;
+  // Les libellés sont ceux du système ("chaine" sans accent, "Ecriture") :
+  // gardés tels quels exprès.
+
+  GroupeCapture = new QGroupBox(QStringLiteral("Mode de capture"), dialogue);
+  GroupeCapture->setObjectName(QStringLiteral("GroupeCapture"));
+  SelSurLong = Radio(GroupeCapture, "SelSurLong", QStringLiteral("Sur longueur :"));
+  SelSurLong->setChecked(true);
+  SelSurCar = Radio(GroupeCapture, "SelSurCar", QStringLiteral("Sur caractère de stop :"));
+  SelLongAttend = Champ(GroupeCapture, "SelLongAttend", 1, 255, 10);
+  SelCarFin = new TGroupeRadio(
+      QStringLiteral("SelCarFin"), QStringLiteral("Caractère :"),
+      {QStringLiteral("CR"), QStringLiteral("LF"), QStringLiteral("Autre :")}, 1, GroupeCapture);
+  SelCarFin->FixeItemIndex(0);
+  SelValCarFin = Champ(SelCarFin, "SelValCarFin", 0, 255, 0);
+  SelCarFin->Grille()->addWidget(SelValCarFin, 2, 1);
+  if (serie)
+    SelSiNonVide = Case(GroupeCapture, "SelSiNonVide",
+                        QStringLiteral("Ne commencer une réception que si buffer non vide"), true);
+  // L'affichage : dans le groupe pour la série, sous lui pour les fenêtres TCP.
+  QWidget *affichage = serie ? GroupeCapture : dialogue;
+  SelAvecChaine = Case(affichage, "SelAvecChaine", QStringLiteral("Avec affichage chaine"), true);
+  SelAvecHexa = Case(affichage, "SelAvecHexa", QStringLiteral("Avec affichage hexadécimal"), true);
+  auto *gCap = new QGridLayout(GroupeCapture);
+  gCap->addWidget(SelSurLong, 0, 0);
+  if (serie) {
+    gCap->setContentsMargins(4, 2, 4, 2);
+    gCap->setVerticalSpacing(0);
+    gCap->addWidget(SelLongAttend, 0, 1, Qt::AlignLeft);
+    gCap->addWidget(SelSurCar, 1, 0, Qt::AlignTop);
+    gCap->addWidget(SelCarFin, 1, 1);
+    gCap->addWidget(SelSiNonVide, 2, 0, 1, 2);
+    gCap->addWidget(SelAvecChaine, 3, 0, 1, 2);
+    gCap->addWidget(SelAvecHexa, 4, 0, 1, 2);
+  } else {
+    gCap->addWidget(SelLongAttend, 0, 1);
+    gCap->addWidget(SelSurCar, 1, 0, 1, 2);
+    gCap->addWidget(SelCarFin, 2, 0, 1, 2);
+  }
+
+  GroupeEcriture = new QGroupBox(QStringLiteral("Ecriture"), dialogue);
+  GroupeEcriture->setObjectName(QStringLiteral("GroupeEcriture"));
+  SelAvecDebut =
+      Case(GroupeEcriture, "SelAvecDebut", QStringLiteral("Envoyer caractère de début"), false);
+  SelValDebut = Champ(GroupeEcriture, "SelValDebut", 0, 255, 2);
+  SelAvecFin =
+      Case(GroupeEcriture, "SelAvecFin", QStringLiteral("Envoyer caractère de fin"), false);
+  SelValFin = Champ(GroupeEcriture, "SelValFin", 0, 255, 3);
+  SelAvecCRLF = Case(GroupeEcriture, "SelAvecCRLF", QStringLiteral("Envoyer CR LF en fin"), false);
+  SelAvecCRC16 =
+      Case(GroupeEcriture, "SelAvecCRC16", QStringLiteral("Envoyer CRC16 en fin"), false);
+  SelAvecFFSomme =
+      Case(GroupeEcriture, "SelAvecFFSomme", QStringLiteral("Envoyer $FF - Somme() en fin"), false);
+  SelAvecLRC8 =
+      Case(GroupeEcriture, "SelAvecLRC8", QStringLiteral("Envoyer LRC8 ASCII en fin"), false);
+  auto *gEcr = new QGridLayout(GroupeEcriture);
+  gEcr->addWidget(SelAvecDebut, 0, 0);
+  gEcr->addWidget(SelValDebut, 0, 1);
+  gEcr->addWidget(SelAvecFin, 1, 0);
+  gEcr->addWidget(SelValFin, 1, 1);
+  gEcr->addWidget(SelAvecCRLF, 2, 0, 1, 2);
+  gEcr->addWidget(SelAvecCRC16, 3, 0, 1, 2);
+  gEcr->addWidget(SelAvecFFSomme, 4, 0, 1, 2);
+  gEcr->addWidget(SelAvecLRC8, 5, 0, 1, 2);
+
+  if (serie) {
+    // Le dialogue série est de taille fixe : lignes serrées.
+    gEcr->setContentsMargins(4, 2, 4, 2);
+    gEcr->setVerticalSpacing(0);
+    SelCarFin->Serre(15);
+    SelValCarFin->setFixedHeight(17);
+    for (QSpinBox *s : {SelLongAttend, SelValDebut, SelValFin})
+      s->setMinimumHeight(18);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             SelSurLong, SelSurCar, SelSiNonVide, SelAvecChaine, SelAvecHexa, SelAvecDebut,
+             SelAvecFin, SelAvecCRLF, SelAvecCRC16, SelAvecFFSomme, SelAvecLRC8})
+      w->setFixedHeight(16);
+  } else {
+    gEcr->setRowStretch(6, 1);
+  }
+}
+
+int GroupesReglages::Valeur(const QSpinBox *champ) const {
+  // La série lit le texte tapé, même non validé ; les fenêtres TCP la valeur.
+  return forme == Forme::Serie ? Fabrique::Nombre(champ) : champ->value();
+}
+
+void GroupesReglages::Ecrit(const ReglagesTerminal &r) {
+  if (r.SurCar)
+    SelSurCar->setChecked(true);
+  else
+    SelSurLong->setChecked(true);
+  if (SelSiNonVide)
+    SelSiNonVide->setChecked(r.SiNonVide);
+  SelLongAttend->setValue(r.LongAttend);
+  SelAvecChaine->setChecked(r.AvecChaine);
+  SelAvecHexa->setChecked(r.AvecHexa);
+  const Trailers &t = r.Ecriture;
+  SelAvecDebut->setChecked(t.AvecDebut);
+  SelAvecFin->setChecked(t.AvecFin);
+  SelAvecCRLF->setChecked(t.AvecCRLF);
+  SelAvecCRC16->setChecked(t.AvecCRC16);
+  SelAvecFFSomme->setChecked(t.AvecFFSomme);
+  SelAvecLRC8->setChecked(t.AvecLRC8);
+  SelValDebut->setValue(t.ValDebut);
+  SelValFin->setValue(t.ValFin);
+}
+
+void GroupesReglages::Lit(ReglagesTerminal &r) const {
+  r.SurCar = SelSurCar->isChecked();
+  if (SelSiNonVide)
+    r.SiNonVide = SelSiNonVide->isChecked();
+  r.LongAttend = Valeur(SelLongAttend);
+  r.AvecChaine = SelAvecChaine->isChecked();
+  r.AvecHexa = SelAvecHexa->isChecked();
+  Trailers &t = r.Ecriture;
+  t.AvecDebut = SelAvecDebut->isChecked();
+  t.AvecFin = SelAvecFin->isChecked();
+  t.AvecCRLF = SelAvecCRLF->isChecked();
+  t.AvecCRC16 = SelAvecCRC16->isChecked();
+  t.AvecFFSomme = SelAvecFFSomme->isChecked();
+  t.AvecLRC8 = SelAvecLRC8->isChecked();
+  t.ValDebut = Valeur(SelValDebut);
+  t.ValFin = Valeur(SelValFin);
+}

@@ -1,0 +1,179 @@
+#include "AutomateSerie.h"
+
+#include "COMDRV2.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cstring>
+
+using E = EtatSerie;
+
+namespace {
+QByteArray Octets(const std::uint8_t *debut, std::uint32_t n) {
+  return QByteArray(reinterpret_cast<const char *>(debut),
+                    qsizetype(std::min<std::uint32_t>(n, TailleBuffer)));
+}
+} // namespace
+
+AutomateSerie::AutomateSerie(int voie, IVueSerie &v, QObject *parent)
+    : QObject(parent), CoeurTerminal(EmissionSerie, v), Voie(voie), vue(v) {}
+
+EtatSerie AutomateSerie::Etat() const { return EtatSerie(Voies[Voie].Etat); }
+
+void AutomateSerie::FixeEtat(EtatSerie e) { Voies[Voie].Etat = std::int32_t(e); }
+
+bool AutomateSerie::Emet(const QString &texte) {
+  if (LongEmission > 0)
+    return false;
+  QByteArray trame;
+  if (!PrepareEmission(texte, trame))
+    return false;
+  LongEmission = std::int32_t(trame.size());
+  std::memcpy(Voies[Voie].BufEcrit.data(), trame.constData(), std::size_t(LongEmission));
+  return true;
+}
+
+void AutomateSerie::TraceReception(const QString &entete, bool complete) {
+  const TVoie &v = Voies[Voie];
+  Trace.Octets(SorteEntree::Reception, entete, Octets(v.BufLect.data(), v.NbTransferes),
+               complete ? TexteTerminal::ReceptionOk : TexteTerminal::ReceptionTimeOut,
+               complete ? Couleur::Lime : Couleur::Rouge);
+}
+
+// Qt ne relance pas le tic d'une minuterie pendant une boucle modale ouverte
+// par ce même tic : les appels qui montrent une boîte n'ont pas besoin d'un
+// état d'attente. La fenêtre, elle, peut avoir été fermée ou détruite au
+// retour : chaque appel qui peut montrer une boîte est suivi de vivant().
+void AutomateSerie::Pas() {
+  if (arrete)
+    return;
+  vue.EmissionLibre(LongEmission == 0);
+  QPointer<AutomateSerie> moi(this);
+  auto vivant = [&] { return moi && !moi->arrete; };
+  TVoie &v = Voies[Voie];
+  if (v.Etat >= std::int32_t(E::Repos)) {
+    // Tient à jour la file d'entrée ; dit aussi une ligne perdue au repos.
+    LitEtatVoie(Voie);
+    if (!vivant())
+      return;
+  }
+  switch (Etat()) {
+  case E::NonDemarre:
+    FixeEtat(E::Demarrage);
+    break;
+  case E::Demarrage:
+    Demarre();
+    break;
+  case E::Ouverture: {
+    FixeEtat(E::OuvertureEnCours);
+    const bool ok = OuvreVoie(Voie);
+    if (!vivant())
+      return;
+    if (ok)
+      FixeEtat(E::Configuration);
+    else
+      vue.FermeFenetre();
+    break;
+  }
+  case E::Configuration:
+    ConfigureVoie(Voie);
+    if (!vivant())
+      return;
+    FixeEtat(E::DemarrageLigne);
+    break;
+  case E::DemarrageLigne:
+    PurgeVoie(Voie);
+    if (!vivant())
+      return;
+    FixeEtat(E::Repos);
+    Trace.Marque(TexteTerminal::DepartLigne);
+    MonteRTS(Voie);
+    MonteDTR(Voie);
+    break;
+  case E::Repos:
+    PasRepos();
+    break;
+  case E::CaptureLongueur:
+    if (!FinLecture(Voie, v.Resultat) || !vivant())
+      break;
+    TraceReception(QStringLiteral("%1/%2:").arg(v.NbTransferes).arg(Reglages.LongAttend),
+                   v.Resultat != 1);
+    FixeEtat(E::Repos);
+    break;
+  case E::AttenteCarFin:
+    if (!FinAttenteCarFin(Voie, v.Resultat) || !vivant())
+      break;
+    if (v.Resultat == 1) {
+      // Sans le caractère de stop : on ramasse ce qui est arrivé, jamais plus
+      // que le tampon ; le reste sera la réception suivante.
+      const auto n = std::min<std::uint32_t>(NbEnAttente(Voie), TailleBuffer);
+      LitVoie(Voie, int(n), int(E::CollecteFile));
+    } else {
+      TraceReception(QStringLiteral("%1:").arg(v.NbTransferes), true);
+      FixeEtat(E::Repos);
+    }
+    break;
+  case E::CollecteFile:
+    if (!FinLecture(Voie, v.Resultat) || !vivant())
+      break;
+    TraceReception(QStringLiteral("%1:").arg(v.NbTransferes), false);
+    FixeEtat(E::Repos);
+    break;
+  case E::Emission: {
+    const std::int32_t n = LongEmission;
+    TraceEmission(Octets(v.BufEcrit.data(), std::uint32_t(n)));
+    EcritVoie(Voie, n);
+    if (!vivant())
+      return;
+    LongEmission = 0;
+    FixeEtat(E::EcritureEnCours);
+    break;
+  }
+  case E::EcritureEnCours:
+    FinEcriture(Voie, int(E::Repos));
+    break;
+  case E::DialogueDemarrage:
+  case E::OuvertureEnCours:
+    break;
+  }
+}
+
+void AutomateSerie::Demarre() {
+  FixeEtat(E::DialogueDemarrage);
+  QPointer<AutomateSerie> moi(this);
+  const ReponseDepart r = vue.DialogueDepart();
+  if (!moi || arrete)
+    return;
+  switch (r) {
+  case ReponseDepart::PasPret:
+    FixeEtat(E::Demarrage);
+    break;
+  case ReponseDepart::Refuse:
+    vue.FermeFenetre();
+    break;
+  case ReponseDepart::Accepte:
+    Voies[Voie].Occupee = true;
+    FixeEtat(E::Ouverture);
+    break;
+  }
+}
+
+void AutomateSerie::PasRepos() {
+  QPointer<AutomateSerie> moi(this);
+  if (Reconfigurer) {
+    ConfigureVoie(Voie);
+    if (!moi || arrete)
+      return;
+    Reconfigurer = false;
+  }
+  if (LongEmission > 0) {
+    FixeEtat(E::Emission);
+    return;
+  }
+  if (NbEnAttente(Voie) == 0 && Reglages.SiNonVide)
+    return;
+  if (Reglages.SurCar)
+    AttendCarFin(Voie, int(E::AttenteCarFin));
+  else
+    LitVoie(Voie, Reglages.LongAttend, int(E::CaptureLongueur));
+}

@@ -1,0 +1,77 @@
+#pragma once
+// L'automate d'une voie série : un pas par tic de 10 ms, chaque appel au
+// pilote démarre ou scrute une opération et rend la main. La fenêtre série
+// et les bancs le font avancer ; il ne connaît d'elle que IVueSerie.
+#include "CoeurTerminal.h"
+
+#include <QObject>
+#include <cstdint>
+
+// États de l'automate, rangés dans Etat de la voie ; les numéros sont ceux
+// que le pilote reçoit comme état suivant.
+enum class EtatSerie : std::int32_t {
+  NonDemarre = 0,
+  Demarrage = 1,
+  DialogueDemarrage = 2, // le dialogue de départ est ouvert
+  Ouverture = 5,
+  Configuration = 6,
+  DemarrageLigne = 7,
+  Repos = 10,
+  CaptureLongueur = 11,
+  AttenteCarFin = 12,
+  CollecteFile = 13,
+  Emission = 20,
+  EcritureEnCours = 21,
+  OuvertureEnCours = 99
+};
+
+enum class ReponseDepart {
+  PasPret, // le dialogue sert ailleurs : on réessaie au tic suivant
+  Accepte, // port nommé et réglages appliqués
+  Refuse
+};
+
+// Ce que l'automate demande à sa fenêtre.
+class IVueSerie : public SortieTrace {
+public:
+  // Le dialogue de départ, modal.
+  virtual ReponseDepart DialogueDepart() = 0;
+  // Départ refusé ou port qui ne s'ouvre pas : la fenêtre se ferme.
+  virtual void FermeFenetre() = 0;
+  // Une trame attend ou non d'être écrite.
+  virtual void EmissionLibre(bool libre) = 0;
+
+protected:
+  ~IVueSerie() = default;
+};
+
+class AutomateSerie : public QObject, public CoeurTerminal {
+  Q_OBJECT
+public:
+  AutomateSerie(int voie, IVueSerie &vue, QObject *parent = nullptr);
+
+  const int Voie;
+  // Longueur de la trame qui attend dans BufEcrit ; 0 quand aucune.
+  std::int32_t LongEmission = 0;
+  // Les réglages ont changé : la voie est reconfigurée au prochain repos.
+  bool Reconfigurer = false;
+
+  EtatSerie Etat() const;
+  void FixeEtat(EtatSerie e);
+
+  // Un tic.
+  void Pas();
+  // Prend la trame du texte si aucune n'attend ; faux sinon, ou si elle est
+  // refusée (l'erreur est montrée).
+  bool Emet(const QString &texte);
+  // La fenêtre se ferme : plus aucun pas, même au retour d'un appel en cours.
+  void Arrete() { arrete = true; }
+  bool Arretee() const { return arrete; }
+
+private:
+  void Demarre();
+  void PasRepos();
+  void TraceReception(const QString &entete, bool complete);
+  IVueSerie &vue;
+  bool arrete = false;
+};

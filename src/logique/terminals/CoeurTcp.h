@@ -1,0 +1,68 @@
+#pragma once
+// Le cœur des deux fenêtres TCP, client et serveur : leur séquence de départ
+// menée par la minuterie, leurs réglages, leur trace. Les sockets restent aux
+// fenêtres ; elles rapportent ici ce qui arrive.
+#include "CoeurTerminal.h"
+
+#include <cstdint>
+
+// Étapes du départ d'une fenêtre TCP.
+enum class EtapeTcp : std::int32_t {
+  Creee = 0,           // première minuterie : passe à Reglages
+  Reglages = 1,        // deuxième minuterie : le dialogue s'ouvre
+  PremierDialogue = 2, // premier dialogue ouvert, les minuteries ne font rien
+  Ouverture = 5,       // (re)connexion ou (re)mise en écoute à la minuterie suivante
+  EnMarche = 10        // les événements des sockets mènent la fenêtre
+};
+
+class IVueTcp : public SortieTrace {
+public:
+  // Le dialogue partagé sert une autre fenêtre.
+  virtual bool DialogueOccupe() const = 0;
+  // Premier dialogue. Vrai s'il est accepté (réglages appliqués) ; faux s'il
+  // est refusé, la fenêtre alors fermée, ou si elle a disparu pendant le
+  // dialogue : le cœur n'est alors plus touché.
+  virtual bool PremiersReglages() = 0;
+  // Connexion ou écoute, selon la fenêtre.
+  virtual void OuvreLien() = 0;
+  // Un tic en marche.
+  virtual void PasEnMarche() {}
+
+protected:
+  ~IVueTcp() = default;
+};
+
+// Un envoi qui n'est pas parti d'un coup : la socket redit qu'elle est prête
+// une fois tout parti, une seule fois.
+class SuiviEnvoi {
+public:
+  // Après chaque écriture de la socket, avec ce qui reste à écrire ; vrai
+  // quand l'avis « prête » est à tracer.
+  bool Ecrit(std::int64_t reste);
+  void Oublie() { enAttente = false; }
+  bool EnAttente() const { return enAttente; }
+
+private:
+  bool enAttente = false;
+};
+
+class CoeurTcp : public CoeurTerminal {
+public:
+  CoeurTcp(const RegleEmission &regle, IVueTcp &vue);
+
+  EtapeTcp Etape = EtapeTcp::Creee;
+  int Port = 0;
+
+  void Pas();
+  // Réglages acceptés : le lien est rouvert au tic suivant.
+  void Relance() { Etape = EtapeTcp::Ouverture; }
+
+  // Les lignes d'état des deux fenêtres.
+  void TraceEvenement(const QString &texte, const QString &qui = {});
+  void TraceEcriture(std::int64_t disponibles, const QString &suite = {});
+  // Une erreur de socket, traitée : le code est remis à 0.
+  void TraceErreur(int &code);
+
+private:
+  IVueTcp &vue;
+};

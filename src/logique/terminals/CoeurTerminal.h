@@ -1,0 +1,136 @@
+#pragma once
+// Le cœur commun des trois fenêtres terminal (série, client TCP, serveur
+// TCP) : leurs réglages, le chemin d'une émission et celui de la trace. Ce
+// que « toutes les fenêtres terminal » doivent faire s'écrit ici, une fois ;
+// les fenêtres ne font que lire leurs contrôles et dessiner les entrées.
+#include "Trame.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// --- Textes du système -------------------------------------------------------
+// Ces textes sont ceux que voient les utilisateurs et que leurs habitudes, leurs
+// captures et leurs scripts reconnaissent : leur orthographe est gardée telle
+// quelle exprès ("EMMISSION", "Deconnxion"...). Ne pas les corriger.
+namespace TexteTerminal {
+inline const QString EmissionSerie = QStringLiteral("<EMISSION>");
+inline const QString EmissionTcp = QStringLiteral("<EMMISSION>");
+inline const QString ReceptionOk = QStringLiteral("<OK>");
+inline const QString ReceptionTimeOut = QStringLiteral("<TimeOut>");
+inline const QString DepartLigne = QStringLiteral(":");
+inline const QString ConnexionEnCours = QStringLiteral("Connexion en cours...");
+inline const QString ConnexionOk = QStringLiteral("Connexion OK");
+inline const QString Deconnexion = QStringLiteral("Deconnxion");
+inline const QString Ecriture = QStringLiteral("Ecriture :");
+inline const QString Erreur = QStringLiteral("Erreur : ");
+inline const QString EnEcoute = QStringLiteral("Serveur en écoute...");
+inline const QString ConnexionClient = QStringLiteral("Connexion client :");
+inline const QString ConnexionAcceptee = QStringLiteral("Connexion acceptée :");
+inline const QString DeconnexionClient = QStringLiteral("Déconnexion client :");
+} // namespace TexteTerminal
+
+// --- Réglages ------------------------------------------------------------------
+// Ce que les deux dialogues de réglages éditent et que les trois fenêtres
+// gardent. Valeurs par défaut : celles d'une fenêtre qui vient d'être créée.
+struct ReglagesTerminal {
+  // Rendu des octets dans la trace.
+  bool AvecHexa = false;
+  bool AvecChaine = false;
+  // Trailers de chaque émission.
+  Trailers Ecriture;
+  // Capture : la voie série s'en sert ; les fenêtres TCP ne font que les
+  // porter du dialogue à elles et retour.
+  bool SurCar = false;
+  bool SiNonVide = false;
+  std::int32_t LongAttend = 10;
+};
+
+// Ce qui distingue l'émission d'une sorte de fenêtre d'une autre.
+struct RegleEmission {
+  SorteSomme Somme = SorteSomme::Simple;
+  RegleCRLF CRLF = RegleCRLF::Garder;
+  bool JointLignes = false; // les lignes de l'édition jointes par CR LF avant décodage
+  int TexteMax = 0;         // caractères de texte pris au plus ; 0 : tous
+  int Coupe = 0;            // la trame recoupée à tant d'octets ; 0 : jamais
+  int TailleMax = 0;        // au-delà la trame est refusée ; 0 : pas de limite
+  QString Marqueur;         // marqueur de la trace d'une émission
+};
+
+extern const RegleEmission EmissionSerie;
+extern const RegleEmission EmissionClient;
+extern const RegleEmission EmissionServeur;
+
+// Texte de l'édition vers la trame qui part, trailers compris ; ou l'erreur
+// à montrer. Une trame vide est valable : rien ne part.
+TrameEncadree PrepareTrame(const QString &texte, const ReglagesTerminal &r,
+                           const RegleEmission &regle);
+
+// --- Trace ---------------------------------------------------------------------
+enum class SorteEntree {
+  Emission,  // octets partis
+  Reception, // octets reçus
+  Evenement, // une ligne d'état (connexion, erreur...)
+  Marque     // un texte au point d'insertion, dans la couleur courante
+};
+
+// Une entrée de trace : ce qui s'est passé, quand, et son rendu.
+struct EntreeTerminal {
+  SorteEntree Sorte = SorteEntree::Evenement;
+  std::int64_t Quand = 0; // millisecondes depuis l'époque, heure murale
+  QByteArray Octets;      // émis ou reçus ; vide pour un événement
+  EntreeTrace Rendu;      // en-tête, morceaux et couleurs, prêts à dessiner
+};
+
+// Ce qui dessine les entrées : la fenêtre.
+class SortieTrace {
+public:
+  virtual void AfficheEntree(const EntreeTerminal &e) = 0;
+
+protected:
+  ~SortieTrace() = default;
+};
+
+// Toutes les entrées des trois fenêtres passent par Emet : c'est là qu'une
+// fonction de trace (heure, temps de réponse, contrôle, journal) se branche.
+class TraceTerminal {
+public:
+  TraceTerminal(const ReglagesTerminal &r, SortieTrace &sortie);
+
+  // Horloge des entrées ; remplaçable par les tests.
+  std::function<std::int64_t()> Horloge;
+
+  // En-tête, octets rendus selon les réglages, puis le marqueur.
+  void Octets(SorteEntree sorte, const QString &entete, const QByteArray &octets,
+              const QString &marqueur, std::uint32_t couleur);
+  // En-tête par défaut : le nombre d'octets suivi de ':'.
+  void Octets(SorteEntree sorte, const QByteArray &octets, const QString &marqueur,
+              std::uint32_t couleur);
+  // Nouvelle ligne, suivie s'il le faut de morceaux.
+  void Evenement(const QString &texte, std::uint32_t couleur,
+                 const QList<MorceauTrace> &suite = {});
+  void Marque(const QString &texte);
+
+private:
+  void Emet(EntreeTerminal e);
+  const ReglagesTerminal &reglages;
+  SortieTrace &sortie;
+};
+
+// La part commune des cœurs : réglages, trace, émission.
+class CoeurTerminal {
+public:
+  CoeurTerminal(const RegleEmission &regle, SortieTrace &sortie);
+  CoeurTerminal(const CoeurTerminal &) = delete;
+  CoeurTerminal &operator=(const CoeurTerminal &) = delete;
+
+  ReglagesTerminal Reglages;
+  TraceTerminal Trace;
+  const RegleEmission &Regle;
+
+  // La trame du texte, prête à partir ; faux quand rien ne part (l'erreur
+  // est alors montrée).
+  bool PrepareEmission(const QString &texte, QByteArray &trame);
+  void TraceEmission(const QByteArray &trame);
+};

@@ -1,0 +1,395 @@
+// L'automate de la voie série sur le backend d'essai et son horloge
+// manuelle : chaque tic est un Pas() suivi de 10 ms, sans pseudo-terminal ni
+// attente réelle.
+#include "AutomateSerie.h"
+#include "COMDRV2.h"
+#include "Enregistreur.h"
+#include "Octets.h"
+#include "PortSerieTest.h"
+
+#include <QtTest>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+
+using enum EtatSerie;
+
+namespace {
+const QString Chemin = QStringLiteral("/dev/ttyEssai0");
+std::int32_t maintenant = 0; // horloge du pilote : millisecondes dans l'heure
+
+QString Texte(const EntreeTerminal &e) {
+  QString t = e.Rendu.entete;
+  for (const MorceauTrace &m : e.Rendu.suite)
+    t += m.texte;
+  return t;
+}
+
+// La fenêtre, réduite à ce que l'automate lui demande.
+class VueEssai : public IVueSerie {
+public:
+  AutomateSerie *automate = nullptr;
+  std::function<void(AutomateSerie &)> reglages;
+  ReponseDepart reponse = ReponseDepart::Accepte;
+  int dialogues = 0;
+  int fermetures = 0;
+  bool libre = true;
+  QList<EntreeTerminal> entrees;
+
+  QStringList Lignes() const {
+    QStringList r;
+    for (const EntreeTerminal &e : entrees)
+      r.append(Texte(e));
+    return r;
+  }
+
+  ReponseDepart DialogueDepart() override {
+    ++dialogues;
+    if (reponse != ReponseDepart::Accepte)
+      return reponse;
+    FixeNomPort(automate->Voie, Chemin);
+    TVoie &v = Voies[automate->Voie];
+    v.Vitesse = 9600;
+    v.Longueur = 8;
+    v.TimeOut = 300;
+    v.TimeOutCar = 0;
+    v.CarFin = 13;
+    automate->Reglages.SiNonVide = true;
+    automate->Reglages.AvecHexa = automate->Reglages.AvecChaine = true;
+    if (reglages)
+      reglages(*automate);
+    return ReponseDepart::Accepte;
+  }
+  void FermeFenetre() override { ++fermetures; }
+  void EmissionLibre(bool l) override { libre = l; }
+  void AfficheEntree(const EntreeTerminal &e) override { entrees.append(e); }
+};
+} // namespace
+
+class TstAutomateSerie : public QObject {
+  Q_OBJECT
+private slots:
+  void init();
+  void cleanup();
+  void depart();
+  void departRefuseOuRepris_data();
+  void departRefuseOuRepris();
+  void receptions_data();
+  void receptions();
+  void ecartEntreCaracteres_data();
+  void ecartEntreCaracteres();
+  void emissionApresReception();
+  void uneTrameALaFois();
+  void trameVide();
+  void reconfiguration();
+  void unePanneUneBoite_data();
+  void unePanneUneBoite();
+  void ligneperdueAuRepos();
+
+private:
+  std::unique_ptr<PlateformeEssai> essai;
+  PlateformeSerie *precedente = nullptr;
+  std::unique_ptr<VueEssai> vue;
+  std::unique_ptr<AutomateSerie> automate;
+  std::unique_ptr<EnregistreurBoites> boites;
+
+  void avance(int ms) {
+    essai->Avance(ms);
+    maintenant = (maintenant + ms) % 3600000;
+  }
+  void tic() {
+    automate->Pas();
+    avance(10);
+  }
+  void tics(int n) {
+    for (int i = 0; i < n; ++i)
+      tic();
+  }
+  // Tics jusqu'à l'état voulu ; faux s'il n'arrive pas.
+  bool jusqua(EtatSerie e, int max = 1000) {
+    for (int i = 0; i < max; ++i) {
+      if (automate->Etat() == e)
+        return true;
+      tic();
+    }
+    return automate->Etat() == e;
+  }
+  // Une voie ouverte, au repos, réglée par `regle`.
+  PortEssai *demarre(const std::function<void(AutomateSerie &)> &regle = {}) {
+    vue->reglages = regle;
+    if (!jusqua(Repos))
+      return nullptr;
+    return essai->Port();
+  }
+};
+
+void TstAutomateSerie::init() {
+  maintenant = 0;
+  InstalleHorloge([] { return maintenant; });
+  essai = std::make_unique<PlateformeEssai>();
+  essai->Ajoute(Chemin);
+  precedente = InstallePlateforme(essai.get());
+  InitialiseVoies();
+  boites = std::make_unique<EnregistreurBoites>();
+  vue = std::make_unique<VueEssai>();
+  automate = std::make_unique<AutomateSerie>(1, *vue);
+  vue->automate = automate.get();
+  Voies[1].Occupee = true;
+}
+
+void TstAutomateSerie::cleanup() {
+  automate.reset();
+  vue.reset();
+  {
+    EnregistreurBoites muet;
+    for (int i = 1; i <= MaxVoies; ++i)
+      FermeVoie(i);
+  }
+  boites.reset();
+  InstallePlateforme(precedente);
+  essai.reset();
+  InstalleHorloge({});
+  InitialiseVoies();
+}
+
+void TstAutomateSerie::depart() {
+  // 0, 1, 5, 6, 7 puis 10 : un pas chacun, le ':' du départ, lignes montées.
+  QList<EtatSerie> vus;
+  for (int i = 0; i < 6; ++i) {
+    vus.append(automate->Etat());
+    tic();
+  }
+  QVERIFY(vus == (QList<EtatSerie>{NonDemarre, Demarrage, Ouverture, Configuration, DemarrageLigne,
+                                   Repos}));
+  QCOMPARE(vue->dialogues, 1);
+  QCOMPARE(vue->Lignes(), QStringList{":"});
+  QCOMPARE(vue->entrees[0].Sorte, SorteEntree::Marque);
+  PortEssai *port = essai->Port();
+  QVERIFY(port);
+  QCOMPARE(port->NbPurges, 1);
+  QVERIFY(port->Lignes == (QList<CommandeLigne>{CommandeLigne::MonteRTS, CommandeLigne::MonteDTR}));
+  QCOMPARE(port->Config.Vitesse, 9600u);
+  QVERIFY(Voies[1].Occupee);
+  QVERIFY(boites->boites.isEmpty());
+  QVERIFY(vue->libre);
+}
+
+void TstAutomateSerie::departRefuseOuRepris_data() {
+  QTest::addColumn<int>("reponse");
+  QTest::addColumn<int>("dialogues");
+  QTest::addColumn<int>("fermetures");
+  QTest::newRow("refusé") << int(ReponseDepart::Refuse) << 1 << 1;
+  QTest::newRow("dialogue pris ailleurs") << int(ReponseDepart::PasPret) << 5 << 0;
+}
+
+void TstAutomateSerie::departRefuseOuRepris() {
+  QFETCH(int, reponse);
+  QFETCH(int, dialogues);
+  QFETCH(int, fermetures);
+  vue->reponse = ReponseDepart(reponse);
+  tics(6);
+  // Refusé : la fenêtre se ferme une fois, rien n'est ouvert. Pris
+  // ailleurs : redemandé à chaque tic, sans fermer.
+  QCOMPARE(vue->dialogues, dialogues);
+  QCOMPARE(vue->fermetures, fermetures);
+  QVERIFY(!essai->Port());
+  if (fermetures == 0)
+    QCOMPARE(automate->Etat(), Demarrage);
+}
+
+void TstAutomateSerie::receptions_data() {
+  QTest::addColumn<bool>("surCar");
+  QTest::addColumn<bool>("siNonVide");
+  QTest::addColumn<QByteArray>("envoi");
+  QTest::addColumn<QStringList>("lignes");
+  QTest::newRow("longueur, complète")
+      << false << true << QByteArray("0123456789")
+      << QStringList{"10/10: 30 31 32 33 34 35 36 37 38 39[0123456789]<OK>"};
+  QTest::newRow("longueur, incomplète")
+      << false << true << QByteArray("ABCD") << QStringList{"4/10: 41 42 43 44[ABCD]<TimeOut>"};
+  QTest::newRow("rien, SiNonVide") << false << true << QByteArray() << QStringList{};
+  QTest::newRow("rien, sans SiNonVide")
+      << false << false << QByteArray() << QStringList{"0/10:[]<TimeOut>", "0/10:[]<TimeOut>"};
+  QTest::newRow("stop, avec CR") << true << true << QByteArray("AB\r")
+                                 << QStringList{"3: 41 42 0D[AB.]<OK>"};
+  QTest::newRow("stop, sans CR") << true << true << QByteArray("ABCDE")
+                                 << QStringList{"5: 41 42 43 44 45[ABCDE]<TimeOut>"};
+}
+
+void TstAutomateSerie::receptions() {
+  QFETCH(bool, surCar);
+  QFETCH(bool, siNonVide);
+  QFETCH(QByteArray, envoi);
+  QFETCH(QStringList, lignes);
+  PortEssai *port = demarre([&](AutomateSerie &a) {
+    a.Reglages.SurCar = surCar;
+    a.Reglages.SiNonVide = siNonVide;
+  });
+  QVERIFY(port);
+  if (!envoi.isEmpty())
+    port->Arrive(envoi);
+  // Un peu plus de deux time-outs de 300 ms.
+  tics(65);
+  QCOMPARE(vue->Lignes().mid(1), lignes);
+  for (const EntreeTerminal &e : vue->entrees.mid(1)) {
+    QCOMPARE(e.Sorte, SorteEntree::Reception);
+    QCOMPARE(e.Rendu.suite.last().couleur,
+             Texte(e).endsWith("<OK>") ? Couleur::Lime : Couleur::Rouge);
+  }
+  if (!envoi.isEmpty())
+    QCOMPARE(vue->entrees.last().Octets, envoi);
+  QVERIFY(boites->boites.isEmpty());
+}
+
+void TstAutomateSerie::ecartEntreCaracteres_data() {
+  QTest::addColumn<int>("ecart");
+  QTest::addColumn<QStringList>("lignes");
+  // Les deux morceaux sont en file quand la scrutation les juge : l'écart se
+  // mesure sur leurs heures d'arrivée. Égal au délai, la lecture continue.
+  QTest::newRow("égal au délai") << 50 << QStringList{"4/4:[ABCD]<OK>"};
+  QTest::newRow("une ms de trop") << 51 << QStringList{"2/4:[AB]<TimeOut>", "2/4:[CD]<TimeOut>"};
+}
+
+void TstAutomateSerie::ecartEntreCaracteres() {
+  QFETCH(int, ecart);
+  QFETCH(QStringList, lignes);
+  PortEssai *port = demarre([](AutomateSerie &a) {
+    Voies[a.Voie].TimeOutCar = 50;
+    a.Reglages.LongAttend = 4;
+    a.Reglages.SiNonVide = false;
+    a.Reglages.AvecHexa = false;
+  });
+  QVERIFY(port);
+  const std::int64_t t = essai->MaintenantMs();
+  tic(); // la lecture part
+  QCOMPARE(automate->Etat(), CaptureLongueur);
+  port->Programme(t + 5, "AB");
+  port->Programme(t + 5 + ecart, "CD");
+  tics(25);
+  QCOMPARE(vue->Lignes().mid(1), lignes);
+}
+
+void TstAutomateSerie::emissionApresReception() {
+  PortEssai *port = demarre();
+  QVERIFY(port);
+  port->Arrive("XY");
+  tic();
+  QCOMPARE(automate->Etat(), CaptureLongueur);
+  QVERIFY(automate->Emet(QStringLiteral("hello")));
+  tics(5);
+  QCOMPARE(port->Ecrits, QByteArray()); // rien ne part pendant la réception
+  QVERIFY(!vue->libre);
+  tics(40);
+  QCOMPARE(vue->Lignes().mid(1),
+           (QStringList{"2/10: 58 59[XY]<TimeOut>", "5: 68 65 6C 6C 6F[hello]<EMISSION>"}));
+  QCOMPARE(vue->entrees.last().Sorte, SorteEntree::Emission);
+  QCOMPARE(vue->entrees.last().Rendu.suite.last().couleur, Couleur::Gris);
+  QCOMPARE(port->Ecrits, QByteArray("hello"));
+  QCOMPARE(automate->Etat(), Repos);
+  QCOMPARE(automate->LongEmission, 0);
+  QVERIFY(vue->libre);
+}
+
+void TstAutomateSerie::uneTrameALaFois() {
+  PortEssai *port = demarre();
+  QVERIFY(port);
+  QVERIFY(automate->Emet(QStringLiteral("UN")));
+  QVERIFY(!automate->Emet(QStringLiteral("DEUX"))); // une trame attend
+  QCOMPARE(automate->LongEmission, 2);
+  tics(5);
+  QCOMPARE(port->Ecrits, QByteArray("UN"));
+  QCOMPARE(vue->Lignes().mid(1), QStringList{"2: 55 4E[UN]<EMISSION>"});
+}
+
+void TstAutomateSerie::trameVide() {
+  // Rien à envoyer : rien n'attend, rien n'est tracé, aucune boîte.
+  PortEssai *port = demarre();
+  QVERIFY(port);
+  QVERIFY(!automate->Emet(QString()));
+  tics(5);
+  QCOMPARE(automate->LongEmission, 0);
+  QCOMPARE(vue->Lignes(), QStringList{":"});
+  QVERIFY(port->Ecrits.isEmpty());
+  QVERIFY(boites->boites.isEmpty());
+}
+
+void TstAutomateSerie::reconfiguration() {
+  // Demandée pendant une réception : faite au repos suivant, une fois.
+  PortEssai *port = demarre([](AutomateSerie &a) { a.Reglages.SiNonVide = false; });
+  QVERIFY(port);
+  QCOMPARE(automate->Etat(), Repos);
+  tic();
+  QCOMPARE(automate->Etat(), CaptureLongueur);
+  Voies[1].Vitesse = 115200;
+  automate->Reconfigurer = true;
+  tics(5);
+  QCOMPARE(port->ConfigsEcrites.size(), 1);
+  QVERIFY(jusqua(Repos));
+  tic();
+  QVERIFY(!automate->Reconfigurer);
+  QCOMPARE(port->ConfigsEcrites.size(), 2);
+  QCOMPARE(port->Config.Vitesse, 115200u);
+  tics(50);
+  QCOMPARE(port->ConfigsEcrites.size(), 2);
+}
+
+void TstAutomateSerie::unePanneUneBoite_data() {
+  QTest::addColumn<int>("appel");
+  QTest::addColumn<bool>("surCar");
+  QTest::addColumn<bool>("emission");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("configuration") << int(AppelSerie::LitConfig) << false << false
+                                 << "Erreur dans GetCommConfig :";
+  QTest::newRow("purge") << int(AppelSerie::Purge) << false << false << "de lecture sur";
+  QTest::newRow("départ de lecture")
+      << int(AppelSerie::DemarreLecture) << false << false << "READFILE";
+  QTest::newRow("fin de lecture") << int(AppelSerie::Resultat) << false << false
+                                  << "GETOVERLAPPEDRESULT";
+  QTest::newRow("attente du stop")
+      << int(AppelSerie::DemarreAttente) << true << false << "WAITCOMMEVENT";
+  QTest::newRow("écriture") << int(AppelSerie::DemarreEcriture) << false << true << "d'écriture";
+  QTest::newRow("reconfiguration")
+      << int(AppelSerie::LitConfig) << false << true << "Erreur dans GetCommConfig :";
+}
+
+void TstAutomateSerie::unePanneUneBoite() {
+  QFETCH(int, appel);
+  QFETCH(bool, surCar);
+  QFETCH(bool, emission);
+  QFETCH(QString, message);
+  const bool reconfiguration = QByteArray(QTest::currentDataTag()) == "reconfiguration";
+  essai->Panne(AppelSerie(appel), EIO, reconfiguration ? 2 : 1);
+  QVERIFY(demarre([&](AutomateSerie &a) {
+    a.Reglages.SurCar = surCar;
+    a.Reglages.SiNonVide = emission;
+  }));
+  if (reconfiguration)
+    automate->Reconfigurer = true;
+  else if (emission)
+    QVERIFY(automate->Emet(QStringLiteral("AB")));
+  tics(100);
+  QCOMPARE(boites->boites.size(), 1);
+  QCOMPARE(boites->boites[0].type, TypeBoite::ErreurVoie);
+  QVERIFY2(boites->boites[0].texte.contains(message), qPrintable(boites->boites[0].texte));
+  QVERIFY(boites->boites[0].texte.endsWith(Chemin));
+  QCOMPARE(vue->fermetures, 0);
+}
+
+void TstAutomateSerie::ligneperdueAuRepos() {
+  // SiNonVide : au repos rien n'est lancé. Une ligne qui s'en va alors se dit
+  // quand même, une fois, sans attendre le prochain envoi.
+  PortEssai *port = demarre();
+  QVERIFY(port);
+  tics(10);
+  port->Disparait(EIO);
+  tic();
+  QCOMPARE(boites->textes(),
+           QStringList{QStringLiteral("Erreur 5 de lecture CLEARCOMMERROR sur ") + Chemin});
+  tics(100);
+  QCOMPARE(boites->boites.size(), 1);
+  QCOMPARE(automate->Etat(), Repos);
+}
+
+QTEST_GUILESS_MAIN(TstAutomateSerie)
+#include "tst_AutomateSerie.moc"
