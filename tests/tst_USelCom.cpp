@@ -56,7 +56,9 @@ void TstUSelCom::controlesParDefaut() {
   // Un dialogue neuf : celui du démarrage n'a pas encore servi.
   TFenSelCom d;
   QCOMPARE(d.windowTitle(), QStringLiteral("Sélection des paramètres d'une voie"));
-  QCOMPARE(d.size(), QSize(611, 263));
+  // La taille de conception, agrandie par le groupe des options de la trace.
+  QVERIFY(d.width() >= 611 && d.height() >= 263);
+  QCOMPARE(d.size(), QSize(611, 263).expandedTo(d.sizeHint()));
   QCOMPARE(d.minimumSize(), d.maximumSize());
   QCOMPARE(d.Label1->text(), QStringLiteral("Nom du port Windows à ouvrir :"));
   QCOMPARE(d.SelPort->currentIndex(), -1);

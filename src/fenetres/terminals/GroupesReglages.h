@@ -10,6 +10,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QGridLayout;
+class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 
@@ -76,6 +77,14 @@ public:
   QCheckBox *SelAvecCRC16 = nullptr;
   QCheckBox *SelAvecFFSomme = nullptr;
   QCheckBox *SelAvecLRC8 = nullptr;
+  // Options de la trace, et le fichier du journal (vide : chemin par défaut).
+  QGroupBox *GroupeOptions = nullptr;
+  QCheckBox *SelHorodatage = nullptr;
+  QCheckBox *SelTempsReponse = nullptr;
+  QCheckBox *SelVerifier = nullptr;
+  QCheckBox *SelDecoder = nullptr;
+  QCheckBox *SelJournal = nullptr;
+  QLineEdit *SelFichierJournal = nullptr;
 
   void Ecrit(const ReglagesTerminal &r);
   void Lit(ReglagesTerminal &r) const;

@@ -193,6 +193,9 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   tout->setSpacing(2);
   tout->addLayout(lignePort);
   tout->addLayout(corps, 1);
+  tout->addWidget(GroupeOptions);
+  // La taille de conception, agrandie de ce que demandent les options.
+  setFixedSize(QSize(611, 263).expandedTo(sizeHint()));
 }
 
 TFenSelCom::~TFenSelCom() {
