@@ -49,6 +49,10 @@ private slots:
   void suiviEnvoi();
   void etapesTcp_data();
   void etapesTcp();
+  void optionsTcp_data();
+  void optionsTcp();
+  void sensSelonLaFenetre_data();
+  void sensSelonLaFenetre();
 };
 
 void TstCoeurTerminal::emission_data() {
@@ -226,4 +230,92 @@ void TstCoeurTerminal::etapesTcp() {
 }
 
 QTEST_GUILESS_MAIN(TstCoeurTerminal)
+void TstCoeurTerminal::optionsTcp_data() {
+  QTest::addColumn<const RegleEmission *>("regle");
+  QTest::addColumn<QByteArray>("recue");
+  QTest::addColumn<QStringList>("lignes");
+  // Somme choisie : chaque fenêtre contrôle la sienne (client 256 - somme
+  // sans ESC, serveur 255 - somme).
+  QTest::newRow("client, sa somme")
+      << &EmissionClient << QByteArray("AB\x7D")
+      << QStringList{"10:00:00.000 Connexion OK", "10:00:00.001 3: 41 42 7D<EMMISSION>",
+                     "10:00:00.002 3: 41 42 7D<OK> +1.5 ms <Somme OK>",
+                     "10:00:00.004 3: 41 42 7D<OK> <Somme OK>"};
+  QTest::newRow("client, la somme du serveur")
+      << &EmissionClient << QByteArray("AB\x7C")
+      << QStringList{"10:00:00.000 Connexion OK", "10:00:00.001 3: 41 42 7D<EMMISSION>",
+                     "10:00:00.002 3: 41 42 7C<OK> +1.5 ms <Somme fausse : attendu 7D>",
+                     "10:00:00.004 3: 41 42 7C<OK> <Somme fausse : attendu 7D>"};
+  QTest::newRow("serveur, sa somme")
+      << &EmissionServeur << QByteArray("AB\x7C")
+      << QStringList{"10:00:00.000 Connexion OK", "10:00:00.001 3: 41 42 7C<EMMISSION>",
+                     "10:00:00.002 3: 41 42 7C<OK> +1.5 ms <Somme OK>",
+                     "10:00:00.004 3: 41 42 7C<OK> <Somme OK>"};
+}
+
+void TstCoeurTerminal::optionsTcp() {
+  QFETCH(const RegleEmission *, regle);
+  QFETCH(QByteArray, recue);
+  QFETCH(QStringList, lignes);
+  VueTcp v;
+  CoeurTcp c(*regle, v);
+  const std::int64_t base = QDateTime(QDate(2026, 12, 23), QTime(10, 0)).toMSecsSinceEpoch();
+  std::int64_t us = 0;
+  c.Trace.Horloge = [&] { return base + us / 1000; };
+  c.Trace.HorlogeUs = [&] { return us; };
+  ReglagesTerminal &r = c.Reglages;
+  r.AvecHexa = true;
+  r.Ecriture.AvecFFSomme = true;
+  r.Horodatage = r.TempsReponse = r.VerifierReponses = true;
+  c.TraceEvenement(TexteTerminal::ConnexionOk);
+  us = 1000;
+  QByteArray trame;
+  QVERIFY(c.PrepareEmission(QStringLiteral("AB"), trame));
+  c.TraceEmission(trame);
+  c.Trace.Parti(); // remise à la socket
+  // Le temps va de la remise à la socket à la lecture ; la lecture suivante,
+  // sans nouvel envoi, n'en porte pas.
+  us = 2500;
+  c.Trace.Octets(SorteEntree::Reception, recue, TexteTerminal::ReceptionOk, Couleur::Lime);
+  us = 4000;
+  c.Trace.Octets(SorteEntree::Reception, recue, TexteTerminal::ReceptionOk, Couleur::Lime);
+  QStringList vues;
+  for (const EntreeTerminal &e : v.entrees)
+    vues.append(Texte(e));
+  QCOMPARE(vues, lignes);
+  // L'heure garde la couleur de l'en-tête : verte pour un événement.
+  QCOMPARE(v.entrees[0].Rendu.couleurEntete, Couleur::Vert);
+}
+
+void TstCoeurTerminal::sensSelonLaFenetre_data() {
+  QTest::addColumn<const RegleEmission *>("regle");
+  QTest::addColumn<int>("sorte");
+  QTest::addColumn<QByteArray>("octets");
+  QTest::addColumn<QString>("sens");
+  // Une demande Modbus TCP : le serveur la reçoit, le client l'envoie.
+  const QByteArray demande = Hex("00 01 00 00 00 06 01 03 00 00 00 03");
+  const QString lue = QStringLiteral(
+      "Modbus TCP transaction 0001 unité 01 lecture de 3 registres à partir de 0000 (0)");
+  const int recue = int(SorteEntree::Reception), emise = int(SorteEntree::Emission);
+  QTest::newRow("serveur, reçue") << &EmissionServeur << recue << demande << lue;
+  QTest::newRow("client, émise") << &EmissionClient << emise << demande << lue;
+  QTest::newRow("série, en RTU seulement") << &EmissionSerie << emise << demande << QString();
+  QTest::newRow("série, texte") << &EmissionSerie << recue << QByteArray("OK\r\n") << QString();
+}
+
+void TstCoeurTerminal::sensSelonLaFenetre() {
+  QFETCH(const RegleEmission *, regle);
+  QFETCH(int, sorte);
+  QFETCH(QByteArray, octets);
+  QFETCH(QString, sens);
+  Sortie s;
+  CoeurTerminal c(*regle, s);
+  c.Trace.Octets(SorteEntree(sorte), octets, QStringLiteral("<OK>"), Couleur::Lime);
+  c.Reglages.Decoder = true;
+  c.Trace.Octets(SorteEntree(sorte), octets, QStringLiteral("<OK>"), Couleur::Lime);
+  QCOMPARE(s.entrees.size(), 2);
+  QCOMPARE(s.entrees[0].Sens, QString()); // option éteinte
+  QCOMPARE(s.entrees[1].Sens, sens);
+}
+
 #include "tst_CoeurTerminal.moc"

@@ -54,8 +54,6 @@ struct ReglagesTerminal {
   bool Decoder = false;          // une ligne grise : le sens de la trame
   bool Journal = false;          // chaque entrée ajoutée à un fichier
   QString FichierJournal;        // vide : le chemin par défaut
-
-  bool operator==(const ReglagesTerminal &) const = default;
 };
 
 // Ce qui distingue l'émission d'une sorte de fenêtre d'une autre.
