@@ -19,6 +19,8 @@ private slots:
   void menuFenetreListeLesFilles();
   void mosaiques();
   void toutReduireEtReorganiser();
+  void taillesDesFilles_data();
+  void taillesDesFilles();
 
 private:
   QList<QMdiSubWindow *> troisFilles();
@@ -26,7 +28,7 @@ private:
 
 void TstPrincipa::initTestCase() {
   DemarreApplication();
-  FenPrinc->resize(900, 600);
+  FenPrinc->resize(1280, 800);
 }
 
 void TstPrincipa::cleanupTestCase() { ArreteApplication(); }
@@ -140,6 +142,24 @@ void TstPrincipa::toutReduireEtReorganiser() {
     if (i > 0)
       QCOMPARE(f[i]->x(), f[i - 1]->geometry().right() + 1);
   }
+}
+
+// Chaque fille s'ouvre à sa taille de conception, pas au sizeHint du cadre.
+void TstPrincipa::taillesDesFilles_data() {
+  QTest::addColumn<QString>("menu");
+  QTest::addColumn<QSize>("taille");
+  QTest::newRow("série") << "Ouvrir1" << QSize(978, 500);
+  QTest::newRow("client TCP") << "NouvelleIPClient1" << QSize(746, 297);
+  QTest::newRow("serveur TCP") << "NouvelleIPServeur1" << QSize(450, 297);
+}
+
+void TstPrincipa::taillesDesFilles() {
+  QFETCH(QString, menu);
+  QFETCH(QSize, taille);
+  FenPrinc->findChild<QAction *>(menu)->trigger();
+  const QList<QMdiSubWindow *> filles = FenPrinc->Zone->subWindowList();
+  QCOMPARE(filles.size(), 1);
+  QCOMPARE(filles[0]->widget()->size(), taille);
 }
 
 QTEST_MAIN(TstPrincipa)

@@ -97,9 +97,14 @@ QWidget *TFenPrinc::EnfantActif() const {
 }
 
 QMdiSubWindow *TFenPrinc::AjouteEnfant(QWidget *fenetre) {
+  // Le cadre taillerait la fille à son sizeHint, bien plus petit que la
+  // taille de conception : on garde celle que la fenêtre s'est donnée.
+  const QSize voulue = fenetre->size();
   QMdiSubWindow *s = Zone->addSubWindow(fenetre);
   s->setAttribute(Qt::WA_DeleteOnClose);
   fenetre->show();
+  const QSize bord = s->size() - fenetre->size();
+  s->resize((voulue + bord).boundedTo(Zone->viewport()->size()).expandedTo(s->minimumSizeHint()));
   return s;
 }
 
