@@ -11,17 +11,17 @@ fichiers=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests bench fuzz -
 clang-format --dry-run --Werror $fichiers
 
 echo "== Construction"
-"$racine/scripts/build.sh" "$racine/build"
+"$racine/scripts/build.sh" "$racine/build" -DWERROR=ON
 echo "== Tests"
 (cd "$racine/build" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build/ctest.log"
 
 echo "== Construction sous sanitizers"
-"$racine/scripts/build.sh" "$racine/build-asan" -DSANITIZE=ON
+"$racine/scripts/build.sh" "$racine/build-asan" -DSANITIZE=ON -DWERROR=ON
 echo "== Tests sous sanitizers"
 (cd "$racine/build-asan" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build-asan/ctest.log"
 
 echo "== Fuzzing borné"
-CC=clang CXX=clang++ cmake -S "$racine" -B "$racine/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S "$racine" -B "$racine/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DWERROR=ON >/dev/null
 cmake --build "$racine/build-fuzz" -j"$(nproc)" --target fuzz_trame
 for f in "$racine"/build-fuzz/fuzz_*; do
   [ -f "$f" ] && [ -x "$f" ] || continue
