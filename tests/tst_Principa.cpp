@@ -1,11 +1,19 @@
+#include "CHILDWINIPCLIENT.h"
 #include "COMDRV2.h"
 #include "Principa.h"
+#include "USelCom.h"
+#include "USelIp.h"
+#include "VueTrace.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 #include <QtTest>
 
 class TstPrincipa : public QObject {
@@ -21,6 +29,8 @@ private slots:
   void toutReduireEtReorganiser();
   void taillesDesFilles_data();
   void taillesDesFilles();
+  void textesEntiers_data();
+  void textesEntiers();
 
 private:
   QList<QMdiSubWindow *> troisFilles();
@@ -160,6 +170,94 @@ void TstPrincipa::taillesDesFilles() {
   const QList<QMdiSubWindow *> filles = FenPrinc->Zone->subWindowList();
   QCOMPARE(filles.size(), 1);
   QCOMPARE(filles[0]->widget()->size(), taille);
+}
+
+namespace {
+// Les textes qu'une fenêtre montre rognés : un libellé, une case, un bouton ou
+// un titre de groupe plus étroit ou plus bas que ce que son texte demande.
+QStringList Rognes(QWidget *fenetre) {
+  QStringList r;
+  for (QWidget *w : fenetre->findChildren<QWidget *>()) {
+    if (!w->isVisibleTo(fenetre) || w->width() <= 0)
+      continue;
+    QString texte;
+    QSize voulu;
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+      if (l->wordWrap() || l->text().isEmpty())
+        continue;
+      texte = l->text();
+      voulu = l->minimumSizeHint();
+    } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+      if (b->text().isEmpty() || qobject_cast<QToolButton *>(w))
+        continue;
+      texte = b->text();
+      voulu = b->sizeHint();
+    } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
+      if (g->title().isEmpty())
+        continue;
+      texte = g->title();
+      voulu = g->minimumSizeHint();
+    } else {
+      continue;
+    }
+    // En hauteur, les lignes serrées des dialogues d'origine sont voulues :
+    // seul compte que le texte y tienne.
+    if (w->width() < voulu.width() || w->height() < w->fontMetrics().height())
+      r << QStringLiteral("%1 « %2 » %3x%4 < %5x%6")
+               .arg(w->objectName(), texte)
+               .arg(w->width())
+               .arg(w->height())
+               .arg(voulu.width())
+               .arg(w->fontMetrics().height());
+  }
+  return r;
+}
+} // namespace
+
+// Chaque dialogue, constructeur et fenêtre fille tel qu'il s'ouvre. Avec
+// MARVESTO_CAPTURES=dossier, l'image de chacun y est laissée pour être vue.
+void TstPrincipa::textesEntiers_data() {
+  QTest::addColumn<QString>("nom");
+  for (const char *n :
+       {"FenSelCom", "FenSelIpClient", "FenSelIpServeur", "FenImaje", "FenLogo", "FenEthernetIP",
+        "FenMarkem", "Ouvrir1", "NouvelleIPClient1", "NouvelleIPServeur1"})
+    QTest::newRow(n) << n;
+}
+
+void TstPrincipa::textesEntiers() {
+  QFETCH(QString, nom);
+  QWidget *f = nullptr;
+  if (nom == QStringLiteral("FenSelCom")) {
+    FenSelCom->Decouverte = [] { return QList<PortDecouvert>(); };
+    f = FenSelCom;
+  } else if (nom.startsWith(QStringLiteral("FenSelIp"))) {
+    FenSelIp->MontreAdresse(nom.endsWith(QStringLiteral("Client")));
+    f = FenSelIp;
+  } else if (QAction *menu = FenPrinc->findChild<QAction *>(nom)) {
+    // Une fille dans le cadre ; la boucle ne tourne pas, sa minuterie
+    // n'ouvre donc pas son dialogue.
+    menu->trigger();
+    QMdiSubWindow *s = FenPrinc->Zone->subWindowList().last();
+    // Une trame de 20 octets se lit entière sur la largeur de conception.
+    if (auto *ip = qobject_cast<TFenetreIp *>(s->widget())) {
+      ip->Affiche->Ajoute(EntreeOctets(QStringLiteral("20:"), QByteArray(20, 'A'), true, true,
+                                       QStringLiteral("<RECEPTION>"), Couleur::Bleu));
+      QCoreApplication::sendPostedEvents(ip->Affiche, QEvent::MetaCall);
+    }
+    f = s;
+  } else {
+    f = FenPrinc->findChild<QWidget *>(nom);
+  }
+  QVERIFY(f);
+  f->show();
+  const QImage image = f->grab().toImage();
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty())
+    QVERIFY(image.save(captures + QLatin1Char('/') + nom + QStringLiteral(".png")));
+  const QStringList rognes = Rognes(f);
+  if (!f->inherits("QMdiSubWindow"))
+    f->hide();
+  QVERIFY2(rognes.isEmpty(), qPrintable(rognes.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TstPrincipa)

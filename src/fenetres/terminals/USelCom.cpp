@@ -136,7 +136,6 @@ QCheckBox *Case(const char *nom, const QString &texte, bool cochee, QWidget *par
 TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FenSelCom"));
   setWindowTitle(QStringLiteral("Sélection des paramètres d'une voie"));
-  setFixedSize(611, 263);
   QFont police;
   police.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                       QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
@@ -309,6 +308,10 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   tout->setSpacing(2);
   tout->addLayout(lignePort);
   tout->addLayout(corps, 1);
+
+  // Bord fixe : la taille de conception, agrandie si les textes l'exigent
+  // (la police de remplacement est plus large que celle d'origine).
+  setFixedSize(QSize(611, 263).expandedTo(sizeHint()));
 }
 
 TFenSelCom::~TFenSelCom() {
