@@ -13,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QtTest>
 
@@ -254,7 +256,17 @@ void TstPrincipa::textesEntiers() {
   const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
   if (!captures.isEmpty())
     QVERIFY(image.save(captures + QLatin1Char('/') + nom + QStringLiteral(".png")));
-  const QStringList rognes = Rognes(f);
+  QStringList rognes = Rognes(f);
+  // Ce qui défile est caché aussi, quand l'écran aurait la place de le montrer.
+  if (auto *defile = f->findChild<QScrollArea *>()) {
+    const int besoin = defile->widget()->sizeHint().height();
+    if (besoin + 40 <= f->screen()->availableSize().height() &&
+        defile->viewport()->height() < besoin)
+      rognes << QStringLiteral("%1 : %2 px de haut pour %3")
+                    .arg(defile->objectName())
+                    .arg(defile->viewport()->height())
+                    .arg(besoin);
+  }
   if (!f->inherits("QMdiSubWindow"))
     f->hide();
   QVERIFY2(rognes.isEmpty(), qPrintable(rognes.join(QLatin1Char('\n'))));
