@@ -15,6 +15,24 @@ echo "== Construction"
 echo "== Tests"
 (cd "$racine/build" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build/ctest.log"
 
+echo "== Installation"
+# Ce que cmake --install pose, là où le bureau le cherche, et valide.
+installe="$racine/build/installe"
+rm -rf "$installe"
+DESTDIR="$installe" cmake --install "$racine/build" --prefix /usr >/dev/null
+id=org.marvesto.marvesto
+for f in bin/marvesto share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+  share/icons/hicolor/scalable/apps/marvesto.svg share/icons/hicolor/48x48/apps/marvesto.png \
+  share/icons/hicolor/256x256/apps/marvesto.png share/man/man1/marvesto.1.gz; do
+  [ -f "$installe/usr/$f" ] || { echo "non installé : /usr/$f"; exit 1; }
+done
+for t in 48 256; do
+  taille=$(identify -format '%wx%h' "$installe/usr/share/icons/hicolor/${t}x$t/apps/marvesto.png")
+  [ "$taille" = "${t}x$t" ] || { echo "icône ${t}x$t : $taille"; exit 1; }
+done
+desktop-file-validate "$installe/usr/share/applications/$id.desktop"
+appstreamcli validate --no-net "$installe/usr/share/metainfo/$id.metainfo.xml"
+
 echo "== Construction sous sanitizers"
 "$racine/scripts/build.sh" "$racine/build-asan" -DSANITIZE=ON -DWERROR=ON
 echo "== Tests sous sanitizers"

@@ -31,8 +31,8 @@ private slots:
   void toutReduireEtReorganiser();
   void taillesDesFilles_data();
   void taillesDesFilles();
-  void textesEntiers_data();
-  void textesEntiers();
+  void fenetresOuvertes_data();
+  void fenetresOuvertes();
 
 private:
   QList<QMdiSubWindow *> troisFilles();
@@ -53,6 +53,7 @@ void TstPrincipa::cleanup() {
 
 void TstPrincipa::titreEtMenus() {
   QCOMPARE(FenPrinc->windowTitle(), QStringLiteral("Marvesto - Version : 1.0.0.0"));
+  QCOMPARE(FenPrinc->windowIcon().availableSizes(), (QList<QSize>{{48, 48}, {256, 256}}));
   QStringList menus;
   for (QAction *a : FenPrinc->menuBar()->actions())
     menus << a->text();
@@ -216,9 +217,10 @@ QStringList Rognes(QWidget *fenetre) {
 }
 } // namespace
 
-// Chaque dialogue, constructeur et fenêtre fille tel qu'il s'ouvre. Avec
+// Chaque dialogue, constructeur et fenêtre fille tel qu'il s'ouvre : avec
+// l'icône de l'application, sans texte rogné ni partie cachée. Avec
 // MARVESTO_CAPTURES=dossier, l'image de chacun y est laissée pour être vue.
-void TstPrincipa::textesEntiers_data() {
+void TstPrincipa::fenetresOuvertes_data() {
   QTest::addColumn<QString>("nom");
   for (const char *n :
        {"FenSelCom", "FenSelIpClient", "FenSelIpServeur", "FenImaje", "FenLogo", "FenEthernetIP",
@@ -226,7 +228,7 @@ void TstPrincipa::textesEntiers_data() {
     QTest::newRow(n) << n;
 }
 
-void TstPrincipa::textesEntiers() {
+void TstPrincipa::fenetresOuvertes() {
   QFETCH(QString, nom);
   QWidget *f = nullptr;
   if (nom == QStringLiteral("FenSelCom")) {
@@ -256,6 +258,7 @@ void TstPrincipa::textesEntiers() {
   const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
   if (!captures.isEmpty())
     QVERIFY(image.save(captures + QLatin1Char('/') + nom + QStringLiteral(".png")));
+  QVERIFY(f->windowIcon().availableSizes().contains(QSize(256, 256)));
   QStringList rognes = Rognes(f);
   // Ce qui défile est caché aussi, quand l'écran aurait la place de le montrer.
   if (auto *defile = f->findChild<QScrollArea *>()) {

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -260,8 +261,19 @@ void InstalleBoitesQt() {
   });
 }
 
+QIcon IconeApplication() {
+  QIcon icone;
+  for (int t : {48, 256})
+    icone.addFile(QStringLiteral(":/icones/marvesto-%1.png").arg(t), QSize(t, t));
+  return icone;
+}
+
 void DemarreApplication() {
   QApplication::setApplicationName(QStringLiteral("Marvesto"));
+  // Toutes les fenêtres la prennent, le cadre, ses filles et les dialogues ;
+  // le nom du fichier .desktop relie les fenêtres à l'entrée de menu.
+  QApplication::setWindowIcon(IconeApplication());
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.marvesto.marvesto"));
   InstalleBoitesQt();
   // 1. le pilote teste la plate-forme et libère ses 20 voies
   InitialiseVoies();

@@ -1,5 +1,6 @@
 #pragma once
 // Cadre MDI de l'application, ordre de démarrage, fenêtres à instance unique.
+#include <QIcon>
 #include <QMainWindow>
 
 class QMdiArea;
@@ -54,6 +55,8 @@ private:
 
 extern TFenPrinc *FenPrinc;
 
+// L'icône de l'application (48 et 256 px).
+QIcon IconeApplication();
 // Tout ce que fait main() avant la boucle d'événements.
 void DemarreApplication();
 // Détruit les fenêtres créées au démarrage (les tests s'en servent).
