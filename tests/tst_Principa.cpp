@@ -7,14 +7,17 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -33,6 +36,7 @@ private slots:
   void taillesDesFilles();
   void fenetresOuvertes_data();
   void fenetresOuvertes();
+  void aPropos();
 
 private:
   QList<QMdiSubWindow *> troisFilles();
@@ -57,7 +61,7 @@ void TstPrincipa::titreEtMenus() {
   QStringList menus;
   for (QAction *a : FenPrinc->menuBar()->actions())
     menus << a->text();
-  QCOMPARE(menus, (QStringList{"&COM", "Fe&nêtre", "&IP"}));
+  QCOMPARE(menus, (QStringList{"&COM", "Fe&nêtre", "&IP", "&Aide"}));
   auto textes = [](QMenu *m) {
     QStringList r;
     for (QAction *a : m->actions())
@@ -70,6 +74,7 @@ void TstPrincipa::titreEtMenus() {
                         "Tout ré&organiser"}));
   QCOMPARE(textes(FenPrinc->IP1),
            (QStringList{"Nouvelle fenêtre IP Client", "Nouvelle fenêtre IP Serveur"}));
+  QCOMPARE(textes(FenPrinc->Aide1), QStringList{"À propos de Marvesto"});
   QCOMPARE(FenPrinc->Ouvrir1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
   QVERIFY(FenPrinc->Fermer1->shortcut().isEmpty());
   QCOMPARE(FenPrinc->findChild<QAction *>(QStringLiteral("Ouvrir1")), FenPrinc->Ouvrir1);
@@ -275,5 +280,42 @@ void TstPrincipa::fenetresOuvertes() {
   QVERIFY2(rognes.isEmpty(), qPrintable(rognes.join(QLatin1Char('\n'))));
 }
 
-QTEST_MAIN(TstPrincipa)
+void TstPrincipa::aPropos() {
+  FenPrinc->APropos1->trigger();
+  FenPrinc->APropos1->trigger(); // la même boîte, pas une seconde
+  const QList<QMessageBox *> boites = FenPrinc->findChildren<QMessageBox *>();
+  QCOMPARE(boites.size(), 1);
+  QMessageBox *b = boites.first();
+  QVERIFY(b->isVisible()); // ouverte, et la main est revenue
+  QCOMPARE(b->windowTitle(), QStringLiteral("À propos de Marvesto"));
+  QCOMPARE(b->textFormat(), Qt::PlainText);
+  const QStringList lignes = b->text().split(QLatin1Char('\n'));
+  QCOMPARE(lignes.first(), QStringLiteral("Marvesto, version 1.0.0.0"));
+  QVERIFY(lignes.contains(QStringLiteral("Qt %1 (construit avec Qt %2)")
+                              .arg(QString::fromLatin1(qVersion()), QT_VERSION_STR)));
+  QVERIFY(lignes.contains(QStringLiteral("Réglages : ") + qEnvironmentVariable("XDG_CONFIG_HOME") +
+                          QStringLiteral("/Marvesto/Marvesto.ini")));
+  QVERIFY(lignes.contains(QStringLiteral("Journaux : ") + qEnvironmentVariable("XDG_DATA_HOME") +
+                          QStringLiteral("/Marvesto/journaux")));
+  QVERIFY(!b->iconPixmap().isNull());
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty())
+    QVERIFY(b->grab().save(captures + QStringLiteral("/APropos.png")));
+  const QStringList rognes = Rognes(b);
+  QVERIFY2(rognes.isEmpty(), qPrintable(rognes.join(QLatin1Char('\n'))));
+  b->accept();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(FenPrinc->findChildren<QMessageBox *>().isEmpty());
+}
+
+// Des dossiers de l'utilisateur à part, posés avant que Qt ne les lise : les
+// chemins montrés se vérifient et rien n'est écrit chez l'utilisateur.
+int main(int argc, char *argv[]) {
+  QTemporaryDir dossier;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(dossier.filePath(QStringLiteral("config"))));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(dossier.filePath(QStringLiteral("donnees"))));
+  QApplication app(argc, argv);
+  TstPrincipa essai;
+  return QTest::qExec(&essai, argc, argv);
+}
 #include "tst_Principa.moc"
