@@ -33,6 +33,17 @@ done
 desktop-file-validate "$installe/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$installe/usr/share/metainfo/$id.metainfo.xml"
 
+echo "== Paquet Debian"
+paquet=$("$racine/scripts/package.sh" "$racine/build" 2>"$racine/build/paquet.log") ||
+  { tail -n 30 "$racine/build/paquet.log"; exit 1; }
+grep -E '^[EW]: ' "$racine/build/paquet.log" || true
+echo "$paquet"
+# Installé, démarré et retiré dans une Debian neuve : une trentaine de
+# secondes, une minute et demie la première fois (debootstrap).
+if [ "${MARVESTO_TEST_PAQUET:-0}" = 1 ]; then
+  "$racine/scripts/essai-paquet.sh" "$paquet"
+fi
+
 echo "== Construction sous sanitizers"
 "$racine/scripts/build.sh" "$racine/build-asan" -DSANITIZE=ON -DWERROR=ON
 echo "== Tests sous sanitizers"
