@@ -38,10 +38,12 @@ paquet=$("$racine/scripts/package.sh" "$racine/build" 2>"$racine/build/paquet.lo
   { tail -n 30 "$racine/build/paquet.log"; exit 1; }
 grep -E '^[EW]: ' "$racine/build/paquet.log" || true
 echo "$paquet"
-# Installé, démarré et retiré dans une Debian neuve : une trentaine de
-# secondes, une minute et demie la première fois (debootstrap).
+# Installé, démarré et retiré dans une Debian neuve : 35 s environ, une
+# minute la première fois (debootstrap, dont l'archive reste dans build-paquet).
 if [ "${MARVESTO_TEST_PAQUET:-0}" = 1 ]; then
-  "$racine/scripts/essai-paquet.sh" "$paquet"
+  sudo_=""
+  [ "$(id -u)" -ne 0 ] && sudo_="sudo"
+  $sudo_ "$racine/scripts/essai-paquet.sh" "$paquet"
 fi
 
 echo "== Construction sous sanitizers"
