@@ -53,6 +53,8 @@ private slots:
   void optionsTcp();
   void sensSelonLaFenetre_data();
   void sensSelonLaFenetre();
+  void texteHeure_data();
+  void texteHeure();
 };
 
 void TstCoeurTerminal::emission_data() {
@@ -316,6 +318,33 @@ void TstCoeurTerminal::sensSelonLaFenetre() {
   QCOMPARE(s.entrees.size(), 2);
   QCOMPARE(s.entrees[0].Sens, QString()); // option éteinte
   QCOMPARE(s.entrees[1].Sens, sens);
+}
+
+void TstCoeurTerminal::texteHeure_data() {
+  QTest::addColumn<QByteArray>("fuseau");
+  QTest::addColumn<qint64>("ms");
+  const qint64 ete = QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+  const qint64 hiver = QDateTime(QDate(2026, 10, 25), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+  // Les bords de minute, et les changements d'heure d'un fuseau qui en a.
+  for (const QByteArray &fuseau : {QByteArray("UTC"), QByteArray("Europe/Paris")})
+    for (const qint64 ms : {ete - 1, ete, ete + 59999, ete + 60000, hiver - 1, hiver,
+                            qint64(1766000000000), qint64(-1), qint64(0)})
+      QTest::addRow("%s %lld", fuseau.constData(), ms) << fuseau << ms;
+}
+
+void TstCoeurTerminal::texteHeure() {
+  QFETCH(QByteArray, fuseau);
+  QFETCH(qint64, ms);
+  const QByteArray avant = qgetenv("TZ");
+  qputenv("TZ", fuseau);
+  tzset();
+  auto remet = qScopeGuard([&] {
+    qputenv("TZ", avant);
+    tzset();
+  });
+  // Deux fois de suite : la minute gardée d'un appel sert au suivant.
+  for (int i = 0; i < 2; ++i)
+    QCOMPARE(TexteHeure(ms), QDateTime::fromMSecsSinceEpoch(ms).toString("hh:mm:ss.zzz"));
 }
 
 #include "tst_CoeurTerminal.moc"

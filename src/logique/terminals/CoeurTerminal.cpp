@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 // La série joint les lignes de l'édition puis ôte CR et LF ; elle refuse ce
@@ -45,7 +46,25 @@ TraceTerminal::TraceTerminal(const ReglagesTerminal &r, const RegleEmission &rg,
     : reglages(r), regle(rg), sortie(s) {}
 
 QString TexteHeure(std::int64_t ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms).time().toString(QStringLiteral("hh:mm:ss.zzz"));
+  // L'heure locale ne se calcule qu'une fois par minute : la conversion coûte
+  // plus que le reste de l'entrée. Les décalages horaires sont des minutes
+  // entières, une minute locale commence donc avec une minute de l'époque.
+  thread_local std::int64_t minute = std::numeric_limits<std::int64_t>::min();
+  thread_local QString hhmm;
+  const std::int64_t debut = ms - ((ms % 60000) + 60000) % 60000;
+  if (debut != minute) {
+    minute = debut;
+    hhmm = QDateTime::fromMSecsSinceEpoch(debut).time().toString(QStringLiteral("hh:mm:"));
+  }
+  const int reste = int(ms - debut); // 0 à 59999
+  const int s = reste / 1000, z = reste % 1000;
+  const QChar fin[] = {QChar(u'0' + s / 10),  QChar(u'0' + s % 10),      QChar(u'.'),
+                       QChar(u'0' + z / 100), QChar(u'0' + z / 10 % 10), QChar(u'0' + z % 10)};
+  QString t;
+  t.reserve(hhmm.size() + 6);
+  t.append(hhmm);
+  t.append(fin, 6);
+  return t;
 }
 
 std::int64_t TraceTerminal::MaintenantUs() const {
@@ -60,6 +79,16 @@ std::int64_t TraceTerminal::MaintenantUs() const {
 }
 
 void TraceTerminal::Parti(std::int64_t us) { depart = us; }
+
+namespace {
+// Un morceau de la couleur du précédent le prolonge.
+void Ajoute(QList<MorceauTrace> &suite, const MorceauTrace &m) {
+  if (!suite.isEmpty() && suite.last().couleur == m.couleur)
+    suite.last().texte += m.texte;
+  else
+    suite.append(m);
+}
+} // namespace
 
 void TraceTerminal::Emet(EntreeTerminal e, std::int64_t ageMs) {
   e.Quand = (Horloge ? Horloge() : QDateTime::currentMSecsSinceEpoch()) - ageMs;
@@ -84,14 +113,17 @@ void TraceTerminal::Octets(SorteEntree sorte, const QString &entete, const QByte
     const std::int64_t dernier = a.Dernier >= 0 ? a.Dernier : maintenant;
     ageMs = std::max<std::int64_t>(0, maintenant - dernier) / 1000;
     // Des octets arrivés avant la fin de l'émission n'en sont pas la réponse.
+    // Le temps dans le vert des contrôles : un verdict bon le suit dans le
+    // même morceau, et chaque morceau de plus coûte à la mise en page.
     if (depart >= 0 && dernier >= depart) {
       if (reglages.TempsReponse)
-        e.Rendu.suite.append(
-            {QLatin1Char(' ') + TexteDelai((dernier - depart) * 1000), Couleur::Bleu});
+        Ajoute(e.Rendu.suite,
+               {QLatin1Char(' ') + TexteDelai((dernier - depart) * 1000), Couleur::Vert});
       depart = -1;
     }
     if (reglages.VerifierReponses)
-      e.Rendu.suite += VerifieTrailers(octets, reglages.Ecriture, regle.Somme);
+      for (const MorceauTrace &m : VerifieTrailers(octets, reglages.Ecriture, regle.Somme))
+        Ajoute(e.Rendu.suite, m);
   }
   if (reglages.Decoder && sorte != SorteEntree::Evenement)
     e.Sens = Decode(octets, sorte == SorteEntree::Reception ? Sens::Reception : Sens::Emission,
