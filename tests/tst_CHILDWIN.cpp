@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -896,7 +897,8 @@ void TstCHILDWIN::modbusRTUOptions_data() {
 }
 
 void TstCHILDWIN::modbusRTUOptions() {
-  // Temps de réponse, contrôle du CRC et sens, sur un vrai serveur.
+  // Toutes les options sur un vrai serveur : heure, temps de réponse,
+  // contrôle du CRC et sens.
   QFETCH(int, rang);
   QFETCH(QString, reponse);
   QFETCH(QString, controle);
@@ -909,16 +911,32 @@ void TstCHILDWIN::modbusRTUOptions() {
     d.SelAvecCRC16->setChecked(true);
     d.SelAvecChaine->setChecked(false);
     d.SelTimeOut->setValue(1000);
-    for (QCheckBox *c : {d.SelTempsReponse, d.SelVerifier, d.SelDecoder})
+    for (QCheckBox *c : {d.SelHorodatage, d.SelTempsReponse, d.SelVerifier, d.SelDecoder})
       c->setChecked(true);
   });
   QVERIFY(f);
   f->eEcritText->setPlainText("#01#03#00#00#00#03");
   f->btnEcrire->click();
-  QTRY_VERIFY_WITH_TIMEOUT(!LignesDebutant(f, "11/11:").isEmpty(), 15000);
-  const QStringList l = Lignes(f);
-  const int i = int(l.indexOf(LignesDebutant(f, "11/11:")[0]));
+  // Chaque ligne d'entrée commence par son heure ; celles du sens, non.
+  const QRegularExpression heure(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "));
+  auto lignes = [&] {
+    QStringList r = Lignes(f);
+    for (QString &l : r)
+      l.remove(heure);
+    return r;
+  };
+  auto reception = [&] {
+    const QStringList l = lignes();
+    for (qsizetype k = 0; k < l.size(); ++k)
+      if (l[k].startsWith("11/11:"))
+        return int(k);
+    return -1;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(reception() >= 0, 15000);
+  const QStringList l = lignes();
+  const int i = reception();
   QVERIFY(i >= 2 && i + 1 < l.size());
+  QVERIFY(Lignes(f)[i].contains(heure));
   QCOMPARE(l[i - 2], QStringLiteral("8: 01 03 00 00 00 03 05 CB<EMISSION>"));
   QCOMPARE(l[i - 1],
            QStringLiteral("Modbus 01 lecture de 3 registres à partir de 0000 (0), CRC OK"));
@@ -935,6 +953,15 @@ void TstCHILDWIN::modbusRTUOptions() {
   if (rang < 0)
     QVERIFY2(n < 5, qPrintable(l[i]));
   qInfo("%s", qPrintable(l[i]));
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty()) {
+    // Assez large pour que la ligne se lise sans défiler.
+    f->parentWidget()->resize(900, 300);
+    QTest::qWait(50);
+    QVERIFY(f->parentWidget()->grab().save(
+        captures + (rang < 0 ? QStringLiteral("/fenetre-serie-options.png")
+                             : QStringLiteral("/fenetre-serie-crc-faux.png"))));
+  }
   f->parentWidget()->close();
   QTRY_VERIFY(!f);
 }
