@@ -8,6 +8,8 @@ paquets=(
   clang libclang-rt-14-dev clang-format
   socat python3-pymodbus python3-serial-asyncio tshark
   xvfb xauth imagemagick
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine64 wine dpkg-dev zip unzip x11-utils
 )
 manque=()
 for p in "${paquets[@]}"; do
