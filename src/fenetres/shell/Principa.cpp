@@ -11,6 +11,7 @@
 #include "UMarkemImaje.h"
 #include "USelCom.h"
 #include "USelIp.h"
+#include "Version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,7 +89,7 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
 }
 
 void TFenPrinc::FormCreate() {
-  setWindowTitle(QStringLiteral("Marvesto - Version : ") + QStringLiteral(MARVESTO_VERSION));
+  setWindowTitle(QStringLiteral("Marvesto - Version : ") + VersionApplication());
 }
 
 QWidget *TFenPrinc::EnfantActif() const {
