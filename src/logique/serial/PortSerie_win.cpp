@@ -25,7 +25,7 @@ void NoteErreur() { FixeDerniereErreur(int(GetLastError())); }
 bool Disparition(DWORD e) {
   return e == ERROR_ACCESS_DENIED || e == ERROR_BAD_COMMAND || e == ERROR_GEN_FAILURE ||
          e == ERROR_DEVICE_NOT_CONNECTED || e == ERROR_INVALID_HANDLE ||
-         e == ERROR_DEVICE_REMOVED || e == ERROR_NOT_READY;
+         e == ERROR_DEVICE_REMOVED || e == ERROR_NOT_READY || e == ERROR_BROKEN_PIPE;
 }
 
 DWORD ControleRts(ControleLigne c) {
