@@ -5,54 +5,16 @@
 #include "Attente.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
+#include "PairPortsWin.h"
 #include "PortSerie_win.h"
 
 #include <QElapsedTimer>
-#include <QTcpSocket>
 #include <QtTest>
 
 #include <windows.h>
 
 namespace {
 
-bool SousWine() {
-  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
-// Le bout Linux des ports : une commande, une ligne de réponse.
-class Pair {
-public:
-  bool Connecte() {
-    const int port = qEnvironmentVariableIntValue("MARVESTO_PAIRE");
-    if (port <= 0)
-      return false;
-    s.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
-    return s.waitForConnected(5000);
-  }
-  QByteArray Commande(const QByteArray &ligne) {
-    s.write(ligne + '\n');
-    s.waitForBytesWritten(5000);
-    QElapsedTimer montre;
-    montre.start();
-    while (!s.canReadLine() && montre.elapsed() < 5000)
-      s.waitForReadyRead(100);
-    return s.readLine().trimmed();
-  }
-  bool Ecrit(int n, const QByteArray &octets) {
-    return Commande("E " + QByteArray::number(n) + ' ' + octets.toHex()) == "OK";
-  }
-  QByteArray Recu(int n) {
-    const QByteArray r = Commande("L " + QByteArray::number(n));
-    return r == "-" ? QByteArray() : QByteArray::fromHex(r);
-  }
-
-private:
-  QTcpSocket s;
-};
-
-// Les ports du préfixe d'essai (scripts/windows/test.sh) : COM5 et COM6
-// reliés au pair, les autres menant nulle part.
 const QString Com5 = QStringLiteral("\\\\.\\COM5");
 const QString Com6 = QStringLiteral("\\\\.\\COM6");
 const QString Com19 = QStringLiteral("\\\\.\\COM19");
@@ -86,12 +48,12 @@ private:
   // Ouvre COM5 par le pilote sur la voie 1, configurée, files vidées.
   bool ouvreVoie(int timeOut, int timeOutCar, const QString &nom = Com5);
   template <class F> qint64 scrute(F fin, int max = 10000);
-  Pair pair;
+  PairPorts pair;
   EnregistreurBoites *boites = nullptr;
 };
 
 void TstPortSerieWin::initTestCase() {
-  if (!qEnvironmentVariableIsSet("MARVESTO_PAIRE"))
+  if (!PairPorts::Present())
     QSKIP("pas de pair pour les ports COM (scripts/windows/test.sh le lance)");
   QVERIFY2(pair.Connecte(), "le pair des ports COM ne répond pas");
   InitialiseVoies();
@@ -180,9 +142,16 @@ void TstPortSerieWin::configuration() {
   DiagnosticOuverture d;
   std::unique_ptr<PortSerie> p = PlateformeSysteme().Ouvre(Com5, d);
   QVERIFY2(p, qPrintable(QString::number(d.Erreur)));
+  // D'abord un état connu : un essai précédent a pu laisser le contrôle de
+  // flux sur la ligne.
   ConfigLigne c;
   QVERIFY(p->LitConfig(c));
   QVERIFY(c.NatifLu);
+  c.FluxMateriel = false;
+  c.Rts = ControleLigne::Active;
+  c.Dtr = ControleLigne::Active;
+  QVERIFY(p->EcritConfig(c));
+  QVERIFY(p->LitConfig(c));
   const ConfigLigne lue = c;
   c.Vitesse = 19200;
   c.Parite = 2;

@@ -131,6 +131,8 @@ export WINEPATH
 WINEPATH="$(en_windows "$qt/bin");$(en_windows /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(en_windows /usr/x86_64-w64-mingw32/lib)"
 export WINEQT_QPA_PLATFORM=offscreen
 export WINEQT_FORCE_STDERR_LOGGING=1
+export MARVESTO_CAPTURE
+MARVESTO_CAPTURE="$(en_windows "$journaux/fenetre-serie.png")"
 
 echoues=()
 passes=0
@@ -138,23 +140,24 @@ for exe in "$dossier"/tst_*.exe; do
   nom=$(basename "$exe" .exe)
   journal="$journaux/$nom.txt"
   debut=$(date +%s.%N)
-  # L'application lancée par le test parle au vrai écran (Xvfb), pas offscreen.
-  if [ "$nom" = "tst_LancementWin" ]; then
+  # L'application, et le test qui la mène comme un utilisateur, parlent au
+  # vrai écran (Xvfb), pas offscreen ; l'image de l'écran reste dans les journaux.
+  if [ "$nom" = "tst_LancementWin" ] || [ "$nom" = "tst_FenetreSerieWin" ]; then
     env -u WINEQT_QPA_PLATFORM timeout 300 wine "$exe" >"$journal" 2>&1 && r=0 || r=$?
   else
     timeout 600 wine "$exe" >"$journal" 2>&1 && r=0 || r=$?
   fi
   duree=$(echo "$(date +%s.%N) - $debut" | bc)
-  bilan=$(grep -E '^Totals:' "$journal" | tail -n1 || true)
+  bilan=$(grep -a -E '^Totals:' "$journal" | tail -n1 || true)
   printf '%-22s %6.1f s  %s\n' "$nom" "$duree" "${bilan:-sortie $r}"
   if [ "$r" -eq 0 ]; then
     passes=$((passes + 1))
   else
     echoues+=("$nom")
-    grep -E '^(FAIL|XPASS|QFATAL|QWARN)|Loc:' "$journal" | head -n 30 || tail -n 30 "$journal"
+    grep -a -E '^(FAIL|XPASS|QFATAL|QWARN)|Loc:' "$journal" | head -n 30 || tail -n 30 "$journal"
   fi
 done
-grep -h -B1 -A1 '^XFAIL' "$journaux"/tst_*.txt | grep -E 'XFAIL|Loc' | sed 's/^/  (Wine) /' >"$journaux/differences-wine.txt" || true
+grep -a -h -B1 -A1 '^XFAIL' "$journaux"/tst_*.txt | grep -E 'XFAIL|Loc' | sed 's/^/  (Wine) /' >"$journaux/differences-wine.txt" || true
 if [ -s "$journaux/differences-wine.txt" ]; then
   echo "Différences connues de Wine (QEXPECT_FAIL) :"
   grep XFAIL "$journaux/differences-wine.txt" | sed 's/^ *(Wine) XFAIL *: */  /' | cut -c1-150
