@@ -157,10 +157,10 @@ for exe in "$dossier"/tst_*.exe; do
     grep -a -E '^(FAIL|XPASS|QFATAL|QWARN)|Loc:' "$journal" | head -n 30 || tail -n 30 "$journal"
   fi
 done
-grep -a -h -B1 -A1 '^XFAIL' "$journaux"/tst_*.txt | grep -E 'XFAIL|Loc' | sed 's/^/  (Wine) /' >"$journaux/differences-wine.txt" || true
+grep -a -h -B1 -A1 '^XFAIL' "$journaux"/tst_*.txt | grep -a -E 'XFAIL|Loc' | sed 's/^/  (Wine) /' >"$journaux/differences-wine.txt" || true
 if [ -s "$journaux/differences-wine.txt" ]; then
   echo "Différences connues de Wine (QEXPECT_FAIL) :"
-  grep XFAIL "$journaux/differences-wine.txt" | sed 's/^ *(Wine) XFAIL *: */  /' | cut -c1-150
+  grep -a XFAIL "$journaux/differences-wine.txt" | sed 's/^ *(Wine) XFAIL *: */  /' | cut -c1-150
 fi
 echo "Windows (Wine) : $passes tests passés, ${#echoues[@]} échoués ${echoues[*]:-}"
 [ "${#echoues[@]}" -eq 0 ]
