@@ -262,6 +262,8 @@ void TstPortSerieWin::lectureDelais() {
   std::int32_t resultat = -1;
   QVERIFY(scrute([&] { return FinLecture(1, resultat); }) >= 0);
   const qint64 ms = montre.elapsed();
+  qInfo() << "lecture finie en" << ms << "ms, resultat" << resultat << "octets"
+          << Voies[1].NbTransferes << boites->textes();
   if (octets.isEmpty() && SousWine())
     QEXPECT_FAIL("",
                  "Wine : une lecture finie par son délai sans octet échoue avec 1460 "
@@ -298,7 +300,10 @@ void TstPortSerieWin::caractereEvenement() {
   QVERIFY(AttendCarFin(1, 0));
   std::int32_t resultat = -1;
   QVERIFY(pair.Ecrit(0, "abc\r"));
-  QVERIFY(scrute([&] { return FinAttenteCarFin(1, resultat); }) >= 0);
+  const qint64 ms = scrute([&] { return FinAttenteCarFin(1, resultat); });
+  QVERIFY(ms >= 0);
+  qInfo() << "attente finie en" << ms << "ms, resultat" << resultat << "masque" << v.MasqueEvt
+          << "erreur" << DerniereErreur() << boites->textes();
   if (SousWine())
     QEXPECT_FAIL("",
                  "Wine : EvtChar n'est pas gardé et EV_RXFLAG ne vient jamais ; sur un "
@@ -386,7 +391,7 @@ void TstPortSerieWin::disparition() {
   QVERIFY(scrute([&] { return FinLecture(1, resultat); }) >= 0);
   QCOMPARE(resultat, 1);
   QCOMPARE(boites->boites.size(), 1);
-  qInfo() << "disparition :" << boites->boites[0].texte << "dernière erreur" << DerniereErreur();
+  qInfo() << "disparition :" << boites->boites[0].texte << "derniere erreur" << DerniereErreur();
   for (int tour = 0; tour < 3; ++tour) {
     LitVoie(1, 10, 0);
     QVERIFY(scrute([&] { return FinLecture(1, resultat); }) >= 0);

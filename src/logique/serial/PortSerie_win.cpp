@@ -15,6 +15,9 @@
 #include <vector>
 
 static_assert(sizeof(DCB) <= sizeof(ConfigLigne::Natif));
+static_assert(RTS_CONTROL_DISABLE == DTR_CONTROL_DISABLE &&
+              RTS_CONTROL_ENABLE == DTR_CONTROL_ENABLE &&
+              RTS_CONTROL_HANDSHAKE == DTR_CONTROL_HANDSHAKE);
 
 namespace {
 
@@ -28,7 +31,8 @@ bool Disparition(DWORD e) {
          e == ERROR_DEVICE_REMOVED || e == ERROR_NOT_READY || e == ERROR_BROKEN_PIPE;
 }
 
-DWORD ControleRts(ControleLigne c) {
+// Les valeurs RTS_CONTROL_* et DTR_CONTROL_* sont les mêmes (0, 1, 2).
+DWORD ControleWin(ControleLigne c) {
   switch (c) {
   case ControleLigne::Inactive:
     return RTS_CONTROL_DISABLE;
@@ -40,23 +44,11 @@ DWORD ControleRts(ControleLigne c) {
   return RTS_CONTROL_ENABLE;
 }
 
-DWORD ControleDtr(ControleLigne c) {
-  switch (c) {
-  case ControleLigne::Inactive:
-    return DTR_CONTROL_DISABLE;
-  case ControleLigne::Active:
-    return DTR_CONTROL_ENABLE;
-  case ControleLigne::Poignee:
-    return DTR_CONTROL_HANDSHAKE;
-  }
-  return DTR_CONTROL_ENABLE;
-}
-
 ControleLigne Controle(DWORD c) {
   switch (c) {
   case RTS_CONTROL_DISABLE:
     return ControleLigne::Inactive;
-  case RTS_CONTROL_HANDSHAKE: // même valeur pour DTR
+  case RTS_CONTROL_HANDSHAKE:
     return ControleLigne::Poignee;
   default:
     return ControleLigne::Active;
@@ -139,8 +131,8 @@ public:
     d.Parity = c.Parite;
     d.StopBits = c.Stop;
     d.EvtChar = char(c.CarEvt);
-    d.fRtsControl = ControleRts(c.Rts);
-    d.fDtrControl = ControleDtr(c.Dtr);
+    d.fRtsControl = ControleWin(c.Rts);
+    d.fDtrControl = ControleWin(c.Dtr);
     d.fOutxCtsFlow = c.FluxMateriel;
     if (c.XonXoff != (d.fOutX || d.fInX))
       d.fOutX = d.fInX = c.XonXoff;
