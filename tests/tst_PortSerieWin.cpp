@@ -40,6 +40,7 @@ private slots:
   void caractereEvenement();
   void purge();
   void annulation();
+  void fermetureEnCours();
   void lignesEtProprietes();
   void secondeOuverture();
   void disparition();
@@ -352,6 +353,33 @@ void TstPortSerieWin::annulation() {
   std::int32_t resultat = -1;
   QVERIFY(scrute([&] { return FinLecture(1, resultat); }) >= 0);
   QCOMPARE(resultat, 0);
+}
+
+// Fermer pendant une lecture : rien n'attend, le système finit d'écrire dans
+// un bloc qui n'est pas libéré sous lui, et le port se rouvre aussitôt.
+void TstPortSerieWin::fermetureEnCours() {
+  for (int tour = 0; tour < 3; ++tour) {
+    QVERIFY(ouvreVoie(0, 0));
+    QVERIFY(LitVoie(1, 10, 0));
+    QTest::qWait(20);
+    std::int32_t resultat = -1;
+    QVERIFY(!FinLecture(1, resultat));
+    QElapsedTimer montre;
+    montre.start();
+    FermeVoie(1);
+    QVERIFY2(montre.elapsed() < 500, qPrintable(QString::number(montre.elapsed())));
+    QVERIFY(boites->boites.isEmpty());
+    QCOMPARE(Voies[1].HandleVoie, -1);
+  }
+  // Les octets venus ensuite vont à la lecture suivante, entiers.
+  QVERIFY(ouvreVoie(2000, 0));
+  QVERIFY(LitVoie(1, 3, 0));
+  QVERIFY(pair.Ecrit(0, "fin"));
+  std::int32_t resultat = -1;
+  QVERIFY(scrute([&] { return FinLecture(1, resultat); }) >= 0);
+  QCOMPARE(resultat, 0);
+  QCOMPARE(QByteArray(reinterpret_cast<const char *>(Voies[1].BufLect.data()), 3),
+           QByteArray("fin"));
 }
 
 void TstPortSerieWin::lignesEtProprietes() {
