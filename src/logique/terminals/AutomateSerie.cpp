@@ -133,10 +133,14 @@ void AutomateSerie::Pas() {
   }
   case E::EcritureEnCours:
     if (FinEcriture(Voie, int(E::Repos)) && vivant()) {
-      // Le temps de réponse part du dernier octet pris par la ligne.
+      // Le temps de réponse part du dernier octet pris par la ligne. Un port
+      // qui ne date rien (celui de Windows) : au tic qui voit la fin, et la
+      // réception sera datée de même.
       const DatesPort d = DatesVoie(Voie);
       if (d.FinEcriture >= 0)
         Trace.Parti(d.FinEcriture);
+      else if (d.Maintenant < 0 && v.NbTransferes > 0)
+        Trace.Parti();
     }
     break;
   case E::DialogueDemarrage:
