@@ -22,6 +22,9 @@ private slots:
   void couleursDUneEmission();
   void octetsRecusCommeTexte();
   void lignesAnciennesTombent();
+  void longuesLignesBorneesParLeBudget();
+  void entreesEntieresHorsBudget_data();
+  void entreesEntieresHorsBudget();
   void suitLaFinSansPartirADroite();
 };
 
@@ -93,6 +96,65 @@ void TstVueTrace::lignesAnciennesTombent() {
   QCOMPARE(v.document()->blockCount(), TVueTrace::MaxLignes);
   QCOMPARE(v.document()->lastBlock().text(), QString::number(TVueTrace::MaxLignes + 9));
   QCOMPARE(v.document()->firstBlock().text(), QStringLiteral("10"));
+}
+
+void TstVueTrace::longuesLignesBorneesParLeBudget() {
+  // Réceptions de 16 Kio en hexa et caractères : 65 548 caractères chacune.
+  TVueTrace v;
+  QByteArray octets(16384, '\0');
+  for (int i = 0; i < octets.size(); ++i)
+    octets[i] = char(i);
+  const int total = 600;
+  QString derniere;
+  for (int i = 0; i < total; ++i) {
+    const EntreeTrace e = EntreeOctets(QStringLiteral("%1:").arg(i), octets, true, true,
+                                       QStringLiteral("<OK>"), Couleur::Lime);
+    v.Ajoute(e);
+    if (i % 50 == 49)
+      QCoreApplication::processEvents();
+  }
+  QCoreApplication::processEvents();
+  const QTextDocument *doc = v.document();
+  QVERIFY(doc->characterCount() <= TVueTrace::BudgetDefaut);
+  const int longueur = doc->lastBlock().length(); // séparateur compris
+  const int gardees = int(TVueTrace::BudgetDefaut / longueur);
+  QCOMPARE(doc->blockCount(), gardees);
+  // tombées entières : la première gardée commence par son en-tête
+  QVERIFY(doc->firstBlock().text().startsWith(QStringLiteral("%1: 00 01").arg(total - gardees)));
+  QCOMPARE(doc->firstBlock().length(), longueur);
+  QVERIFY(doc->lastBlock().text().startsWith(QStringLiteral("%1: 00 01").arg(total - 1)));
+  QVERIFY(doc->lastBlock().text().endsWith(QStringLiteral("]<OK>")));
+  QCOMPARE(v.PointInsertion().position(), doc->characterCount() - 1);
+}
+
+void TstVueTrace::entreesEntieresHorsBudget_data() {
+  QTest::addColumn<qint64>("budget");
+  QTest::addColumn<QString>("premiere");
+  QTest::addColumn<int>("lignes");
+  // dix lignes de 8 caractères, 9 avec leur fin de ligne : 90 en tout
+  QTest::newRow("au budget") << qint64(90) << QStringLiteral("ligne 00") << 10;
+  QTest::newRow("un caractere de trop") << qint64(89) << QStringLiteral("ligne 01") << 9;
+  QTest::newRow("deux lignes") << qint64(18) << QStringLiteral("ligne 08") << 2;
+  QTest::newRow("derniere plus grosse que le budget")
+      << qint64(3) << QStringLiteral("ligne 09") << 1;
+}
+
+void TstVueTrace::entreesEntieresHorsBudget() {
+  QFETCH(qint64, budget);
+  QFETCH(QString, premiere);
+  QFETCH(int, lignes);
+  TVueTrace v;
+  v.FixeBudget(budget);
+  for (int i = 0; i < 10; ++i)
+    v.AjouteLigne(QStringLiteral("ligne %1").arg(i, 2, 10, QLatin1Char('0')), Couleur::Vert);
+  v.TermineLot();
+  QCOMPARE(v.document()->blockCount(), lignes);
+  QCOMPARE(v.document()->firstBlock().text(), premiere);
+  QCOMPARE(v.document()->lastBlock().text(), QStringLiteral("ligne 09"));
+  // la suite d'une entrée continue la dernière ligne, sans rien perdre
+  v.Insere(QStringLiteral("<OK>"), Couleur::Lime);
+  v.TermineLot();
+  QCOMPARE(v.document()->lastBlock().text(), QStringLiteral("ligne 09<OK>"));
 }
 
 void TstVueTrace::suitLaFinSansPartirADroite() {

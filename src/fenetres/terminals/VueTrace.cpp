@@ -59,6 +59,7 @@ void TVueTrace::TermineLot() {
   if (!lotOuvert)
     return;
   lotOuvert = false;
+  TailleAuBudget();
   lot.endEditBlock();
   // Le point d'insertion n'est rendu à la vue qu'une fois le lot fermé. Resté
   // en fin de trace, le curseur de la vue a suivi tout seul : on ne fait alors
@@ -69,12 +70,36 @@ void TVueTrace::TermineLot() {
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
+void TVueTrace::FixeBudget(qint64 caracteres) {
+  budget = std::max<qint64>(caracteres, 1);
+  Curseur(); // appliqué à la fin du lot
+}
+
+// Les entrées les plus anciennes tombent entières tant que le texte gardé
+// dépasse le budget ; la dernière reste, quelle que soit sa taille. Un seul
+// retrait pour toutes : le document ne se réorganise qu'une fois.
+void TVueTrace::TailleAuBudget() {
+  QTextDocument *doc = document();
+  qint64 exces = doc->characterCount() - budget;
+  if (exces <= 0)
+    return;
+  const QTextBlock dernier = doc->lastBlock();
+  QTextBlock b = doc->firstBlock();
+  while (exces > 0 && b != dernier) {
+    exces -= b.length();
+    b = b.next();
+  }
+  QTextCursor c(doc);
+  c.setPosition(b.position(), QTextCursor::KeepAnchor);
+  c.removeSelectedText();
+}
+
 void TVueTrace::FinInsertion(const QTextCursor &c) { point = c; }
 
 QTextCursor TVueTrace::PointInsertion() const { return lotOuvert ? point : textCursor(); }
 
 void TVueTrace::AjouteLigne(const QString &texte, std::uint32_t couleur) {
-  Ajoute(EntreeTrace{texte, couleur, {}});
+  Ajoute(EntreeTrace{texte, couleur, {}, {}});
 }
 
 void TVueTrace::Insere(const QString &texte, std::uint32_t couleur) {

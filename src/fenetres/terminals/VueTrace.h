@@ -12,6 +12,9 @@ class TVueTrace : public QPlainTextEdit {
 public:
   // Lignes gardées au plus ; les plus anciennes tombent par le haut.
   static constexpr int MaxLignes = 100000;
+  // Caractères gardés au plus : une ligne de 16 Kio d'octets en hexa et en
+  // caractères pèse 64 Ki caractères, les lignes seules ne bornent rien.
+  static constexpr qint64 BudgetDefaut = 32'000'000;
 
   explicit TVueTrace(QWidget *parent = nullptr);
   ~TVueTrace() override;
@@ -32,9 +35,14 @@ public:
   // Le point d'insertion, lot en cours compris.
   QTextCursor PointInsertion() const;
 
+  qint64 Budget() const { return budget; }
+  void FixeBudget(qint64 caracteres);
+
 private:
   QTextCursor &Curseur();
   void FinInsertion(const QTextCursor &c);
+  void TailleAuBudget();
+  qint64 budget = BudgetDefaut;
   QTextCursor lot;
   QTextCursor point;
   bool lotOuvert = false;
