@@ -115,13 +115,16 @@ void TstVueTrace::longuesLignesBorneesParLeBudget() {
   }
   QCoreApplication::processEvents();
   const QTextDocument *doc = v.document();
-  QVERIFY(doc->characterCount() <= TVueTrace::BudgetDefaut);
-  const int longueur = doc->lastBlock().length(); // séparateur compris
-  const int gardees = int(TVueTrace::BudgetDefaut / longueur);
-  QCOMPARE(doc->blockCount(), gardees);
+  QVERIFY(v.Poids() <= TVueTrace::BudgetDefaut);
+  // séparateur compris ; les octets gardés pèsent un caractère chacun
+  const qint64 poidsEntree = doc->lastBlock().length() + octets.size();
+  const int gardees = doc->blockCount();
+  QCOMPARE(v.Poids(), gardees * poidsEntree);
+  // rien de perdu avant la règle : une entrée de plus passait la cible
+  QVERIFY((gardees + 1) * poidsEntree > v.Cible());
   // tombées entières : la première gardée commence par son en-tête
   QVERIFY(doc->firstBlock().text().startsWith(QStringLiteral("%1: 00 01").arg(total - gardees)));
-  QCOMPARE(doc->firstBlock().length(), longueur);
+  QCOMPARE(doc->firstBlock().length(), doc->lastBlock().length());
   QVERIFY(doc->lastBlock().text().startsWith(QStringLiteral("%1: 00 01").arg(total - 1)));
   QVERIFY(doc->lastBlock().text().endsWith(QStringLiteral("]<OK>")));
   QCOMPARE(v.PointInsertion().position(), doc->characterCount() - 1);
@@ -134,7 +137,9 @@ void TstVueTrace::entreesEntieresHorsBudget_data() {
   // dix lignes de 8 caractères, 9 avec leur fin de ligne : 90 en tout
   QTest::newRow("au budget") << qint64(90) << QStringLiteral("ligne 00") << 10;
   QTest::newRow("un caractere de trop") << qint64(89) << QStringLiteral("ligne 01") << 9;
-  QTest::newRow("deux lignes") << qint64(18) << QStringLiteral("ligne 08") << 2;
+  // sous la cible, un seizième sous le budget : pas une chute à chaque lot
+  QTest::newRow("marge sous le budget") << qint64(81) << QStringLiteral("ligne 02") << 8;
+  QTest::newRow("deux lignes") << qint64(20) << QStringLiteral("ligne 08") << 2;
   QTest::newRow("derniere plus grosse que le budget")
       << qint64(3) << QStringLiteral("ligne 09") << 1;
 }

@@ -20,6 +20,16 @@ const QTextCharFormat &Format(std::uint32_t couleur) {
   }
   return *i;
 }
+
+// Les octets d'une entrée, portés par son bloc : ils tombent avec lui.
+struct OctetsEntree : QTextBlockUserData {
+  OctetsEntree(const QByteArray &o, std::shared_ptr<qint64> c) : octets(o), compte(std::move(c)) {
+    *compte += octets.size();
+  }
+  ~OctetsEntree() override { *compte -= octets.size(); }
+  QByteArray octets;
+  std::shared_ptr<qint64> compte;
+};
 } // namespace
 
 TVueTrace::TVueTrace(QWidget *parent) : QPlainTextEdit(parent) {
@@ -75,23 +85,31 @@ void TVueTrace::FixeBudget(qint64 caracteres) {
   Curseur(); // appliqué à la fin du lot
 }
 
-// Les entrées les plus anciennes tombent entières tant que le texte gardé
-// dépasse le budget ; la dernière reste, quelle que soit sa taille. Un seul
-// retrait pour toutes : le document ne se réorganise qu'une fois.
+// Budget dépassé, les entrées les plus anciennes tombent entières jusqu'à
+// repasser sous la cible ; la dernière reste, quelle que soit sa taille. Un
+// seul retrait pour toutes, et rare : chaque retrait en tête coûte une
+// remise en page de la vue.
 void TVueTrace::TailleAuBudget() {
   QTextDocument *doc = document();
-  qint64 exces = doc->characterCount() - budget;
-  if (exces <= 0)
+  if (Poids() <= budget)
     return;
+  qint64 exces = Poids() - Cible();
   const QTextBlock dernier = doc->lastBlock();
   QTextBlock b = doc->firstBlock();
   while (exces > 0 && b != dernier) {
-    exces -= b.length();
+    exces -= b.length() + OctetsDe(b).size();
     b = b.next();
   }
   QTextCursor c(doc);
   c.setPosition(b.position(), QTextCursor::KeepAnchor);
   c.removeSelectedText();
+}
+
+qint64 TVueTrace::Poids() const { return document()->characterCount() + *octetsGardes; }
+
+QByteArray TVueTrace::OctetsDe(const QTextBlock &bloc) {
+  const auto *d = static_cast<const OctetsEntree *>(bloc.userData());
+  return d ? d->octets : QByteArray();
 }
 
 void TVueTrace::FinInsertion(const QTextCursor &c) { point = c; }
@@ -131,9 +149,12 @@ void TVueTrace::Ajoute(const EntreeTrace &entree) {
   c.movePosition(QTextCursor::End);
   if (!document()->isEmpty())
     c.insertBlock();
+  if (!entree.octets.isEmpty())
+    c.block().setUserData(new OctetsEntree(entree.octets, octetsGardes));
   c.insertText(entree.entete, Format(entree.couleurEntete));
   for (const MorceauTrace &m : entree.suite)
     if (!m.texte.isEmpty())
       c.insertText(m.texte, Format(m.couleur));
   FinInsertion(c);
+  emit EntreeAjoutee(entree);
 }

@@ -6,6 +6,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <memory>
 
 class TVueTrace : public QPlainTextEdit {
   Q_OBJECT
@@ -14,6 +15,7 @@ public:
   static constexpr int MaxLignes = 100000;
   // Caractères gardés au plus : une ligne de 16 Kio d'octets en hexa et en
   // caractères pèse 64 Ki caractères, les lignes seules ne bornent rien.
+  // Les octets gardés de chaque entrée comptent un caractère chacun.
   static constexpr qint64 BudgetDefaut = 32'000'000;
 
   explicit TVueTrace(QWidget *parent = nullptr);
@@ -36,13 +38,26 @@ public:
   QTextCursor PointInsertion() const;
 
   qint64 Budget() const { return budget; }
+  // Ce qui reste après une chute : un seizième de marge sous le budget.
+  qint64 Cible() const { return budget - budget / 16; }
   void FixeBudget(qint64 caracteres);
+  // Ce que la trace garde : caractères du document et octets des entrées.
+  qint64 Poids() const;
+  // Les octets de l'entrée ouverte par ce bloc (vide pour une ligne d'événement).
+  static QByteArray OctetsDe(const QTextBlock &bloc);
+
+signals:
+  // Chaque entrée, une fois dans la trace (le journal s'y branche).
+  void EntreeAjoutee(const EntreeTrace &entree);
 
 private:
   QTextCursor &Curseur();
   void FinInsertion(const QTextCursor &c);
   void TailleAuBudget();
   qint64 budget = BudgetDefaut;
+  // Partagé avec les octets gardés par les blocs : le document les libère
+  // après la vue, quel que soit celui qui retire le bloc.
+  std::shared_ptr<qint64> octetsGardes = std::make_shared<qint64>(0);
   QTextCursor lot;
   QTextCursor point;
   bool lotOuvert = false;
