@@ -316,7 +316,7 @@ void TstVueTrace::enregistre() {
     v.AjouteLigne(QStringLiteral("ligne %1").arg(i), Couleur::Vert);
   v.TermineLot();
   const QString avant = v.toPlainText();
-  // un budget que la suite dépasse : rien ne tombe avant la fin de la copie
+  // un budget que la suite dépasse : rien de ce qui reste à copier ne tombe
   v.FixeBudget(v.Poids() + 10);
   QSignalSpy fini(&v, &TVueTrace::EnregistrementFini);
   QVERIFY(v.Enregistre(chemin, html));

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFont>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QToolButton>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -84,16 +86,29 @@ std::uint32_t CouleurA(const QTextBlock &b, int place) {
 }
 
 // Une ligne de la trace en HTML : le texte reçu est échappé, jamais balisé.
+// Les morceaux voisins de même couleur partagent une balise.
 void AjouteHtml(QString &html, const QTextBlock &b) {
+  std::uint32_t ouverte = 0xFFFFFFFFu;
   for (QTextBlock::iterator i = b.begin(); !i.atEnd(); ++i) {
     const QTextFragment f = i.fragment();
-    html += QStringLiteral("<span style=\"color:#%1\">")
-                .arg(CouleurDe(f.charFormat()), 6, 16, QLatin1Char('0'));
+    const std::uint32_t couleur = CouleurDe(f.charFormat());
+    if (couleur != ouverte) {
+      if (ouverte != 0xFFFFFFFFu)
+        html += QLatin1String("</span>");
+      char balise[32];
+      std::snprintf(balise, sizeof balise, "<span style=\"color:#%06x\">", unsigned(couleur));
+      html += QLatin1String(balise);
+      ouverte = couleur;
+    }
     html += f.text().toHtmlEscaped();
-    html += QLatin1String("</span>");
   }
+  if (ouverte != 0xFFFFFFFFu)
+    html += QLatin1String("</span>");
   html += QLatin1Char('\n');
 }
+
+// Une tranche de travail par tour de la boucle : la réception passe entre deux.
+constexpr qint64 TrancheNs = 8'000'000;
 
 const char *const DebutHtml =
     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Trace</title></head>\n"
@@ -165,7 +180,6 @@ TVueTrace::TVueTrace(QWidget *parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Une trace jamais effacée : pas d'historique d'annulation qui grossirait.
   setUndoRedoEnabled(false);
-  setMaximumBlockCount(MaxLignes);
 
   barre = std::make_unique<Barre>();
   barre->cadre = new QWidget(this);
@@ -277,22 +291,26 @@ void TVueTrace::FixeBudget(qint64 caracteres) {
   Curseur(); // appliqué à la fin du lot
 }
 
-// Budget dépassé, les entrées les plus anciennes tombent entières jusqu'à
-// repasser sous la cible ; la dernière reste, quelle que soit sa taille. Un
-// seul retrait pour toutes, et rare : chaque retrait en tête coûte une
-// remise en page de la vue.
+// Au-delà du plafond de lignes, les plus anciennes tombent ; budget
+// dépassé, elles tombent entières jusqu'à repasser sous la cible. La
+// dernière reste, quelle que soit sa taille. Un seul retrait pour toutes, et
+// rare pour le budget : chaque retrait en tête coûte une remise en page. Une
+// copie en cours ne perd rien : seules tombent les lignes déjà copiées.
 void TVueTrace::TailleAuBudget() {
   QTextDocument *doc = document();
-  // Rien ne tombe pendant une copie : elle lit encore les premières lignes.
-  if (Poids() <= budget || (copie && !copie->lu))
+  int lignes = doc->blockCount() - MaxLignes;
+  qint64 exces = Poids() > budget ? Poids() - Cible() : 0;
+  if (lignes <= 0 && exces <= 0)
     return;
-  qint64 exces = Poids() - Cible();
-  const QTextBlock dernier = doc->lastBlock();
+  const QTextBlock dernier = copie && !copie->lu ? copie->lecture.block() : doc->lastBlock();
   QTextBlock b = doc->firstBlock();
-  while (exces > 0 && b != dernier) {
+  while ((lignes > 0 || exces > 0) && b != dernier) {
     exces -= b.length() + OctetsDe(b).size();
+    --lignes;
     b = b.next();
   }
+  if (b == doc->firstBlock())
+    return;
   QTextCursor c(doc);
   c.setPosition(b.position(), QTextCursor::KeepAnchor);
   c.removeSelectedText();
@@ -449,31 +467,35 @@ void TVueTrace::Cherche(const QString &texte, bool hexa, bool casse) {
 }
 
 // Une correspondance du motif dans le bloc, entre debut et fin (places dans
-// le bloc), la première ou la dernière ; nulle s'il n'y en a pas.
-QTextCursor TVueTrace::Correspondance(const QTextBlock &b, int debut, int fin, bool arriere) const {
+// le bloc), la première ou la dernière : sa place, -1 s'il n'y en a pas. Une
+// place, pas un curseur : placer un curseur met le bloc en page, et garder
+// cette mise en page pour chaque ligne trouvée coûterait des centaines de Mo.
+int TVueTrace::Correspondance(const QTextBlock &b, int debut, int fin, bool arriere) const {
   const Balayage &r = *balayage;
   const QString texte = b.text();
   const int n = int(r.motif.size());
   // lastIndexOf part de la fin pour une place négative : on s'arrête avant.
   if (n == 0 || fin - n < debut)
-    return {};
+    return -1;
   int i = arriere ? int(texte.lastIndexOf(r.motif, fin - n, r.casse))
                   : int(texte.indexOf(r.motif, debut, r.casse));
   while (i >= debut && i + n <= fin) {
     // En hexadécimal, seul le rendu des octets compte, pas les caractères.
-    if (!r.hexa ||
-        (CouleurA(b, i + 1) == Couleur::Noir && CouleurA(b, i + n - 1) == Couleur::Noir)) {
-      QTextCursor c(document());
-      c.setPosition(b.position() + i);
-      c.setPosition(b.position() + i + n, QTextCursor::KeepAnchor);
-      return c;
-    }
+    if (!r.hexa || (CouleurA(b, i + 1) == Couleur::Noir && CouleurA(b, i + n - 1) == Couleur::Noir))
+      return i;
     if (arriere && i == 0)
       break;
     i = arriere ? int(texte.lastIndexOf(r.motif, i - 1, r.casse))
                 : int(texte.indexOf(r.motif, i + 1, r.casse));
   }
-  return {};
+  return -1;
+}
+
+QTextCursor TVueTrace::Selection(const QTextBlock &b, int place) const {
+  QTextCursor c(document());
+  c.setPosition(b.position() + place);
+  c.setPosition(b.position() + place + int(balayage->motif.size()), QTextCursor::KeepAnchor);
+  return c;
 }
 
 void TVueTrace::Balaye() {
@@ -481,27 +503,26 @@ void TVueTrace::Balaye() {
   if (r.fini)
     return;
   // Une tranche par tour : quelques centaines de milliers de caractères.
-  constexpr int ParTour = 400000;
+  QElapsedTimer tranche;
+  tranche.start();
   QTextEdit::ExtraSelection s;
   s.format.setBackground(QColor(255, 230, 0));
-  int vus = 0;
+  bool change = false;
   QTextBlock b = r.ou.block();
-  while (b.isValid() && vus < ParTour) {
+  while (b.isValid() && tranche.nsecsElapsed() < TrancheNs) {
     const int longueur = b.length() - 1;
-    vus += longueur + 1;
     int fin = longueur;
     for (;;) {
-      const QTextCursor c = Correspondance(b, 0, fin, true);
-      if (c.isNull())
+      const int i = Correspondance(b, 0, fin, true);
+      if (i < 0)
         break;
       ++r.trouvees;
       if (r.surlignees.size() < MaxSurlignees) {
-        s.cursor = c;
+        s.cursor = Selection(b, i);
         r.surlignees.append(s);
+        change = true;
       }
-      fin = c.selectionStart() - b.position() + int(r.motif.size()) - 1;
-      if (fin < int(r.motif.size()))
-        break;
+      fin = i + int(r.motif.size()) - 1;
     }
     b = b.previous();
   }
@@ -511,7 +532,9 @@ void TVueTrace::Balaye() {
     r.fini = true;
   if (r.fini)
     r.minuterie->stop();
-  setExtraSelections(r.surlignees);
+  // Le surlignage n'est refait que s'il a grandi : il coûte une mise en page.
+  if (change)
+    setExtraSelections(r.surlignees);
   AfficheCompte();
 }
 
@@ -544,17 +567,17 @@ bool TVueTrace::Suivante(bool arriere) {
   QTextBlock b = document()->findBlock(depart);
   const int place = depart - b.position();
   // Le bloc de départ, puis les autres, puis de nouveau le départ de l'autre côté.
-  QTextCursor c =
+  int i =
       arriere ? Correspondance(b, 0, place, true) : Correspondance(b, place, b.length() - 1, false);
-  for (int n = document()->blockCount(); c.isNull() && n > 0; --n) {
+  for (int n = document()->blockCount(); i < 0 && n > 0; --n) {
     b = arriere ? b.previous() : b.next();
     if (!b.isValid())
       b = arriere ? document()->lastBlock() : document()->firstBlock();
-    c = Correspondance(b, 0, b.length() - 1, arriere);
+    i = Correspondance(b, 0, b.length() - 1, arriere);
   }
-  if (c.isNull())
+  if (i < 0)
     return false;
-  setTextCursor(c);
+  setTextCursor(Selection(b, i));
   ensureCursorVisible();
   return true;
 }
@@ -643,8 +666,6 @@ bool TVueTrace::Enregistre(const QString &chemin, bool html) {
   k.fin.movePosition(QTextCursor::End);
   // Ce qui arrive pendant la copie s'ajoute après elle, pas dedans.
   k.fin.setKeepPositionOnInsert(true);
-  // Pendant la copie, le plafond de lignes est suspendu comme le budget.
-  setMaximumBlockCount(0);
   if (html)
     k.partage->tranches.append(DebutHtml);
   std::thread([p = k.partage, chemin, html] {
@@ -695,12 +716,12 @@ void TVueTrace::AvanceCopie() {
       if (k.partage->enAttente > Copie::MaxEnAttente)
         return; // le disque d'abord
     }
-    // Une tranche par tour : la réception passe entre deux.
-    constexpr int ParTour = 500000;
+    QElapsedTimer chrono;
+    chrono.start();
     QString texte;
     const QTextBlock dernier = k.fin.block();
     QTextBlock b = k.lecture.block();
-    while (b.isValid() && texte.size() < ParTour) {
+    while (b.isValid() && chrono.nsecsElapsed() < TrancheNs) {
       if (k.html)
         AjouteHtml(texte, b);
       else
@@ -727,7 +748,6 @@ void TVueTrace::AvanceCopie() {
     k.partage->reveil.notify_all();
     if (k.lu) {
       // La trace peut de nouveau perdre ses plus anciennes lignes.
-      setMaximumBlockCount(MaxLignes);
       Curseur();
       k.minuterie->setInterval(20);
     }

@@ -72,7 +72,7 @@ public:
   // --- Menu : enregistrer, copier en hexadécimal, effacer --------------
   // Copie l'état de la trace par tranches, écrites par un fil à part ; la
   // trace continue de recevoir (ce qui arrive ensuite n'est pas écrit) et
-  // rien n'en tombe avant la fin de la copie. Faux si une copie est en cours.
+  // n'en perd que des lignes déjà copiées. Faux si une copie est en cours.
   bool Enregistre(const QString &chemin, bool html);
   bool EnregistrementEnCours() const;
   // Les octets des entrées touchées par la sélection, une ligne par entrée.
@@ -99,7 +99,8 @@ private:
   void AvanceCopie();
   void EnregistreSous();
   void CopieHexa();
-  QTextCursor Correspondance(const QTextBlock &b, int debut, int fin, bool arriere) const;
+  int Correspondance(const QTextBlock &b, int debut, int fin, bool arriere) const;
+  QTextCursor Selection(const QTextBlock &b, int place) const;
 
   QTextCursor &Curseur();
   void FinInsertion(const QTextCursor &c);
