@@ -7,7 +7,19 @@
 #include <QTextBlock>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
+
+// Mémoire résidente du processus à cet instant.
+inline double RssMo() {
+  long pages = 0, residentes = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &residentes) != 2)
+      residentes = 0;
+    std::fclose(f);
+  }
+  return double(residentes) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
 
 struct SuiviTrace {
   TVueTrace *vue;
@@ -20,6 +32,7 @@ struct SuiviTrace {
   bool regle = false;
   int gardees = 0;
   qint64 poidsGarde = 0;
+  double rssFin = 0;
 
   explicit SuiviTrace(TVueTrace *v) : vue(v) {
     QObject::connect(v, &TVueTrace::EntreeAjoutee, v, [this](const EntreeTrace &e) {
@@ -42,6 +55,7 @@ struct SuiviTrace {
     regle = RegleRespectee();
     gardees = vue->document()->blockCount();
     poidsGarde = vue->Poids();
+    rssFin = RssMo();
   }
 
   // Vrai si les blocs gardés sont les dernières entrées, entières, et si
@@ -82,6 +96,7 @@ struct SuiviTrace {
     std::printf("entrées tracées            : %zu (gardées : %d)\n", longueurs.size(), gardees);
     std::printf("poids gardé / budget       : %lld / %lld\n", static_cast<long long>(poidsGarde),
                 static_cast<long long>(TVueTrace::BudgetDefaut));
-    std::printf("mémoire maximale (RSS)     : %.1f Mo\n", double(u.ru_maxrss) / 1024.0);
+    std::printf("mémoire maximale (RSS)     : %.1f Mo (à la fin : %.1f Mo)\n",
+                double(u.ru_maxrss) / 1024.0, rssFin);
   }
 };

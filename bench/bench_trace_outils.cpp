@@ -5,6 +5,7 @@
 // d'événements pendant chacun. Puis le coût de garder les octets de chaque
 // entrée : lignes par seconde avec et sans.
 #include "AideTcp.h"
+#include "SuiviTrace.h"
 #include "VueTrace.h"
 
 #include <QApplication>
@@ -14,19 +15,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 namespace {
-double RssMo() {
-  long pages = 0, residentes = 0;
-  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &residentes) != 2)
-      residentes = 0;
-    std::fclose(f);
-  }
-  return double(residentes) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
-
 EntreeTrace Entree(int i, bool avecOctets) {
   QByteArray o(64, '\0');
   for (int k = 0; k < o.size(); ++k)

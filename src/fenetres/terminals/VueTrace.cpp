@@ -185,6 +185,8 @@ TVueTrace::TVueTrace(QWidget *parent) : QPlainTextEdit(parent) {
   barre->cadre = new QWidget(this);
   barre->cadre->setObjectName(QStringLiteral("BarreRecherche"));
   barre->cadre->setAutoFillBackground(true);
+  // La police de l'application, pas le Courier gras de la trace.
+  barre->cadre->setFont(QApplication::font());
   auto *l = new QHBoxLayout(barre->cadre);
   l->setContentsMargins(4, 2, 4, 2);
   barre->champ = new QLineEdit;
@@ -551,7 +553,10 @@ void TVueTrace::AfficheCompte() {
   else if (r.trouvees == 0)
     t = r.fini ? QStringLiteral("aucune") : QStringLiteral("...");
   else {
-    t = QStringLiteral("%1%2").arg(r.trouvees).arg(r.fini ? QString() : QStringLiteral("..."));
+    t = QStringLiteral("%1 trouvée%2%3")
+            .arg(r.trouvees)
+            .arg(r.trouvees > 1 ? QStringLiteral("s") : QString())
+            .arg(r.fini ? QString() : QStringLiteral("..."));
     if (r.trouvees > MaxSurlignees)
       t += QStringLiteral(" (%1 dernières surlignées)").arg(MaxSurlignees);
   }
