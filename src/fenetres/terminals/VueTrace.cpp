@@ -595,7 +595,7 @@ void TVueTrace::contextMenuEvent(QContextMenuEvent *e) {
   menu->addAction(actRecherche);
   actEnregistre->setEnabled(!copie);
   menu->addAction(actEnregistre);
-  actCopieHexa->setEnabled(!HexaSelection().isEmpty());
+  actCopieHexa->setEnabled(!OctetsSelection(true).isEmpty());
   menu->addAction(actCopieHexa);
   menu->addSeparator();
   actEfface->setEnabled(!copie);
@@ -603,23 +603,30 @@ void TVueTrace::contextMenuEvent(QContextMenuEvent *e) {
   menu->exec(e->globalPos());
 }
 
-QString TVueTrace::HexaSelection() const {
+// Les octets des entrées touchées par la sélection ; avec premiere, la
+// première seulement (le menu veut savoir s'il y en a, sans tout convertir).
+QStringList TVueTrace::OctetsSelection(bool premiere) const {
   const QTextCursor c = textCursor();
-  const QTextBlock premier = document()->findBlock(c.selectionStart());
+  const QTextBlock debut = document()->findBlock(c.selectionStart());
   QTextBlock dernier = document()->findBlock(c.selectionEnd());
   // Des lignes prises entières finissent au début de la suivante : elle n'en est pas.
-  if (dernier != premier && c.selectionEnd() == dernier.position())
+  if (dernier != debut && c.selectionEnd() == dernier.position())
     dernier = dernier.previous();
   QStringList lignes;
-  for (QTextBlock b = premier; b.isValid(); b = b.next()) {
+  for (QTextBlock b = debut; b.isValid(); b = b.next()) {
     const QByteArray o = OctetsDe(b);
-    if (!o.isEmpty())
+    if (!o.isEmpty()) {
       lignes << QString::fromLatin1(o.toHex(' ').toUpper());
+      if (premiere)
+        break;
+    }
     if (b == dernier)
       break;
   }
-  return lignes.join(QLatin1Char('\n'));
+  return lignes;
 }
+
+QString TVueTrace::HexaSelection() const { return OctetsSelection(false).join(QLatin1Char('\n')); }
 
 void TVueTrace::CopieHexa() {
   const QString t = HexaSelection();

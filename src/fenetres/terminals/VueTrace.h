@@ -99,6 +99,7 @@ private:
   void AvanceCopie();
   void EnregistreSous();
   void CopieHexa();
+  QStringList OctetsSelection(bool premiere) const;
   int Correspondance(const QTextBlock &b, int debut, int fin, bool arriere) const;
   QTextCursor Selection(const QTextBlock &b, int place) const;
 
