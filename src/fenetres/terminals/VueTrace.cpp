@@ -273,8 +273,10 @@ void TVueTrace::TermineLot() {
   if (!lotOuvert)
     return;
   lotOuvert = false;
-  TailleAuBudget();
   lot.endEditBlock();
+  // Après le lot, pas dedans : un seul changement du haut au bas du document
+  // ferait remettre en page toutes ses lignes.
+  TailleAuBudget();
   if (RechercheOuverte()) {
     pointGarde = point;
     return;
