@@ -62,7 +62,7 @@ void TraceTerminal::Evenement(const QString &texte, std::uint32_t couleur,
                               const QList<MorceauTrace> &suite) {
   EntreeTerminal e;
   e.Sorte = SorteEntree::Evenement;
-  e.Rendu = EntreeTrace{texte, couleur, suite};
+  e.Rendu = EntreeTrace{texte, couleur, suite, {}};
   Emet(std::move(e));
 }
 
