@@ -140,7 +140,7 @@ void TraceTerminal::Evenement(const QString &texte, std::uint32_t couleur,
                               const QList<MorceauTrace> &suite) {
   EntreeTerminal e;
   e.Sorte = SorteEntree::Evenement;
-  e.Rendu = EntreeTrace{texte, couleur, suite};
+  e.Rendu = EntreeTrace{texte, couleur, suite, {}};
   Emet(std::move(e));
 }
 
