@@ -4,6 +4,8 @@
 #include "Enregistreur.h"
 #include "Octets.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -55,6 +57,8 @@ private slots:
   void sensSelonLaFenetre();
   void texteHeure_data();
   void texteHeure();
+  void journal();
+  void journalEnPanne();
 };
 
 void TstCoeurTerminal::emission_data() {
@@ -345,6 +349,80 @@ void TstCoeurTerminal::texteHeure() {
   // Deux fois de suite : la minute gardée d'un appel sert au suivant.
   for (int i = 0; i < 2; ++i)
     QCOMPARE(TexteHeure(ms), QDateTime::fromMSecsSinceEpoch(ms).toString("hh:mm:ss.zzz"));
+}
+
+namespace {
+struct SortieNommee : Sortie {
+  QString NomJournal() const override {
+    return QStringLiteral("Suivi de la voie 1 port : /dev/ttyS0");
+  }
+};
+
+QString Contenu(const QString &chemin) {
+  QFile f(chemin);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+} // namespace
+
+void TstCoeurTerminal::journal() {
+  QTemporaryDir dir;
+  qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+  SortieNommee s;
+  CoeurTerminal c(EmissionSerie, s);
+  const std::int64_t base = QDateTime(QDate(2026, 12, 23), QTime(10, 0)).toMSecsSinceEpoch();
+  std::int64_t ms = base;
+  c.Trace.Horloge = [&] { return ms; };
+  ReglagesTerminal &r = c.Reglages;
+  r.AvecHexa = true;
+  r.Horodatage = r.Decoder = r.Journal = true;
+  // Le chemin par défaut : le nom de la fenêtre, rendu sûr, et le jour.
+  c.Trace.Marque(TexteTerminal::DepartLigne);
+  c.TraceEmission(Hex("01 03 00 00 00 03 05 CB"));
+  ms += 12;
+  c.Trace.Evenement(QStringLiteral("Erreur : "), Couleur::Vert, {{"104", Couleur::Rouge}});
+  const QString defaut = dir.path() + "/Marvesto/journaux/Suivi de la voie 1 port _ _dev_ttyS0-" +
+                         QDate::currentDate().toString(Qt::ISODate) + ".log";
+  QCOMPARE(c.Trace.CheminJournal(), defaut);
+  // Une ligne par entrée, datée par le journal : sans l'heure de la trace ;
+  // le sens sur la ligne suivante ; le ":" de départ n'est pas une entrée.
+  const QString attendu =
+      "2026-12-23 10:00:00.000 8: 01 03 00 00 00 03 05 CB<EMISSION>\n"
+      "2026-12-23 10:00:00.000 Modbus 01 lecture de 3 registres à partir de 0000 (0), CRC OK\n"
+      "2026-12-23 10:00:00.012 Erreur : 104\n";
+  QTRY_COMPARE_WITH_TIMEOUT(Contenu(defaut), attendu, 5000);
+  QCOMPARE(s.entrees[1].Rendu.entete, QStringLiteral("10:00:00.000 8:"));
+
+  // Éteint : plus rien ; rallumé sur un autre fichier : il y reprend.
+  r.Journal = false;
+  c.Trace.Evenement(QStringLiteral("pas au journal"), Couleur::Vert);
+  QCOMPARE(c.Trace.CheminJournal(), QString());
+  r.Journal = true;
+  r.FichierJournal = dir.filePath("autre/b.log");
+  c.Trace.Evenement(QStringLiteral("Connexion OK"), Couleur::Vert);
+  QCOMPARE(c.Trace.CheminJournal(), r.FichierJournal);
+  QTRY_COMPARE_WITH_TIMEOUT(Contenu(r.FichierJournal),
+                            QStringLiteral("2026-12-23 10:00:00.012 Connexion OK\n"), 5000);
+  QCOMPARE(Contenu(defaut), attendu);
+  qunsetenv("XDG_DATA_HOME");
+}
+
+void TstCoeurTerminal::journalEnPanne() {
+  // Un disque plein : une boîte, le journal arrêté, la trace continue ; il
+  // ne se rouvre pas tout seul à l'entrée suivante.
+  EnregistreurBoites boites;
+  Sortie s;
+  CoeurTerminal c(EmissionClient, s);
+  c.Reglages.Journal = true;
+  c.Reglages.FichierJournal = QStringLiteral("/dev/full");
+  c.Trace.Evenement(QStringLiteral("Connexion OK"), Couleur::Vert);
+  QTRY_COMPARE_WITH_TIMEOUT(boites.boites.size(), 1, 5000);
+  QVERIFY(c.Trace.CheminJournal().isEmpty());
+  for (int i = 0; i < 5; ++i)
+    c.Trace.Evenement(QStringLiteral("Ecriture :0"), Couleur::Vert);
+  QTest::qWait(600);
+  QCOMPARE(boites.boites.size(), 1);
+  QCOMPARE(s.entrees.size(), 6);
+  QVERIFY(c.Trace.CheminJournal().isEmpty());
 }
 
 #include "tst_CoeurTerminal.moc"

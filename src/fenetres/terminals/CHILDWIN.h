@@ -56,6 +56,7 @@ private:
   void FermeFenetre() override { Ferme(); }
   void EmissionLibre(bool libre) override;
   void AfficheEntree(const EntreeTerminal &e) override;
+  QString NomJournal() const override { return windowTitle(); }
 
   bool Montree = false;
   bool Liberee = false;

@@ -1,7 +1,11 @@
 #include "GroupesReglages.h"
 
+#include "Journal.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +187,10 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   SelFichierJournal = new QLineEdit(GroupeOptions);
   SelFichierJournal->setObjectName(QStringLiteral("SelFichierJournal"));
   SelFichierJournal->setPlaceholderText(QStringLiteral("fichier par défaut de la fenêtre"));
+  const QString dossier =
+      QFileInfo(TJournal::CheminDefaut(QStringLiteral("x"), QDate::currentDate())).path();
+  SelFichierJournal->setToolTip(
+      QStringLiteral("Vide : %1/<fenêtre>-<date>.log").arg(QDir::toNativeSeparators(dossier)));
   SelFichierJournal->setMaxLength(4096);
   SelFichierJournal->setMinimumWidth(200);
   auto *gOpt = new QGridLayout(GroupeOptions);

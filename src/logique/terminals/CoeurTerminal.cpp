@@ -2,9 +2,11 @@
 
 #include "Boites.h"
 #include "COMDRV2.h"
+#include "Journal.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -44,6 +46,35 @@ TrameEncadree PrepareTrame(const QString &texte, const ReglagesTerminal &r,
 
 TraceTerminal::TraceTerminal(const ReglagesTerminal &r, const RegleEmission &rg, SortieTrace &s)
     : reglages(r), regle(rg), sortie(s) {}
+
+TraceTerminal::~TraceTerminal() = default;
+
+QString TraceTerminal::CheminJournal() const {
+  return journal && journal->Actif() ? journal->Chemin() : QString();
+}
+
+// Suit l'option et le chemin : ouvre, ferme ou change de fichier quand ils
+// changent. Un journal arrêté par une erreur le reste jusqu'à ce qu'ils
+// changent : l'erreur est dite une fois.
+void TraceTerminal::SuitJournal() {
+  const bool actif = reglages.Journal;
+  // Le nom de la fenêtre ne compte que pour le chemin par défaut.
+  const QString nom = actif && reglages.FichierJournal.isEmpty() ? sortie.NomJournal() : QString();
+  if (actif == demande.actif && reglages.FichierJournal == demande.fichier && nom == demande.nom)
+    return;
+  demande = {actif, reglages.FichierJournal, nom};
+  journal.reset();
+  if (!actif)
+    return;
+  journal = std::make_unique<TJournal>();
+  // La boîte part d'un tour à elle : le journal peut disparaître pendant
+  // qu'elle est ouverte.
+  QObject::connect(journal.get(), &TJournal::Erreur,
+                   [](const QString &m) { QTimer::singleShot(0, [m] { ErreurApplication(m); }); });
+  journal->Ouvre(reglages.FichierJournal.isEmpty()
+                     ? TJournal::CheminDefaut(nom, QDate::currentDate())
+                     : reglages.FichierJournal);
+}
 
 QString TexteHeure(std::int64_t ms) {
   // L'heure locale ne se calcule qu'une fois par minute : la conversion coûte
@@ -92,6 +123,16 @@ void Ajoute(QList<MorceauTrace> &suite, const MorceauTrace &m) {
 
 void TraceTerminal::Emet(EntreeTerminal e, std::int64_t ageMs) {
   e.Quand = (Horloge ? Horloge() : QDateTime::currentMSecsSinceEpoch()) - ageMs;
+  if (reglages.Journal || journal)
+    SuitJournal();
+  // Le journal date chaque ligne lui-même : il prend l'entrée sans l'heure.
+  // Le ":" de départ n'est pas une entrée entière.
+  if (journal && e.Sorte != SorteEntree::Marque) {
+    const QDateTime quand = QDateTime::fromMSecsSinceEpoch(e.Quand);
+    journal->Ajoute(quand, e.Rendu);
+    if (!e.Sens.isEmpty())
+      journal->Ajoute(quand, e.Sens);
+  }
   // Le ":" de départ continue la ligne courante : il n'a pas d'en-tête à dater.
   if (reglages.Horodatage && e.Sorte != SorteEntree::Marque)
     e.Rendu.entete = TexteHeure(e.Quand) + QLatin1Char(' ') + e.Rendu.entete;

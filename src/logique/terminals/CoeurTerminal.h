@@ -10,6 +10,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class TJournal;
 
 // --- Textes du système -------------------------------------------------------
 // Ces textes sont ceux que voient les utilisateurs et que leurs habitudes, leurs
@@ -105,6 +108,8 @@ struct ArriveeOctets {
 class SortieTrace {
 public:
   virtual void AfficheEntree(const EntreeTerminal &e) = 0;
+  // Le nom qui fait celui du fichier du journal par défaut.
+  virtual QString NomJournal() const { return QStringLiteral("terminal"); }
 
 protected:
   ~SortieTrace() = default;
@@ -115,6 +120,9 @@ protected:
 class TraceTerminal {
 public:
   TraceTerminal(const ReglagesTerminal &r, const RegleEmission &regle, SortieTrace &sortie);
+  ~TraceTerminal();
+  TraceTerminal(const TraceTerminal &) = delete;
+  TraceTerminal &operator=(const TraceTerminal &) = delete;
 
   // Horloge des entrées ; remplaçable par les tests.
   std::function<std::int64_t()> Horloge;
@@ -138,13 +146,23 @@ public:
                  const QList<MorceauTrace> &suite = {});
   void Marque(const QString &texte);
 
+  // Le fichier où va le journal ; vide quand il n'écrit pas.
+  QString CheminJournal() const;
+
 private:
+  void SuitJournal();
   // age : millisecondes entre le fait (l'arrivée du dernier octet) et le tracé.
   void Emet(EntreeTerminal e, std::int64_t ageMs = 0);
   const ReglagesTerminal &reglages;
   const RegleEmission &regle;
   SortieTrace &sortie;
   std::int64_t depart = -1; // l'émission dont on attend la réponse ; -1 : aucune
+  // Le second puits des entrées, ouvert tant que l'option le demande.
+  std::unique_ptr<TJournal> journal;
+  struct Demande {
+    bool actif = false;
+    QString fichier, nom;
+  } demande; // ce que demandaient les réglages au dernier changement
 };
 
 // "hh:mm:ss.zzz", l'heure locale d'une entrée.
