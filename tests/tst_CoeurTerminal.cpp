@@ -58,6 +58,7 @@ private slots:
   void texteHeure_data();
   void texteHeure();
   void journal();
+  void journalEnPanne_data();
   void journalEnPanne();
 };
 
@@ -406,16 +407,36 @@ void TstCoeurTerminal::journal() {
   qunsetenv("XDG_DATA_HOME");
 }
 
+void TstCoeurTerminal::journalEnPanne_data() {
+  QTest::addColumn<QString>("fichier");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("disque plein") << "plein.log"
+                                << "Journal arrêté";
+  QTest::newRow("dossier impossible") << "simple/x.log"
+                                      << "Journal arrêté";
+  // Un chemin venu d'une session ne fait pas écrire ailleurs que dans un journal.
+  QTest::newRow("pas un journal") << "profil.sh"
+                                  << "Journal non ouvert";
+}
+
 void TstCoeurTerminal::journalEnPanne() {
-  // Un disque plein : une boîte, le journal arrêté, la trace continue ; il
-  // ne se rouvre pas tout seul à l'entrée suivante.
+  // Une boîte, le journal arrêté, la trace continue ; il ne se rouvre pas
+  // tout seul aux entrées suivantes.
+  QFETCH(QString, fichier);
+  QFETCH(QString, message);
+  QTemporaryDir dir;
+  QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir.filePath("plein.log")));
+  QFile simple(dir.filePath("simple"));
+  QVERIFY(simple.open(QIODevice::WriteOnly));
+  simple.close();
   EnregistreurBoites boites;
   Sortie s;
   CoeurTerminal c(EmissionClient, s);
   c.Reglages.Journal = true;
-  c.Reglages.FichierJournal = QStringLiteral("/dev/full");
+  c.Reglages.FichierJournal = dir.filePath(fichier);
   c.Trace.Evenement(QStringLiteral("Connexion OK"), Couleur::Vert);
   QTRY_COMPARE_WITH_TIMEOUT(boites.boites.size(), 1, 5000);
+  QVERIFY2(boites.textes()[0].startsWith(message), qPrintable(boites.textes()[0]));
   QVERIFY(c.Trace.CheminJournal().isEmpty());
   for (int i = 0; i < 5; ++i)
     c.Trace.Evenement(QStringLiteral("Ecriture :0"), Couleur::Vert);
@@ -423,6 +444,7 @@ void TstCoeurTerminal::journalEnPanne() {
   QCOMPARE(boites.boites.size(), 1);
   QCOMPARE(s.entrees.size(), 6);
   QVERIFY(c.Trace.CheminJournal().isEmpty());
+  QCOMPARE(QFileInfo(dir.filePath("profil.sh")).exists(), false);
 }
 
 #include "tst_CoeurTerminal.moc"

@@ -189,8 +189,8 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   SelFichierJournal->setPlaceholderText(QStringLiteral("fichier par défaut de la fenêtre"));
   const QString dossier =
       QFileInfo(TJournal::CheminDefaut(QStringLiteral("x"), QDate::currentDate())).path();
-  SelFichierJournal->setToolTip(
-      QStringLiteral("Vide : %1/<fenêtre>-<date>.log").arg(QDir::toNativeSeparators(dossier)));
+  SelFichierJournal->setToolTip(QStringLiteral("Un fichier .log ; vide : %1/<fenêtre>-<date>.log")
+                                    .arg(QDir::toNativeSeparators(dossier)));
   SelFichierJournal->setMaxLength(4096);
   SelFichierJournal->setMinimumWidth(200);
   auto *gOpt = new QGridLayout(GroupeOptions);

@@ -66,14 +66,26 @@ void TraceTerminal::SuitJournal() {
   journal.reset();
   if (!actif)
     return;
+  const QString chemin = reglages.FichierJournal.isEmpty()
+                             ? TJournal::CheminDefaut(nom, QDate::currentDate())
+                             : reglages.FichierJournal;
+  // Le chemin peut venir d'un fichier de session : le journal n'ajoute les
+  // octets reçus qu'à un fichier de journal, jamais à un script ou à une
+  // configuration qu'on lui aurait désignés.
+  if (!chemin.endsWith(QLatin1String(".log"), Qt::CaseInsensitive)) {
+    QTimer::singleShot(0, [chemin] {
+      ErreurApplication(
+          QStringLiteral("Journal non ouvert : le nom du fichier « %1 » doit finir par .log.")
+              .arg(chemin));
+    });
+    return;
+  }
   journal = std::make_unique<TJournal>();
   // La boîte part d'un tour à elle : le journal peut disparaître pendant
   // qu'elle est ouverte.
   QObject::connect(journal.get(), &TJournal::Erreur,
                    [](const QString &m) { QTimer::singleShot(0, [m] { ErreurApplication(m); }); });
-  journal->Ouvre(reglages.FichierJournal.isEmpty()
-                     ? TJournal::CheminDefaut(nom, QDate::currentDate())
-                     : reglages.FichierJournal);
+  journal->Ouvre(chemin);
 }
 
 QString TexteHeure(std::int64_t ms) {
@@ -123,7 +135,7 @@ void Ajoute(QList<MorceauTrace> &suite, const MorceauTrace &m) {
 
 void TraceTerminal::Emet(EntreeTerminal e, std::int64_t ageMs) {
   e.Quand = (Horloge ? Horloge() : QDateTime::currentMSecsSinceEpoch()) - ageMs;
-  if (reglages.Journal || journal)
+  if (reglages.Journal || demande.actif)
     SuitJournal();
   // Le journal date chaque ligne lui-même : il prend l'entrée sans l'heure.
   // Le ":" de départ n'est pas une entrée entière.
