@@ -9,7 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using namespace Composants;
+using namespace Fabrique;
 
 TFenEthernetIP *FenEthernetIP = nullptr;
 
