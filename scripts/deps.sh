@@ -8,6 +8,7 @@ paquets=(
   clang libclang-rt-14-dev clang-format
   socat python3-pymodbus python3-serial-asyncio tshark
   xvfb xauth imagemagick
+  desktop-file-utils appstream lintian dpkg-dev librsvg2-bin debootstrap x11-utils
 )
 manque=()
 for p in "${paquets[@]}"; do

@@ -1,11 +1,14 @@
 #pragma once
 // Cadre MDI de l'application, ordre de démarrage, fenêtres à instance unique.
+#include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QAction;
+class QMessageBox;
 
 class TFenPrinc : public QMainWindow {
   Q_OBJECT
@@ -17,6 +20,7 @@ public:
   QMenu *COM1 = nullptr;
   QMenu *Fenetre1 = nullptr;
   QMenu *IP1 = nullptr;
+  QMenu *Aide1 = nullptr;
   QAction *Ouvrir1 = nullptr;
   QAction *Fermer1 = nullptr;
   QAction *Quitter1 = nullptr;
@@ -27,6 +31,7 @@ public:
   QAction *ToutReorganiser1 = nullptr;
   QAction *NouvelleIPClient1 = nullptr;
   QAction *NouvelleIPServeur1 = nullptr;
+  QAction *APropos1 = nullptr;
 
   // Fenêtre fille active du cadre (son contenu), nullptr sans fille.
   QWidget *EnfantActif() const;
@@ -48,16 +53,23 @@ public:
   void ToutReorganiser1Click();
   void NouvelleIPClient1Click();
   void NouvelleIPServeur1Click();
+  // Sans attendre : la boîte s'ouvre et la main revient.
+  void APropos1Click();
 
 private:
   void FormCreate();
   void RemplitMenuFenetre();
   void Mosaique(Qt::Orientation sens);
   QList<QAction *> ListeFenetres;
+  QPointer<QMessageBox> BoiteAPropos;
 };
 
 extern TFenPrinc *FenPrinc;
 
+// Version, version de Qt, où sont les réglages et les journaux.
+QString TexteAPropos();
+// L'icône de l'application (48 et 256 px).
+QIcon IconeApplication();
 // Tout ce que fait main() avant la boucle d'événements.
 void DemarreApplication();
 // Détruit les fenêtres créées au démarrage (les tests s'en servent).

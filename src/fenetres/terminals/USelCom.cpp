@@ -81,7 +81,6 @@ QString Infobulle(const PortDecouvert &p) {
 TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FenSelCom"));
   setWindowTitle(QStringLiteral("Sélection des paramètres d'une voie"));
-  setFixedSize(611, 263);
   QFont police;
   police.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                       QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
@@ -192,6 +191,10 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   tout->setSpacing(2);
   tout->addLayout(lignePort);
   tout->addLayout(corps, 1);
+
+  // Bord fixe : la taille de conception, agrandie si les textes l'exigent
+  // (la police de remplacement est plus large que celle d'origine).
+  setFixedSize(QSize(611, 263).expandedTo(sizeHint()));
 }
 
 TFenSelCom::~TFenSelCom() {
