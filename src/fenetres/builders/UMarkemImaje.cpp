@@ -63,8 +63,7 @@ TFenMarkem::TFenMarkem(QWidget *parent) : QDialog(parent) {
     h->addSpacing(30);
     auto *codes = new QVBoxLayout;
     auto radio = [&](const char *nom, const QString &texte) {
-      auto *r = new QRadioButton(texte, p);
-      r->setObjectName(QLatin1String(nom));
+      auto *r = Radio(p, nom, texte);
       codes->addWidget(r);
       return r;
     };
