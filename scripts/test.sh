@@ -74,8 +74,14 @@ for f in "$racine"/build-fuzz/fuzz_*; do
   fi
   grep -E '^Done' "$racine/build-fuzz/$nom.log"
 done
+echo "== Windows : Qt croisé (une fois), application, tests sous Wine"
+mkdir -p "$racine/build-windows"
+"$racine/scripts/windows/test.sh" "$racine/build-windows" | tee "$racine/build-windows/test.log"
+
 echo "== Tout est passé"
-# Bilan des deux passages de ctest, sur la dernière ligne.
+# Bilan des deux passages de ctest et de celui sous Wine, sur la dernière ligne.
 total=$(awk '/tests passed, [0-9]+ tests failed out of/ { n += $NF } END { print n + 0 }' \
   "$racine/build/ctest.log" "$racine/build-asan/ctest.log")
+windows=$(sed -n 's/^Windows (Wine) : \([0-9]*\) tests passés.*/\1/p' "$racine/build-windows/test.log")
+total=$((total + ${windows:-0}))
 echo "Tests: $total passed, 0 failed"

@@ -12,6 +12,7 @@
 #include "UMarkemImaje.h"
 #include "USelCom.h"
 #include "USelIp.h"
+#include "Version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,7 +100,7 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
 }
 
 void TFenPrinc::FormCreate() {
-  setWindowTitle(QStringLiteral("Marvesto - Version : ") + QStringLiteral(MARVESTO_VERSION));
+  setWindowTitle(QStringLiteral("Marvesto - Version : ") + VersionApplication());
 }
 
 QWidget *TFenPrinc::EnfantActif() const {

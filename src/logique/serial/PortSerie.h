@@ -16,7 +16,8 @@ enum class Issue {
   Echec    // DerniereErreur() dit pourquoi
 };
 
-// Dernière erreur de la couche (valeur errno), propre à chaque thread.
+// Dernière erreur de la couche (errno, GetLastError sous Windows), propre à
+// chaque thread.
 int DerniereErreur();
 void FixeDerniereErreur(int code);
 
