@@ -294,29 +294,23 @@ void TFenPrinc::RemplitMenuFenetre() {
 void InstalleBoitesQt() {
   InstalleBoites([](TypeBoite type, const QString &texte) {
     QWidget *parent = FenPrinc;
+    // Les boîtes ne diffèrent que par l'icône et le titre.
+    QMessageBox::Icon icone = QMessageBox::NoIcon;
+    QString titre = QApplication::applicationName();
     switch (type) {
-    case TypeBoite::ErreurVoie: {
-      QMessageBox b(QMessageBox::Critical, QStringLiteral("Erreur"), texte, QMessageBox::Ok,
-                    parent);
-      b.setTextFormat(Qt::PlainText);
-      b.exec();
+    case TypeBoite::ErreurVoie:
+      icone = QMessageBox::Critical;
+      titre = QStringLiteral("Erreur");
+      break;
+    case TypeBoite::ErreurApplication:
+      icone = QMessageBox::Critical;
+      break;
+    case TypeBoite::Message:
       break;
     }
-    case TypeBoite::ErreurApplication: {
-      QMessageBox b(QMessageBox::Critical, QApplication::applicationName(), texte, QMessageBox::Ok,
-                    parent);
-      b.setTextFormat(Qt::PlainText);
-      b.exec();
-      break;
-    }
-    case TypeBoite::Message: {
-      QMessageBox b(QMessageBox::NoIcon, QApplication::applicationName(), texte, QMessageBox::Ok,
-                    parent);
-      b.setTextFormat(Qt::PlainText);
-      b.exec();
-      break;
-    }
-    }
+    QMessageBox b(icone, titre, texte, QMessageBox::Ok, parent);
+    b.setTextFormat(Qt::PlainText);
+    b.exec();
   });
 }
 

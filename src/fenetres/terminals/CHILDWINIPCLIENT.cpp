@@ -256,25 +256,24 @@ void TMDIChildIPClient::btnEcrireClick() {
   Client->write(trame);
 }
 
-void TMDIChildIPClient::Button1Click() {
-  // "Markem" ouvre le constructeur Markem, celui que son nom annonce.
-  if (!FenMarkem || FenMarkem->isVisible())
+namespace {
+// Le constructeur est modal : la fenêtre (ou lui) a pu être détruite pendant
+// qu'il était ouvert. Rien ne part ici : l'utilisateur envoie avec btnEcrire.
+template <class Constructeur> void RepriseTrame(Constructeur *c, QLineEdit *edition) {
+  if (!c || c->isVisible())
     return;
-  QPointer<TMDIChildIPClient> moi(this);
-  const int r = FenMarkem->exec();
-  if (moi && r == QDialog::Accepted)
-    eEcritText->setText(FenMarkem->Resultat().Texte());
+  QPointer<Constructeur> source(c);
+  QPointer<QLineEdit> cible(edition);
+  const int r = c->exec();
+  if (source && cible && r == QDialog::Accepted)
+    cible->setText(source->Resultat().Texte());
 }
+} // namespace
 
-void TMDIChildIPClient::Button2Click() {
-  if (!FenEthernetIP || FenEthernetIP->isVisible())
-    return;
-  QPointer<TMDIChildIPClient> moi(this);
-  const int r = FenEthernetIP->exec();
-  // Rien ne part ici : l'utilisateur envoie avec btnEcrire.
-  if (moi && r == QDialog::Accepted)
-    eEcritText->setText(FenEthernetIP->Resultat().Texte());
-}
+// "Markem" ouvre le constructeur Markem, celui que son nom annonce.
+void TMDIChildIPClient::Button1Click() { RepriseTrame(FenMarkem, eEcritText); }
+
+void TMDIChildIPClient::Button2Click() { RepriseTrame(FenEthernetIP, eEcritText); }
 
 void TMDIChildIPClient::EtatChange(QAbstractSocket::SocketState etat) {
   if (etat == QAbstractSocket::ConnectingState)

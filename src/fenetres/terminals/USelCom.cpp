@@ -124,25 +124,24 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   lignePort->addStretch(1);
 
   SelVitesse = new TGroupeRadio(
-      QStringLiteral("SelVitesse"), QStringLiteral("Vitesse"),
+      this, "SelVitesse", QStringLiteral("Vitesse"),
       {QStringLiteral("110"), QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
        QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
        QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("38400"),
        QStringLiteral("56000"), QStringLiteral("57600"), QStringLiteral("115200"),
-       QStringLiteral("128000"), QStringLiteral("256000")},
-      1, this);
+       QStringLiteral("128000"), QStringLiteral("256000")});
   SelVitesse->FixeItemIndex(6);
   // Quinze choix sur la hauteur du dialogue.
   SelVitesse->Serre(14);
-  SelLong = new TGroupeRadio(QStringLiteral("SelLong"), QStringLiteral("Longueur"),
-                             {QStringLiteral("7 bits"), QStringLiteral("8 bits")}, 1, this);
+  SelLong = new TGroupeRadio(this, "SelLong", QStringLiteral("Longueur"),
+                             {QStringLiteral("7 bits"), QStringLiteral("8 bits")});
   SelLong->FixeItemIndex(1);
   SelParite = new TGroupeRadio(
-      QStringLiteral("SelParite"), QStringLiteral("Parité"),
-      {QStringLiteral("Sans"), QStringLiteral("Impaire"), QStringLiteral("Paire")}, 1, this);
+      this, "SelParite", QStringLiteral("Parité"),
+      {QStringLiteral("Sans"), QStringLiteral("Impaire"), QStringLiteral("Paire")});
   SelParite->FixeItemIndex(0);
-  SelStop = new TGroupeRadio(QStringLiteral("SelStop"), QStringLiteral("Arrêt"),
-                             {QStringLiteral("1 stop"), QStringLiteral("2 stops")}, 1, this);
+  SelStop = new TGroupeRadio(this, "SelStop", QStringLiteral("Arrêt"),
+                             {QStringLiteral("1 stop"), QStringLiteral("2 stops")});
   SelStop->FixeItemIndex(0);
   // Le dialogue est de taille fixe : lignes serrées.
   for (TGroupeRadio *g : {SelLong, SelParite, SelStop})
