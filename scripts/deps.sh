@@ -3,7 +3,7 @@
 set -euo pipefail
 paquets=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   fonts-dejavu-core
   clang libclang-rt-14-dev clang-format
   socat python3-pymodbus python3-serial-asyncio tshark
