@@ -6,6 +6,7 @@
 #include "CHILDWINIPSERVEUR.h"
 #include "COMDRV2.h"
 #include "Descripteurs.h"
+#include "MemoireReglages.h"
 #include "UEthernetIP.h"
 #include "UImaje.h"
 #include "ULogo.h"
@@ -274,6 +275,10 @@ void DemarreApplication() {
   RelevePlafondDescripteurs();
   // 1. le pilote teste la plate-forme et libère ses 20 voies
   InitialiseVoies();
+  // Les réglages retenus de l'exécution précédente ; un fichier abîmé donne
+  // les valeurs par défaut.
+  if (!MemoireCourante())
+    InstalleMemoire(new MemoireReglages);
   // 3. le cadre, première fenêtre créée
   FenPrinc = new TFenPrinc;
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
@@ -286,10 +291,19 @@ void DemarreApplication() {
   // Seule une fenêtre série reçoit les trames Imaje et logo.
   QObject::connect(FenImaje, &TFenImaje::TrameAEnvoyer, FenPrinc, &TFenPrinc::LivreTrameSerie);
   QObject::connect(FenLogo, &TFenLogo::TrameAEnvoyer, FenPrinc, &TFenPrinc::LivreTrameSerie);
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, FenPrinc, [] {
+    if (MemoireReglages *m = MemoireCourante())
+      m->Synchronise();
+  });
   FenPrinc->show();
 }
 
 void ArreteApplication() {
   delete FenPrinc;
   FenPrinc = nullptr;
+  if (MemoireReglages *m = MemoireCourante()) {
+    m->Synchronise();
+    InstalleMemoire(nullptr);
+    delete m;
+  }
 }

@@ -44,6 +44,8 @@ public:
   // Voie du dialogue partagé vers la fenêtre, et retour.
   void ChargeReglages();
   void AppliqueReglages();
+  // Réglages acceptés : retenus pour la prochaine fenêtre série.
+  void RetientReglages() const;
 
   // Taille de dessin : le cadre MDI la donne à la sous-fenêtre.
   QSize sizeHint() const override { return QSize(978, 500); }

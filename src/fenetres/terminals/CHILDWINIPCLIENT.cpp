@@ -3,6 +3,7 @@
 #include "Boites.h"
 #include "Bornes.h"
 #include "EditionEnvoi.h"
+#include "MemoireReglages.h"
 #include "RenduTrace.h"
 #include "UEthernetIP.h"
 #include "UMarkemImaje.h"
@@ -144,7 +145,10 @@ void TFenetreIp::AfficheEntree(const EntreeTerminal &e) { DessineEntree(*Affiche
 
 bool TFenetreIp::PremiersReglages() {
   FenSelIp->MontreAdresse(avecAdresse);
-  // Sans ChargeReglages : le dialogue montre ce qu'il a tenu en dernier.
+  // Sans ChargeReglages : le dialogue montre les derniers réglages acceptés
+  // de cette sorte de fenêtre, ou, sans eux, ce qu'il a tenu en dernier.
+  if (const MemoireReglages *m = MemoireCourante())
+    FenSelIp->PoseCarte(m->Reglages(Coeur.Regle.Sorte));
   QPointer<TFenetreIp> moi(this);
   const int r = FenSelIp->Montre();
   if (!moi)
@@ -154,7 +158,16 @@ bool TFenetreIp::PremiersReglages() {
     return false;
   }
   AppliqueReglages();
+  RetientReglages();
   return true;
+}
+
+void TFenetreIp::RetientReglages() const {
+  MemoireReglages *m = MemoireCourante();
+  if (!m)
+    return;
+  m->RetientReglages(Coeur.Regle.Sorte, FenSelIp->Carte(Coeur.Regle.Sorte));
+  m->Synchronise();
 }
 
 void TFenetreIp::btnReglageClick() {
@@ -167,6 +180,7 @@ void TFenetreIp::btnReglageClick() {
   if (!moi || r != QDialog::Accepted)
     return;
   AppliqueReglages();
+  RetientReglages();
   Coeur.Relance();
 }
 

@@ -62,6 +62,8 @@ public:
   virtual void AppliqueReglages() = 0;
   virtual void ChargeReglages() = 0;
   void btnReglageClick();
+  // Réglages acceptés : retenus pour la prochaine fenêtre de cette sorte.
+  void RetientReglages() const;
 
 protected:
   TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle, bool avecAdresse,
