@@ -85,6 +85,7 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie
   eEcritText->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Sa taille suit le panneau, que le séparateur règle.
   eEcritText->setMinimumHeight(20);
+  BrancheClavierEnvoi(eEcritText, SorteFenetre::Serie, [this] { btnEcrireClick(); });
 
   auto *g = new QGridLayout(Panel1);
   g->setContentsMargins(2, 2, 2, 2);

@@ -109,6 +109,7 @@ TFenetreIp::TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle
   eEcritText = new QLineEdit(Panel1);
   eEcritText->setObjectName(QStringLiteral("eEcritText"));
   BorneEdition(eEcritText, LongueurEditionIp);
+  BrancheClavierEnvoi(eEcritText, regle.Sorte, [this] { btnEcrireClick(); });
   Barre = new QHBoxLayout(Panel1);
   Barre->setContentsMargins(2, 2, 2, 2);
   Barre->addWidget(btnReglage);
