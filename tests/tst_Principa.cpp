@@ -47,7 +47,7 @@ void TstPrincipa::titreEtMenus() {
   QStringList menus;
   for (QAction *a : FenPrinc->menuBar()->actions())
     menus << a->text();
-  QCOMPARE(menus, (QStringList{"&COM", "Fe&nêtre", "&IP"}));
+  QCOMPARE(menus, (QStringList{"&Fichier", "&COM", "Fe&nêtre", "&IP"}));
   auto textes = [](QMenu *m) {
     QStringList r;
     for (QAction *a : m->actions())

@@ -1,11 +1,15 @@
 #pragma once
 // Cadre MDI de l'application, ordre de démarrage, fenêtres à instance unique.
+#include "ReglagesFenetres.h"
+
 #include <QMainWindow>
+#include <QStringList>
 
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QAction;
+class TFenetreTerminal;
 
 class TFenPrinc : public QMainWindow {
   Q_OBJECT
@@ -14,6 +18,9 @@ public:
 
   QMdiArea *Zone = nullptr;
   QMenuBar *MainMenu1 = nullptr;
+  QMenu *Fichier1 = nullptr;
+  QAction *OuvrirSession1 = nullptr;
+  QAction *EnregistrerSession1 = nullptr;
   QMenu *COM1 = nullptr;
   QMenu *Fenetre1 = nullptr;
   QMenu *IP1 = nullptr;
@@ -48,8 +55,22 @@ public:
   void ToutReorganiser1Click();
   void NouvelleIPClient1Click();
   void NouvelleIPServeur1Click();
+  void OuvrirSession1Click();
+  void EnregistrerSession1Click();
+
+  // Tout ou rien : un fichier refusé (illisible, d'une version plus récente,
+  // valeur hors bornes, plus de voies série qu'il n'en reste) n'ouvre aucune
+  // fenêtre et le dit. Accepté, chaque fenêtre démarre sans son dialogue ;
+  // un port absent ou occupé ne ferme que sa fenêtre.
+  bool OuvreSession(const QString &chemin);
+  bool EnregistreSession(const QString &chemin);
 
 private:
+  // Nouvelle fenêtre terminal d'une sorte, dans le cadre ; nullptr quand
+  // aucune voie série n'est libre.
+  TFenetreTerminal *NouvelleFenetre(SorteFenetre sorte);
+  void RemplitMenuFichier();
+  QList<QAction *> ListeSessions;
   void FormCreate();
   void RemplitMenuFenetre();
   void Mosaique(Qt::Orientation sens);
@@ -58,8 +79,9 @@ private:
 
 extern TFenPrinc *FenPrinc;
 
-// Tout ce que fait main() avant la boucle d'événements.
-void DemarreApplication();
+// Tout ce que fait main() avant la boucle d'événements ; un argument est
+// une session à ouvrir.
+void DemarreApplication(const QStringList &arguments = {});
 // Détruit les fenêtres créées au démarrage (les tests s'en servent).
 void ArreteApplication();
 // Installe les vraies boîtes modales (QMessageBox).

@@ -265,10 +265,34 @@ ReponseDepart TMDIChild::DialogueDepart() {
   FixeNomPort(Voie, FenSelCom->PortChoisi());
   AppliqueReglages();
   RetientReglages();
-  setWindowTitle(
-      QStringLiteral("Suivi de la voie %1 port : %2").arg(Voie).arg(Voies[Voie].NomPort));
+  Titre();
   return ReponseDepart::Accepte;
 }
+
+void TMDIChild::Titre() {
+  setWindowTitle(
+      QStringLiteral("Suivi de la voie %1 port : %2").arg(Voie).arg(Voies[Voie].NomPort));
+}
+
+bool TMDIChild::ReglagesSession(QVariantMap &reglages) const {
+  // Une voie dont le dialogue de départ n'est pas accepté n'a rien à rouvrir.
+  if (Liberee || !Voies[Voie].Occupee || Voies[Voie].NomPort.isEmpty() ||
+      Coeur->Etat() <= EtatSerie::DialogueDemarrage)
+    return false;
+  reglages = CarteVoie(Voies[Voie], Coeur->Reglages);
+  return true;
+}
+
+void TMDIChild::DemarreAvec(const QVariantMap &reglages) {
+  PoseCarteVoie(reglages, Voies[Voie], Coeur->Reglages);
+  FixeNomPort(Voie, reglages.value(QStringLiteral("Port")).toString());
+  Titre();
+  Coeur->DemarreSansDialogue();
+}
+
+QString TMDIChild::TexteEnvoi() const { return eEcritText->toPlainText(); }
+
+void TMDIChild::PoseTexteEnvoi(const QString &texte) { eEcritText->setPlainText(texte); }
 
 void TMDIChild::EmissionLibre(bool libre) { btnEcrire->setEnabled(libre); }
 

@@ -2,6 +2,7 @@
 
 #include "Boites.h"
 #include "Bornes.h"
+#include "CarteReglages.h"
 #include "EditionEnvoi.h"
 #include "MemoireReglages.h"
 #include "RenduTrace.h"
@@ -185,6 +186,23 @@ void TFenetreIp::btnReglageClick() {
   Coeur.Relance();
 }
 
+bool TFenetreIp::ReglagesSession(QVariantMap &reglages) const {
+  // Avant l'acceptation du premier dialogue, rien à rouvrir.
+  if (Coeur.Etape != EtapeTcp::Ouverture && Coeur.Etape != EtapeTcp::EnMarche)
+    return false;
+  reglages = Carte();
+  return true;
+}
+
+void TFenetreIp::DemarreAvec(const QVariantMap &reglages) {
+  PoseCarte(reglages);
+  Coeur.Relance();
+}
+
+QString TFenetreIp::TexteEnvoi() const { return eEcritText->text(); }
+
+void TFenetreIp::PoseTexteEnvoi(const QString &texte) { eEcritText->setText(texte); }
+
 bool TFenetreIp::PrepareEmission(const QString &texte, QByteArray &trame) {
   if (!Coeur.PrepareEmission(texte, trame))
     return false;
@@ -248,7 +266,26 @@ void TMDIChildIPClient::AppliqueReglages() {
   IP3 = FenSelIp->SelIP3->value();
   IP4 = FenSelIp->SelIP4->value();
   FenSelIp->LitReglages(Coeur);
+  Titre();
+}
+
+void TMDIChildIPClient::Titre() {
   setWindowTitle(QStringLiteral("Client TCP/IP ouvert sur %1: %2").arg(Adresse()).arg(Coeur.Port));
+}
+
+QVariantMap TMDIChildIPClient::Carte() const {
+  const int ip[4] = {IP1, IP2, IP3, IP4};
+  return CarteTcp(SorteFenetre::ClientIp, Coeur.Port, ip, Coeur.Reglages);
+}
+
+void TMDIChildIPClient::PoseCarte(const QVariantMap &reglages) {
+  int ip[4] = {IP1, IP2, IP3, IP4};
+  PoseCarteTcp(reglages, Coeur.Port, ip, Coeur.Reglages);
+  IP1 = ip[0];
+  IP2 = ip[1];
+  IP3 = ip[2];
+  IP4 = ip[3];
+  Titre();
 }
 
 void TMDIChildIPClient::ChargeReglages() {

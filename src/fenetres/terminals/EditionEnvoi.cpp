@@ -7,9 +7,9 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTextBlock>
 #include <QMimeData>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QValidator>
 
