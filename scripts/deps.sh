@@ -8,6 +8,9 @@ paquets=(
   clang libclang-rt-14-dev clang-format
   socat python3-pymodbus python3-serial-asyncio tshark
   xvfb xauth imagemagick
+  desktop-file-utils appstream lintian dpkg-dev librsvg2-bin debootstrap x11-utils
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine64 wine zip unzip
 )
 manque=()
 for p in "${paquets[@]}"; do

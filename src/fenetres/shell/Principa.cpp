@@ -14,11 +14,14 @@
 #include "UMarkemImaje.h"
 #include "USelCom.h"
 #include "USelIp.h"
+#include "Version.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -27,6 +30,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 
@@ -86,6 +91,10 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
   NouvelleIPServeur1 =
       action(IP1, "NouvelleIPServeur1", QStringLiteral("Nouvelle fenêtre IP Serveur"));
 
+  Aide1 = MainMenu1->addMenu(QStringLiteral("&Aide"));
+  Aide1->setObjectName(QStringLiteral("Aide1"));
+  APropos1 = action(Aide1, "APropos1", QStringLiteral("À propos de Marvesto"));
+
   connect(Ouvrir1, &QAction::triggered, this, [this] { Ouvrir1Click(); });
   connect(Quitter1, &QAction::triggered, this, &TFenPrinc::Quitter1Click);
   connect(Cascade1, &QAction::triggered, this, &TFenPrinc::Cascade1Click);
@@ -100,6 +109,7 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
   // Les sessions récentes, comme la liste des fenêtres, sont relues à chaque
   // ouverture du menu.
   connect(Fichier1, &QMenu::aboutToShow, this, &TFenPrinc::RemplitMenuFichier);
+  connect(APropos1, &QAction::triggered, this, &TFenPrinc::APropos1Click);
   // La liste des fenêtres ouvertes est refaite à chaque ouverture du menu.
   connect(Fenetre1, &QMenu::aboutToShow, this, &TFenPrinc::RemplitMenuFenetre);
 
@@ -107,7 +117,7 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
 }
 
 void TFenPrinc::FormCreate() {
-  setWindowTitle(QStringLiteral("Marvesto - Version : ") + QStringLiteral(MARVESTO_VERSION));
+  setWindowTitle(QStringLiteral("Marvesto - Version : ") + VersionApplication());
 }
 
 QWidget *TFenPrinc::EnfantActif() const {
@@ -116,9 +126,14 @@ QWidget *TFenPrinc::EnfantActif() const {
 }
 
 QMdiSubWindow *TFenPrinc::AjouteEnfant(QWidget *fenetre) {
+  // Le cadre taillerait la fille à son sizeHint, bien plus petit que la
+  // taille de conception : on garde celle que la fenêtre s'est donnée.
+  const QSize voulue = fenetre->size();
   QMdiSubWindow *s = Zone->addSubWindow(fenetre);
   s->setAttribute(Qt::WA_DeleteOnClose);
   fenetre->show();
+  const QSize bord = s->size() - fenetre->size();
+  s->resize((voulue + bord).boundedTo(Zone->viewport()->size()).expandedTo(s->minimumSizeHint()));
   return s;
 }
 
@@ -340,6 +355,44 @@ void TFenPrinc::RemplitMenuFichier() {
   }
 }
 
+QString TexteAPropos() {
+  // Le fichier des réglages : QSettings au format INI, organisation Marvesto.
+  const QString organisation = QCoreApplication::organizationName().isEmpty()
+                                   ? QStringLiteral("Marvesto")
+                                   : QCoreApplication::organizationName();
+  const QString reglages = QSettings(QSettings::IniFormat, QSettings::UserScope, organisation,
+                                     QCoreApplication::applicationName())
+                               .fileName();
+  const QString journaux = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                           QStringLiteral("/journaux");
+  return QStringLiteral("Marvesto, version %1\n"
+                        "Terminal de test des liaisons industrielles.\n\n"
+                        "Qt %2 (construit avec Qt %3)\n\n"
+                        "Réglages : %4\n"
+                        "Journaux : %5")
+      .arg(QStringLiteral(MARVESTO_VERSION), QString::fromLatin1(qVersion()),
+           QStringLiteral(QT_VERSION_STR), QDir::toNativeSeparators(reglages),
+           QDir::toNativeSeparators(journaux));
+}
+
+void TFenPrinc::APropos1Click() {
+  if (BoiteAPropos) {
+    BoiteAPropos->raise();
+    BoiteAPropos->activateWindow();
+    return;
+  }
+  auto *b = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("À propos de Marvesto"),
+                            TexteAPropos(), QMessageBox::Ok, this);
+  b->setObjectName(QStringLiteral("APropos"));
+  b->setIconPixmap(windowIcon().pixmap(64, 64));
+  // Les chemins se copient ; un chemin n'est jamais pris pour du HTML.
+  b->setTextFormat(Qt::PlainText);
+  b->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  b->setAttribute(Qt::WA_DeleteOnClose);
+  BoiteAPropos = b;
+  b->open();
+}
+
 void TFenPrinc::RemplitMenuFenetre() {
   for (QAction *a : ListeFenetres) {
     Fenetre1->removeAction(a);
@@ -399,8 +452,19 @@ void InstalleBoitesQt() {
   });
 }
 
+QIcon IconeApplication() {
+  QIcon icone;
+  for (int t : {48, 256})
+    icone.addFile(QStringLiteral(":/icones/marvesto-%1.png").arg(t), QSize(t, t));
+  return icone;
+}
+
 void DemarreApplication(const QStringList &arguments) {
   QApplication::setApplicationName(QStringLiteral("Marvesto"));
+  // Toutes les fenêtres la prennent, le cadre, ses filles et les dialogues ;
+  // le nom du fichier .desktop relie les fenêtres à l'entrée de menu.
+  QApplication::setWindowIcon(IconeApplication());
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.marvesto.marvesto"));
   InstalleBoitesQt();
   // Un serveur aux nombreux clients ne doit pas buter sur la limite douce.
   RelevePlafondDescripteurs();

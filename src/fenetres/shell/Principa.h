@@ -2,7 +2,9 @@
 // Cadre MDI de l'application, ordre de démarrage, fenêtres à instance unique.
 #include "ReglagesFenetres.h"
 
+#include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 class QMdiArea;
@@ -10,6 +12,7 @@ class QMdiSubWindow;
 class QMenu;
 class QAction;
 class TFenetreTerminal;
+class QMessageBox;
 
 class TFenPrinc : public QMainWindow {
   Q_OBJECT
@@ -24,6 +27,7 @@ public:
   QMenu *COM1 = nullptr;
   QMenu *Fenetre1 = nullptr;
   QMenu *IP1 = nullptr;
+  QMenu *Aide1 = nullptr;
   QAction *Ouvrir1 = nullptr;
   QAction *Fermer1 = nullptr;
   QAction *Quitter1 = nullptr;
@@ -34,6 +38,7 @@ public:
   QAction *ToutReorganiser1 = nullptr;
   QAction *NouvelleIPClient1 = nullptr;
   QAction *NouvelleIPServeur1 = nullptr;
+  QAction *APropos1 = nullptr;
 
   // Fenêtre fille active du cadre (son contenu), nullptr sans fille.
   QWidget *EnfantActif() const;
@@ -55,6 +60,8 @@ public:
   void ToutReorganiser1Click();
   void NouvelleIPClient1Click();
   void NouvelleIPServeur1Click();
+  // Sans attendre : la boîte s'ouvre et la main revient.
+  void APropos1Click();
   void OuvrirSession1Click();
   void EnregistrerSession1Click();
 
@@ -75,10 +82,15 @@ private:
   void RemplitMenuFenetre();
   void Mosaique(Qt::Orientation sens);
   QList<QAction *> ListeFenetres;
+  QPointer<QMessageBox> BoiteAPropos;
 };
 
 extern TFenPrinc *FenPrinc;
 
+// Version, version de Qt, où sont les réglages et les journaux.
+QString TexteAPropos();
+// L'icône de l'application (48 et 256 px).
+QIcon IconeApplication();
 // Tout ce que fait main() avant la boucle d'événements ; un argument est
 // une session à ouvrir.
 void DemarreApplication(const QStringList &arguments = {});

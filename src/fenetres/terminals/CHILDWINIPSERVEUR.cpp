@@ -24,7 +24,11 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
 #include <sys/socket.h>
+#endif
 
 QString ApiEcoute(QAbstractSocket::SocketError erreur) {
   switch (erreur) {

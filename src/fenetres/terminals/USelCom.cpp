@@ -18,7 +18,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#ifdef Q_OS_WIN
+#include "PortSerie_win.h"
+#else
 #include <QSerialPortInfo>
+#endif
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStyle>
@@ -33,6 +37,15 @@ TFenSelCom *FenSelCom = nullptr;
 
 QList<PortDecouvert> PortsDeLaMachine() {
   QList<PortDecouvert> r;
+#ifdef Q_OS_WIN
+  // Ce que le registre déclare : le système n'en dit pas plus sans SetupAPI.
+  for (const QString &chemin : PortsDeclares()) {
+    PortDecouvert p;
+    p.chemin = chemin;
+    r.append(p);
+  }
+  return r;
+#else
   for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
     PortDecouvert p;
     p.chemin = info.systemLocation();
@@ -44,6 +57,7 @@ QList<PortDecouvert> PortsDeLaMachine() {
     r.append(p);
   }
   return r;
+#endif
 }
 
 QStringList ConsolesActives(const QString &fichier) {
@@ -84,7 +98,6 @@ QString Infobulle(const PortDecouvert &p) {
 TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FenSelCom"));
   setWindowTitle(QStringLiteral("Sélection des paramètres d'une voie"));
-  setFixedSize(611, 263);
   QFont police;
   police.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                       QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
@@ -196,6 +209,10 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   tout->setSpacing(2);
   tout->addLayout(lignePort);
   tout->addLayout(corps, 1);
+
+  // Bord fixe : la taille de conception, agrandie si les textes l'exigent
+  // (la police de remplacement est plus large que celle d'origine).
+  setFixedSize(QSize(611, 263).expandedTo(sizeHint()));
 }
 
 TFenSelCom::~TFenSelCom() {
@@ -236,13 +253,34 @@ void TFenSelCom::FormShow() {
 
 void TFenSelCom::RemplitPorts() {
   SelPort->clear();
+#ifndef Q_OS_WIN
   const QStringList consoles = ConsolesActives(FichierConsole);
+#endif
   QList<PortDecouvert> ports = Decouverte ? Decouverte() : QList<PortDecouvert>();
   QCollator ordre;
   ordre.setNumericMode(true); // ttyUSB2 avant ttyUSB10
   std::sort(ports.begin(), ports.end(), [&](const PortDecouvert &a, const PortDecouvert &b) {
     return ordre.compare(a.chemin, b.chemin) < 0;
   });
+#ifdef Q_OS_WIN
+  // COM1 à COM20 essayés dans l'ordre, puis les ports déclarés en plus.
+  QList<PortDecouvert> essais;
+  for (int n = 1; n <= 20; ++n) {
+    PortDecouvert p;
+    p.chemin = QStringLiteral("\\\\.\\COM") + QString::number(n);
+    essais.append(p);
+  }
+  for (const PortDecouvert &p : ports) {
+    auto meme = std::find_if(essais.begin(), essais.end(), [&](const PortDecouvert &e) {
+      return e.chemin.compare(p.chemin, Qt::CaseInsensitive) == 0;
+    });
+    if (meme == essais.end())
+      essais.append(p);
+    else if (meme->description.isEmpty())
+      *meme = p;
+  }
+  ports = essais;
+#endif
   // Les ports utilisés récemment d'abord.
   if (const MemoireReglages *m = MemoireCourante()) {
     QStringList chemins;
@@ -255,10 +293,12 @@ void TFenSelCom::RemplitPorts() {
                      });
   }
   for (const PortDecouvert &p : ports) {
-    const QString canon = QFileInfo(p.chemin).canonicalFilePath();
+#ifndef Q_OS_WIN
     // La console du système n'est ni essayée ni proposée.
+    const QString canon = QFileInfo(p.chemin).canonicalFilePath();
     if (consoles.contains(p.chemin) || (!canon.isEmpty() && consoles.contains(canon)))
       continue;
+#endif
     QString texte;
     switch (SondePort(p.chemin)) {
     case EtatPort::Libre:
@@ -284,6 +324,10 @@ QString TFenSelCom::PortChoisi() const {
     texte.truncate(espace);
   if (texte.isEmpty())
     return texte;
+#ifdef Q_OS_WIN
+  // \\.\COMn n'est pas un fichier : rien à suivre, et l'essayer ouvrirait le port.
+  return texte;
+#endif
   // Un lien (/dev/serial/by-id/...) devient le périphérique qu'il nomme,
   // pour que la limite de 39 caractères porte sur le vrai nom.
   const QString canon = QFileInfo(texte).canonicalFilePath();

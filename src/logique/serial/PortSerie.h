@@ -2,6 +2,7 @@
 // Couche plate-forme série : ce que le pilote attend d'un port, dans nos mots.
 // Un backend par système (choisi par CMake), et un backend scriptable pour
 // les tests ; le pilote passe par Plateforme(), que les tests remplacent.
+#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -15,7 +16,8 @@ enum class Issue {
   Echec    // DerniereErreur() dit pourquoi
 };
 
-// Dernière erreur de la couche (valeur errno), propre à chaque thread.
+// Dernière erreur de la couche (errno, GetLastError sous Windows), propre à
+// chaque thread.
 int DerniereErreur();
 void FixeDerniereErreur(int code);
 
@@ -90,6 +92,12 @@ struct DiagnosticOuverture {
   bool Occupe = false;
   QString Programme; // qui tient la voie, quand le système le laisse voir
   qint64 Processus = 0;
+  // D'autres qui l'ont ouverte aussi, quand aucun verrou ne désigne le bon.
+  struct Detenteur {
+    QString Programme;
+    qint64 Processus = 0;
+  };
+  QList<Detenteur> Autres;
   QString Groupe; // groupe propriétaire du périphérique
   QString Utilisateur;
   bool DansGroupe = false;        // l'utilisateur en est membre
