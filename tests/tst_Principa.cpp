@@ -66,7 +66,7 @@ void TstPrincipa::titreEtMenus() {
   QStringList menus;
   for (QAction *a : FenPrinc->menuBar()->actions())
     menus << a->text();
-  QCOMPARE(menus, (QStringList{"&COM", "Fe&nêtre", "&IP", "&Aide"}));
+  QCOMPARE(menus, (QStringList{"&Fichier", "&COM", "Fe&nêtre", "&IP", "&Aide"}));
   auto textes = [](QMenu *m) {
     QStringList r;
     for (QAction *a : m->actions())

@@ -2,6 +2,7 @@
 
 #include "Boites.h"
 #include "COMDRV2.h"
+#include "MemoireReglages.h"
 
 #include <QDateTime>
 #include <utility>
@@ -9,12 +10,15 @@
 // La série joint les lignes de l'édition puis ôte CR et LF ; elle refuse ce
 // que son tampon d'écriture ne tient pas. Les fenêtres TCP gardent CR et LF ;
 // le serveur ne prend que 255 caractères et coupe la trame à 255 octets.
-const RegleEmission EmissionSerie{SorteSomme::Simple, RegleCRLF::Supprimer,        true, 0, 0,
-                                  TailleBuffer,       TexteTerminal::EmissionSerie};
-const RegleEmission EmissionClient{SorteSomme::ComplementDeux, RegleCRLF::Garder, false, 0, 0, 0,
-                                   TexteTerminal::EmissionTcp};
+const RegleEmission EmissionSerie{
+    SorteSomme::Simple,           RegleCRLF::Supprimer, true, 0, 0, TailleBuffer,
+    TexteTerminal::EmissionSerie, SorteFenetre::Serie};
+const RegleEmission EmissionClient{
+    SorteSomme::ComplementDeux, RegleCRLF::Garder,     false, 0, 0, 0,
+    TexteTerminal::EmissionTcp, SorteFenetre::ClientIp};
 const RegleEmission EmissionServeur{
-    SorteSomme::ComplementUn, RegleCRLF::Garder, false, 255, 255, 0, TexteTerminal::EmissionTcp};
+    SorteSomme::ComplementUn,   RegleCRLF::Garder,      false, 255, 255, 0,
+    TexteTerminal::EmissionTcp, SorteFenetre::ServeurIp};
 
 TrameEncadree PrepareTrame(const QString &texte, const ReglagesTerminal &r,
                            const RegleEmission &regle) {
@@ -85,7 +89,10 @@ bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {
     return false;
   }
   trame = e.trame;
-  return !trame.isEmpty();
+  if (trame.isEmpty())
+    return false;
+  AjouteHistorique(Regle.Sorte, texte);
+  return true;
 }
 
 void CoeurTerminal::TraceEmission(const QByteArray &trame) {

@@ -3,6 +3,7 @@
 // TCP) : leurs réglages, le chemin d'une émission et celui de la trace. Ce
 // que « toutes les fenêtres terminal » doivent faire s'écrit ici, une fois ;
 // les fenêtres ne font que lire leurs contrôles et dessiner les entrées.
+#include "ReglagesFenetres.h"
 #include "Trame.h"
 
 #include <QByteArray>
@@ -56,6 +57,8 @@ struct RegleEmission {
   int Coupe = 0;            // la trame recoupée à tant d'octets ; 0 : jamais
   int TailleMax = 0;        // au-delà la trame est refusée ; 0 : pas de limite
   QString Marqueur;         // marqueur de la trace d'une émission
+  // L'historique d'envoi où vont ses textes envoyés.
+  SorteFenetre Sorte = SorteFenetre::Serie;
 };
 
 extern const RegleEmission EmissionSerie;
@@ -130,7 +133,7 @@ public:
   const RegleEmission &Regle;
 
   // La trame du texte, prête à partir ; faux quand rien ne part (l'erreur
-  // est alors montrée).
+  // est alors montrée). Un texte qui part va dans l'historique de sa sorte.
   bool PrepareEmission(const QString &texte, QByteArray &trame);
   void TraceEmission(const QByteArray &trame);
 };
