@@ -6,6 +6,7 @@
 #include "CHILDWINIPSERVEUR.h"
 #include "COMDRV2.h"
 #include "Descripteurs.h"
+#include "Journal.h"
 #include "UEthernetIP.h"
 #include "UImaje.h"
 #include "ULogo.h"
@@ -16,7 +17,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,7 +30,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
-#include <QStandardPaths>
 
 TFenPrinc *FenPrinc = nullptr;
 
@@ -231,8 +233,10 @@ QString TexteAPropos() {
   const QString reglages = QSettings(QSettings::IniFormat, QSettings::UserScope, organisation,
                                      QCoreApplication::applicationName())
                                .fileName();
-  const QString journaux = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                           QStringLiteral("/journaux");
+  // Le dossier où les journaux s'écrivent vraiment : sous Windows, il n'est pas
+  // à côté des réglages (AppData\Local, et non Roaming).
+  const QString journaux =
+      QFileInfo(TJournal::CheminDefaut(QString(), QDate::currentDate())).path();
   return QStringLiteral("Marvesto, version %1\n"
                         "Terminal de test des liaisons industrielles.\n\n"
                         "Qt %2 (construit avec Qt %3)\n\n"
