@@ -152,6 +152,11 @@ for exe in "$dossier"/tst_*.exe; do
   # vrai écran (Xvfb), pas offscreen ; l'image de l'écran reste dans les journaux.
   if [ "$nom" = "tst_LancementWin" ] || [ "$nom" = "tst_FenetreSerieWin" ]; then
     env -u WINEQT_QPA_PLATFORM timeout 300 wine "$exe" >"$journal" 2>&1 && r=0 || r=$?
+  elif [ "$nom" = "tst_Principa" ]; then
+    # Le même écran de bureau que sous Linux (ctest) ; chemin sans lettre de
+    # lecteur, le « : » séparant les options de la plate-forme.
+    WINEQT_QPA_PLATFORM="offscreen:configfile=$racine/tests/ecran-1080.json" \
+      timeout 600 wine "$exe" >"$journal" 2>&1 && r=0 || r=$?
   else
     timeout 600 wine "$exe" >"$journal" 2>&1 && r=0 || r=$?
   fi

@@ -18,6 +18,8 @@ QLabel *Octets(QWidget *parent, const char *nom) {
   QFont f = l->font();
   f.setBold(true);
   l->setFont(f);
+  // Vide à la construction, écrite à l'affichage : la ligne doit déjà tenir.
+  l->setMinimumHeight(l->fontMetrics().height());
   return l;
 }
 
