@@ -10,7 +10,7 @@ paquets=(
   xvfb xauth imagemagick
   desktop-file-utils appstream lintian dpkg-dev librsvg2-bin debootstrap x11-utils
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine64 wine zip unzip
+  wine64 wine fonts-wine zip unzip
 )
 manque=()
 for p in "${paquets[@]}"; do

@@ -18,7 +18,15 @@ QLabel *Octets(QWidget *parent, const char *nom) {
   QFont f = l->font();
   f.setBold(true);
   l->setFont(f);
+  // Vide à la construction, écrite à l'affichage : la ligne doit déjà tenir.
+  l->setMinimumHeight(l->fontMetrics().height());
   return l;
+}
+
+// Largeur de deux octets affichés ("#00#00") dans la police de l'étiquette :
+// la colonne doit les tenir avant même que le calcul ne les écrive.
+int LargeurDeuxOctets(const QLabel *l) {
+  return l->fontMetrics().horizontalAdvance(QStringLiteral("#00#00")) + 6;
 }
 
 } // namespace
@@ -49,9 +57,9 @@ TFenImaje::TFenImaje(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
     g->addWidget(lTete = Octets(GroupBox1, "lTete"), 0, 6);
     g->addWidget(Libelle(GroupBox1, QStringLiteral("Structure :")), 1, 4);
     g->addWidget(lStr = Octets(GroupBox1, "lStr"), 1, 6);
-    g->setColumnMinimumWidth(2, 70);
+    g->setColumnMinimumWidth(2, qMax(70, LargeurDeuxOctets(lLongueur)));
     g->setColumnMinimumWidth(3, 20);
-    g->setColumnMinimumWidth(6, 70);
+    g->setColumnMinimumWidth(6, qMax(70, LargeurDeuxOctets(lStr)));
     h->addLayout(g);
     h->addSpacing(20);
     cPostD = new TGroupeRadio(GroupBox1, "cPostD", QStringLiteral("Nombre de post date"),
@@ -111,8 +119,7 @@ TFenImaje::TFenImaje(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
     g->setRowStretch(l, 1);
     g->setColumnStretch(0, 1);
     // La colonne des octets doit tenir deux octets sans être rognée.
-    g->setColumnMinimumWidth(2,
-                             lO13->fontMetrics().horizontalAdvance(QStringLiteral("#00#00")) + 6);
+    g->setColumnMinimumWidth(2, LargeurDeuxOctets(lO13));
     blocs->addWidget(GroupBox2, 4);
   }
   // Compteur 1

@@ -34,7 +34,6 @@ TFenMarkem::TFenMarkem(QWidget *parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Construction d'un message pour Markem Image"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(896, 683);
   const ChampsMarkem d;
   auto *pile = new QVBoxLayout(this);
 
@@ -148,6 +147,10 @@ TFenMarkem::TFenMarkem(QWidget *parent) : QDialog(parent) {
     g->setRowStretch(7, 1);
   }
   pile->addWidget(zone, 1);
+
+  // La taille de conception est un minimum : une police plus large que
+  // prévu agrandit le dialogue au lieu de rogner ses textes.
+  setFixedSize(QSize(896, 683).expandedTo(sizeHint()));
 
   connect(BitBtn1, &QPushButton::clicked, this, &TFenMarkem::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TFenMarkem::BitBtn2Click);

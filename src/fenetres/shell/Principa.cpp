@@ -6,6 +6,7 @@
 #include "CHILDWINIPSERVEUR.h"
 #include "COMDRV2.h"
 #include "Descripteurs.h"
+#include "Journal.h"
 #include "MemoireReglages.h"
 #include "Session.h"
 #include "UEthernetIP.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -363,8 +365,10 @@ QString TexteAPropos() {
   const QString reglages = QSettings(QSettings::IniFormat, QSettings::UserScope, organisation,
                                      QCoreApplication::applicationName())
                                .fileName();
-  const QString journaux = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                           QStringLiteral("/journaux");
+  // Le dossier où les journaux s'écrivent vraiment : sous Windows, il n'est pas
+  // à côté des réglages (AppData\Local, et non Roaming).
+  const QString journaux =
+      QFileInfo(TJournal::CheminDefaut(QString(), QDate::currentDate())).path();
   return QStringLiteral("Marvesto, version %1\n"
                         "Terminal de test des liaisons industrielles.\n\n"
                         "Qt %2 (construit avec Qt %3)\n\n"
