@@ -1,5 +1,7 @@
 // Le cœur commun des fenêtres terminal : l'émission des trois sortes de
 // fenêtres, les entrées de trace, les étapes des fenêtres TCP.
+#include "COMDRV2.h"
+#include "CarteReglages.h"
 #include "CoeurTcp.h"
 #include "Enregistreur.h"
 #include "Octets.h"
@@ -60,6 +62,8 @@ private slots:
   void journal();
   void journalEnPanne_data();
   void journalEnPanne();
+  void carteAllerRetour_data();
+  void carteAllerRetour();
 };
 
 void TstCoeurTerminal::emission_data() {
@@ -234,6 +238,60 @@ void TstCoeurTerminal::etapesTcp() {
     QCOMPARE(v.ouvertures, 2);
     QCOMPARE(c.Etape, EtapeTcp::EnMarche);
   }
+}
+
+void TstCoeurTerminal::carteAllerRetour_data() {
+  QTest::addColumn<int>("sorte");
+  for (SorteFenetre s : ToutesLesSortes())
+    QTest::newRow(qPrintable(NomSorte(s))) << int(s);
+}
+
+// Chaque réglage de la table, mis à une valeur autre que son défaut, revient
+// tel quel de la fenêtre : un réglage ajouté à la table et oublié ici se voit.
+void TstCoeurTerminal::carteAllerRetour() {
+  QFETCH(int, sorte);
+  const auto s = SorteFenetre(sorte);
+  // Gardés ailleurs : le lien stable du port, la reconnexion du client.
+  const QStringList ailleurs = {"IdentitePort", "Reconnexion"};
+  QVariantMap voulu;
+  for (const DefReglage &d : TableReglages(s)) {
+    if (ailleurs.contains(QLatin1String(d.cle)))
+      continue;
+    QVariant v;
+    switch (d.type) {
+    case TypeReglage::Booleen:
+      v = !d.defaut.toBool();
+      break;
+    case TypeReglage::Texte:
+      v = QStringLiteral("/dev/ttyUSB7");
+      break;
+    case TypeReglage::Entier:
+      if (!d.choix.isEmpty())
+        v = d.choix.constFirst() == d.defaut.toInt() ? d.choix.constLast() : d.choix.constFirst();
+      else
+        v = int(d.defaut.toInt() == d.min ? d.min + 1 : d.min);
+      break;
+    }
+    voulu.insert(QLatin1String(d.cle), v);
+  }
+  QVariantMap lu;
+  ReglagesTerminal r;
+  if (s == SorteFenetre::Serie) {
+    TVoie v;
+    PoseCarteVoie(voulu, v, r);
+    v.NomPort = voulu.value("Port").toString();
+    lu = CarteVoie(v, r);
+  } else {
+    int port = 0;
+    int ip[4] = {};
+    PoseCarteTcp(voulu, port, s == SorteFenetre::ClientIp ? ip : nullptr, r);
+    lu = CarteTcp(s, port, s == SorteFenetre::ClientIp ? ip : nullptr, r);
+  }
+  QCOMPARE(lu, voulu);
+  // Une carte vide ne touche à rien.
+  ReglagesTerminal avant = r;
+  PoseCommuns({}, r);
+  QCOMPARE(CarteCommuns(s, r), CarteCommuns(s, avant));
 }
 
 QTEST_GUILESS_MAIN(TstCoeurTerminal)

@@ -66,7 +66,7 @@ void TstPrincipa::titreEtMenus() {
   QStringList menus;
   for (QAction *a : FenPrinc->menuBar()->actions())
     menus << a->text();
-  QCOMPARE(menus, (QStringList{"&COM", "Fe&nêtre", "&IP", "&Aide"}));
+  QCOMPARE(menus, (QStringList{"&Fichier", "&COM", "Fe&nêtre", "&IP", "&Aide"}));
   auto textes = [](QMenu *m) {
     QStringList r;
     for (QAction *a : m->actions())
@@ -321,10 +321,21 @@ void TstPrincipa::aPropos() {
   QCOMPARE(lignes.first(), QStringLiteral("Marvesto, version 1.0.0.0"));
   QVERIFY(lignes.contains(QStringLiteral("Qt %1 (construit avec Qt %2)")
                               .arg(QString::fromLatin1(qVersion()), QT_VERSION_STR)));
-  QVERIFY(lignes.contains(QStringLiteral("Réglages : ") + qEnvironmentVariable("XDG_CONFIG_HOME") +
-                          QStringLiteral("/Marvesto/Marvesto.ini")));
-  QVERIFY(lignes.contains(QStringLiteral("Journaux : ") + qEnvironmentVariable("XDG_DATA_HOME") +
-                          QStringLiteral("/Marvesto/journaux")));
+#ifdef Q_OS_WIN
+  // Les dossiers de l'utilisateur tels que Windows les nomme : réglages
+  // itinérants, journaux sur la machine.
+  const QString reglages =
+      qEnvironmentVariable("APPDATA") + QStringLiteral("\\Marvesto\\Marvesto.ini");
+  const QString journaux =
+      qEnvironmentVariable("LOCALAPPDATA") + QStringLiteral("\\Marvesto\\journaux");
+#else
+  const QString reglages =
+      qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Marvesto/Marvesto.ini");
+  const QString journaux =
+      qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Marvesto/journaux");
+#endif
+  QVERIFY2(lignes.contains(QStringLiteral("Réglages : ") + reglages), qPrintable(b->text()));
+  QVERIFY2(lignes.contains(QStringLiteral("Journaux : ") + journaux), qPrintable(b->text()));
   QVERIFY(!b->iconPixmap().isNull());
   const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
   if (!captures.isEmpty())

@@ -329,7 +329,12 @@ void TstVueTrace::enregistre() {
   QVERIFY(!v.EnregistrementEnCours());
   const QString ecrit = QString::fromUtf8(Contenu(chemin));
   if (!html) {
-    QCOMPARE(ecrit, avant + QLatin1Char('\n'));
+    QString attendu = avant + QLatin1Char('\n');
+#ifdef Q_OS_WIN
+    // En mode texte, Windows écrit ses propres fins de ligne.
+    attendu.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+#endif
+    QCOMPARE(ecrit, attendu);
   } else {
     // le texte reçu est échappé, jamais pris pour du balisage
     QVERIFY(ecrit.startsWith(QStringLiteral("<!DOCTYPE html>")));

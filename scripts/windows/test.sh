@@ -130,6 +130,14 @@ done
 export WINEPATH
 WINEPATH="$(en_windows "$qt/bin");$(en_windows /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(en_windows /usr/x86_64-w64-mingw32/lib)"
 export WINEQT_QPA_PLATFORM=offscreen
+# Offscreen sous Windows lit ses polices dans un dossier (lib/fonts de Qt,
+# sinon des carrés) ; qwindows prend celles du système. On lui donne la
+# police d'interface de Wine, Tahoma, comme l'aurait un poste Windows.
+polices="$dossier/polices"
+mkdir -p "$polices"
+cp -f /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$polices"/
+export WINEQT_QPA_FONTDIR
+WINEQT_QPA_FONTDIR="$(en_windows "$polices")"
 export WINEQT_FORCE_STDERR_LOGGING=1
 export MARVESTO_CAPTURE
 MARVESTO_CAPTURE="$(en_windows "$journaux/fenetre-serie.png")"
@@ -144,6 +152,11 @@ for exe in "$dossier"/tst_*.exe; do
   # vrai écran (Xvfb), pas offscreen ; l'image de l'écran reste dans les journaux.
   if [ "$nom" = "tst_LancementWin" ] || [ "$nom" = "tst_FenetreSerieWin" ]; then
     env -u WINEQT_QPA_PLATFORM timeout 300 wine "$exe" >"$journal" 2>&1 && r=0 || r=$?
+  elif [ "$nom" = "tst_Principa" ]; then
+    # Le même écran de bureau que sous Linux (ctest) ; chemin sans lettre de
+    # lecteur, le « : » séparant les options de la plate-forme.
+    WINEQT_QPA_PLATFORM="offscreen:configfile=$racine/tests/ecran-1080.json" \
+      timeout 600 wine "$exe" >"$journal" 2>&1 && r=0 || r=$?
   else
     timeout 600 wine "$exe" >"$journal" 2>&1 && r=0 || r=$?
   fi

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-using namespace Composants;
+using namespace Fabrique;
 
 TFenEthernetIP *FenEthernetIP = nullptr;
 

@@ -1,13 +1,17 @@
 #pragma once
 // Cadre MDI de l'application, ordre de démarrage, fenêtres à instance unique.
+#include "ReglagesFenetres.h"
+
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QAction;
+class TFenetreTerminal;
 class QMessageBox;
 
 class TFenPrinc : public QMainWindow {
@@ -17,6 +21,9 @@ public:
 
   QMdiArea *Zone = nullptr;
   QMenuBar *MainMenu1 = nullptr;
+  QMenu *Fichier1 = nullptr;
+  QAction *OuvrirSession1 = nullptr;
+  QAction *EnregistrerSession1 = nullptr;
   QMenu *COM1 = nullptr;
   QMenu *Fenetre1 = nullptr;
   QMenu *IP1 = nullptr;
@@ -55,8 +62,22 @@ public:
   void NouvelleIPServeur1Click();
   // Sans attendre : la boîte s'ouvre et la main revient.
   void APropos1Click();
+  void OuvrirSession1Click();
+  void EnregistrerSession1Click();
+
+  // Tout ou rien : un fichier refusé (illisible, d'une version plus récente,
+  // valeur hors bornes, plus de voies série qu'il n'en reste) n'ouvre aucune
+  // fenêtre et le dit. Accepté, chaque fenêtre démarre sans son dialogue ;
+  // un port absent ou occupé ne ferme que sa fenêtre.
+  bool OuvreSession(const QString &chemin);
+  bool EnregistreSession(const QString &chemin);
 
 private:
+  // Nouvelle fenêtre terminal d'une sorte, dans le cadre ; nullptr quand
+  // aucune voie série n'est libre.
+  TFenetreTerminal *NouvelleFenetre(SorteFenetre sorte);
+  void RemplitMenuFichier();
+  QList<QAction *> ListeSessions;
   void FormCreate();
   void RemplitMenuFenetre();
   void Mosaique(Qt::Orientation sens);
@@ -70,8 +91,9 @@ extern TFenPrinc *FenPrinc;
 QString TexteAPropos();
 // L'icône de l'application (48 et 256 px).
 QIcon IconeApplication();
-// Tout ce que fait main() avant la boucle d'événements.
-void DemarreApplication();
+// Tout ce que fait main() avant la boucle d'événements ; un argument est
+// une session à ouvrir.
+void DemarreApplication(const QStringList &arguments = {});
 // Détruit les fenêtres créées au démarrage (les tests s'en servent).
 void ArreteApplication();
 // Installe les vraies boîtes modales (QMessageBox).

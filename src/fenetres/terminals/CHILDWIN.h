@@ -44,6 +44,10 @@ public:
   // Voie du dialogue partagé vers la fenêtre, et retour.
   void ChargeReglages();
   void AppliqueReglages();
+  // Réglages acceptés : retenus pour la prochaine fenêtre série.
+  void RetientReglages() const;
+
+  SorteFenetre Sorte() const override { return SorteFenetre::Serie; }
 
   // Taille de dessin : le cadre MDI la donne à la sous-fenêtre.
   QSize sizeHint() const override { return QSize(978, 500); }
@@ -52,6 +56,11 @@ protected:
   void showEvent(QShowEvent *e) override;
 
 private:
+  bool ReglagesSession(QVariantMap &reglages) const override;
+  void DemarreAvec(const QVariantMap &reglages) override;
+  QString TexteEnvoi() const override;
+  void PoseTexteEnvoi(const QString &texte) override;
+  void Titre();
   ReponseDepart DialogueDepart() override;
   void FermeFenetre() override { Ferme(); }
   void EmissionLibre(bool libre) override;

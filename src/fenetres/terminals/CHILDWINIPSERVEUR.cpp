@@ -2,6 +2,7 @@
 
 #include "Boites.h"
 #include "CHILDWINIPCLIENT.h"
+#include "CarteReglages.h"
 #include "Reseau.h"
 
 #include <QCloseEvent>
@@ -134,7 +135,20 @@ void TMDIChildIPServeur::FermeServeur() {
 
 void TMDIChildIPServeur::AppliqueReglages() {
   FenSelIp->LitReglages(Coeur);
+  Titre();
+}
+
+void TMDIChildIPServeur::Titre() {
   setWindowTitle(QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(Coeur.Port));
+}
+
+QVariantMap TMDIChildIPServeur::Carte() const {
+  return CarteTcp(SorteFenetre::ServeurIp, Coeur.Port, nullptr, Coeur.Reglages);
+}
+
+void TMDIChildIPServeur::PoseCarte(const QVariantMap &reglages) {
+  PoseCarteTcp(reglages, Coeur.Port, nullptr, Coeur.Reglages);
+  Titre();
 }
 
 void TMDIChildIPServeur::ChargeReglages() {

@@ -23,3 +23,20 @@ void TFenetreTerminal::Ferme() {
   else
     close();
 }
+
+bool TFenetreTerminal::EtatSession(FenetreSession &f) const {
+  if (!ReglagesSession(f.reglages))
+    return false;
+  f.sorte = Sorte();
+  if (const auto *cadre = qobject_cast<const QMdiSubWindow *>(parentWidget()))
+    f.geometrie = cadre->isMinimized() || cadre->isMaximized() ? QRect() : cadre->geometry();
+  f.texte = TexteEnvoi();
+  EtatBarreTrames(f);
+  return true;
+}
+
+void TFenetreTerminal::RestaureSession(const FenetreSession &f) {
+  PoseTexteEnvoi(f.texte);
+  PoseBarreTrames(f);
+  DemarreAvec(f.reglages);
+}

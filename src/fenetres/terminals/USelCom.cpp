@@ -1,6 +1,8 @@
 #include "USelCom.h"
 
 #include "COMDRV2.h"
+#include "CarteReglages.h"
+#include "MemoireReglages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -27,6 +29,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 TFenSelCom *FenSelCom = nullptr;
 
@@ -124,25 +127,24 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   lignePort->addStretch(1);
 
   SelVitesse = new TGroupeRadio(
-      QStringLiteral("SelVitesse"), QStringLiteral("Vitesse"),
+      this, "SelVitesse", QStringLiteral("Vitesse"),
       {QStringLiteral("110"), QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
        QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
        QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("38400"),
        QStringLiteral("56000"), QStringLiteral("57600"), QStringLiteral("115200"),
-       QStringLiteral("128000"), QStringLiteral("256000")},
-      1, this);
+       QStringLiteral("128000"), QStringLiteral("256000")});
   SelVitesse->FixeItemIndex(6);
   // Quinze choix sur la hauteur du dialogue.
   SelVitesse->Serre(14);
-  SelLong = new TGroupeRadio(QStringLiteral("SelLong"), QStringLiteral("Longueur"),
-                             {QStringLiteral("7 bits"), QStringLiteral("8 bits")}, 1, this);
+  SelLong = new TGroupeRadio(this, "SelLong", QStringLiteral("Longueur"),
+                             {QStringLiteral("7 bits"), QStringLiteral("8 bits")});
   SelLong->FixeItemIndex(1);
   SelParite = new TGroupeRadio(
-      QStringLiteral("SelParite"), QStringLiteral("Parité"),
-      {QStringLiteral("Sans"), QStringLiteral("Impaire"), QStringLiteral("Paire")}, 1, this);
+      this, "SelParite", QStringLiteral("Parité"),
+      {QStringLiteral("Sans"), QStringLiteral("Impaire"), QStringLiteral("Paire")});
   SelParite->FixeItemIndex(0);
-  SelStop = new TGroupeRadio(QStringLiteral("SelStop"), QStringLiteral("Arrêt"),
-                             {QStringLiteral("1 stop"), QStringLiteral("2 stops")}, 1, this);
+  SelStop = new TGroupeRadio(this, "SelStop", QStringLiteral("Arrêt"),
+                             {QStringLiteral("1 stop"), QStringLiteral("2 stops")});
   SelStop->FixeItemIndex(0);
   // Le dialogue est de taille fixe : lignes serrées.
   for (TGroupeRadio *g : {SelLong, SelParite, SelStop})
@@ -244,7 +246,7 @@ void TFenSelCom::FormShow() {
   }
   RemplitPorts();
   SelPort->setCurrentIndex(-1);
-  SelPort->setEditText(QString());
+  SelPort->setEditText(PortPropose);
   lSelPort->hide();
   SelPort->show();
 }
@@ -279,6 +281,17 @@ void TFenSelCom::RemplitPorts() {
   }
   ports = essais;
 #endif
+  // Les ports utilisés récemment d'abord.
+  if (const MemoireReglages *m = MemoireCourante()) {
+    QStringList chemins;
+    for (const PortDecouvert &p : ports)
+      chemins.append(p.chemin);
+    const QStringList ordreRecent = PortsRecentsEnTete(chemins, m->PortsRecents());
+    std::stable_sort(ports.begin(), ports.end(),
+                     [&](const PortDecouvert &a, const PortDecouvert &b) {
+                       return ordreRecent.indexOf(a.chemin) < ordreRecent.indexOf(b.chemin);
+                     });
+  }
   for (const PortDecouvert &p : ports) {
 #ifndef Q_OS_WIN
     // La console du système n'est ni essayée ni proposée.
@@ -319,4 +332,72 @@ QString TFenSelCom::PortChoisi() const {
   // pour que la limite de 39 caractères porte sur le vrai nom.
   const QString canon = QFileInfo(texte).canonicalFilePath();
   return canon.isEmpty() ? texte : canon;
+}
+
+QVariantMap TFenSelCom::Carte() const {
+  ReglagesTerminal r;
+  Lit(r);
+  QVariantMap c = CarteCommuns(SorteFenetre::Serie, r);
+  bool ok = false;
+  const int vitesse = SelVitesse->TexteChoisi().toInt(&ok);
+  if (ok)
+    c.insert(QStringLiteral("Vitesse"), vitesse);
+  if (SelParite->ItemIndex() >= 0)
+    c.insert(QStringLiteral("Parite"), SelParite->ItemIndex());
+  if (SelLong->ItemIndex() >= 0)
+    c.insert(QStringLiteral("Longueur"), 7 + SelLong->ItemIndex());
+  if (SelStop->ItemIndex() >= 0)
+    c.insert(QStringLiteral("Stop"), SelStop->ItemIndex() == 0 ? 0 : 2);
+  c.insert(QStringLiteral("TimeOut"), Nombre(SelTimeOut));
+  c.insert(QStringLiteral("TimeOutCar"), Nombre(SelTimeOutCar));
+  switch (SelCarFin->ItemIndex()) {
+  case 0:
+    c.insert(QStringLiteral("CarFin"), 13);
+    break;
+  case 1:
+    c.insert(QStringLiteral("CarFin"), 10);
+    break;
+  case 2:
+    c.insert(QStringLiteral("CarFin"), Nombre(SelValCarFin) & 0xFF);
+    break;
+  default:
+    break;
+  }
+  return c;
+}
+
+void TFenSelCom::PoseCarte(const QVariantMap &c) {
+  ReglagesTerminal r;
+  Lit(r);
+  PoseCommuns(c, r);
+  Ecrit(r);
+  auto entier = [&](const char *cle) -> std::optional<int> {
+    const auto it = c.constFind(QLatin1String(cle));
+    if (it == c.constEnd())
+      return std::nullopt;
+    return it->toInt();
+  };
+  if (const auto v = entier("Vitesse")) {
+    const qsizetype i = SelVitesse->Items().indexOf(QString::number(*v));
+    if (i >= 0)
+      SelVitesse->FixeItemIndex(int(i));
+  }
+  if (const auto v = entier("Parite"); v && *v >= 0 && *v <= 2)
+    SelParite->FixeItemIndex(*v);
+  if (const auto v = entier("Longueur"))
+    SelLong->FixeItemIndex(*v - 7);
+  if (const auto v = entier("Stop")) {
+    if (*v == 0)
+      SelStop->FixeItemIndex(0);
+    else if (*v == 2)
+      SelStop->FixeItemIndex(1);
+  }
+  if (const auto v = entier("TimeOut"))
+    SelTimeOut->setValue(*v);
+  if (const auto v = entier("TimeOutCar"))
+    SelTimeOutCar->setValue(*v);
+  if (const auto v = entier("CarFin")) {
+    SelCarFin->FixeItemIndex(*v == 10 ? 1 : *v == 13 ? 0 : 2);
+    SelValCarFin->setValue(*v);
+  }
 }

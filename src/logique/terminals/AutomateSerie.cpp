@@ -150,6 +150,11 @@ void AutomateSerie::Pas() {
 }
 
 void AutomateSerie::Demarre() {
+  if (sansDialogue) {
+    Voies[Voie].Occupee = true;
+    FixeEtat(E::Ouverture);
+    return;
+  }
   FixeEtat(E::DialogueDemarrage);
   QPointer<AutomateSerie> moi(this);
   const ReponseDepart r = vue.DialogueDepart();

@@ -54,7 +54,8 @@ public:
   int Port = 0;
 
   void Pas();
-  // Réglages acceptés : le lien est rouvert au tic suivant.
+  // Réglages acceptés, ou déjà posés par une session (sans premier
+  // dialogue) : le lien est (r)ouvert au tic suivant.
   void Relance() { Etape = EtapeTcp::Ouverture; }
 
   // Les lignes d'état des deux fenêtres.

@@ -3,6 +3,7 @@
 #include "Boites.h"
 #include "COMDRV2.h"
 #include "Journal.h"
+#include "MemoireReglages.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -16,12 +17,13 @@
 // le serveur ne prend que 255 caractères et coupe la trame à 255 octets.
 const RegleEmission EmissionSerie{
     SorteSomme::Simple,           RegleCRLF::Supprimer, true, 0, 0, TailleBuffer,
-    TexteTerminal::EmissionSerie, Transport::Serie};
-const RegleEmission EmissionClient{SorteSomme::ComplementDeux, RegleCRLF::Garder,   false, 0, 0, 0,
-                                   TexteTerminal::EmissionTcp, Transport::ClientTcp};
+    TexteTerminal::EmissionSerie, SorteFenetre::Serie};
+const RegleEmission EmissionClient{
+    SorteSomme::ComplementDeux, RegleCRLF::Garder,     false, 0, 0, 0,
+    TexteTerminal::EmissionTcp, SorteFenetre::ClientIp};
 const RegleEmission EmissionServeur{
-    SorteSomme::ComplementUn,   RegleCRLF::Garder,    false, 255, 255, 0,
-    TexteTerminal::EmissionTcp, Transport::ServeurTcp};
+    SorteSomme::ComplementUn,   RegleCRLF::Garder,      false, 255, 255, 0,
+    TexteTerminal::EmissionTcp, SorteFenetre::ServeurIp};
 
 TrameEncadree PrepareTrame(const QString &texte, const ReglagesTerminal &r,
                            const RegleEmission &regle) {
@@ -124,6 +126,18 @@ std::int64_t TraceTerminal::MaintenantUs() const {
 void TraceTerminal::Parti(std::int64_t us) { depart = us; }
 
 namespace {
+Transport TransportDe(SorteFenetre s) {
+  switch (s) {
+  case SorteFenetre::Serie:
+    break;
+  case SorteFenetre::ClientIp:
+    return Transport::ClientTcp;
+  case SorteFenetre::ServeurIp:
+    return Transport::ServeurTcp;
+  }
+  return Transport::Serie;
+}
+
 // Un morceau de la couleur du précédent le prolonge.
 void Ajoute(QList<MorceauTrace> &suite, const MorceauTrace &m) {
   if (!suite.isEmpty() && suite.last().couleur == m.couleur)
@@ -180,7 +194,7 @@ void TraceTerminal::Octets(SorteEntree sorte, const QString &entete, const QByte
   }
   if (reglages.Decoder && sorte != SorteEntree::Evenement)
     e.Sens = Decode(octets, sorte == SorteEntree::Reception ? Sens::Reception : Sens::Emission,
-                    regle.Liaison);
+                    TransportDe(regle.Sorte));
   Emet(std::move(e), ageMs);
 }
 
@@ -216,7 +230,10 @@ bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {
     return false;
   }
   trame = e.trame;
-  return !trame.isEmpty();
+  if (trame.isEmpty())
+    return false;
+  AjouteHistorique(Regle.Sorte, texte);
+  return true;
 }
 
 void CoeurTerminal::TraceEmission(const QByteArray &trame) {

@@ -4,6 +4,7 @@
 // que « toutes les fenêtres terminal » doivent faire s'écrit ici, une fois ;
 // les fenêtres ne font que lire leurs contrôles et dessiner les entrées.
 #include "Decodage.h"
+#include "ReglagesFenetres.h"
 #include "Trame.h"
 
 #include <QByteArray>
@@ -68,7 +69,8 @@ struct RegleEmission {
   int Coupe = 0;            // la trame recoupée à tant d'octets ; 0 : jamais
   int TailleMax = 0;        // au-delà la trame est refusée ; 0 : pas de limite
   QString Marqueur;         // marqueur de la trace d'une émission
-  Transport Liaison = Transport::Serie; // ce que lit le décodage
+  // L'historique d'envoi où vont ses textes envoyés.
+  SorteFenetre Sorte = SorteFenetre::Serie;
 };
 
 extern const RegleEmission EmissionSerie;
@@ -180,7 +182,7 @@ public:
   const RegleEmission &Regle;
 
   // La trame du texte, prête à partir ; faux quand rien ne part (l'erreur
-  // est alors montrée).
+  // est alors montrée). Un texte qui part va dans l'historique de sa sorte.
   bool PrepareEmission(const QString &texte, QByteArray &trame);
   void TraceEmission(const QByteArray &trame);
 };
