@@ -65,6 +65,7 @@ private:
   void FermeFenetre() override { Ferme(); }
   void EmissionLibre(bool libre) override;
   void AfficheEntree(const EntreeTerminal &e) override;
+  QString NomJournal() const override { return windowTitle(); }
 
   bool Montree = false;
   bool Liberee = false;

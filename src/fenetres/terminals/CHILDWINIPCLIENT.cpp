@@ -306,6 +306,7 @@ void TMDIChildIPClient::btnEcrireClick() {
     return;
   // La socket garde ce qu'elle ne prend pas tout de suite et l'envoie en entier.
   Client->write(trame);
+  Coeur.Trace.Parti();
 }
 
 namespace {

@@ -75,6 +75,7 @@ protected:
   // Premier dialogue, sans chargement depuis la fenêtre.
   bool PremiersReglages() override;
   void AfficheEntree(const EntreeTerminal &e) override;
+  QString NomJournal() const override { return windowTitle(); }
   // Décode le texte, ajoute les trailers et trace l'émission. Faux quand il
   // n'y a rien à envoyer.
   bool PrepareEmission(const QString &texte, QByteArray &trame);

@@ -189,8 +189,10 @@ void TMDIChildIPServeur::btnEcrireClick() {
   QByteArray trame;
   if (!PrepareEmission(eEcritText->text(), trame))
     return;
-  if (dest->state() == QAbstractSocket::ConnectedState)
+  if (dest->state() == QAbstractSocket::ConnectedState) {
     dest->write(trame);
+    Coeur.Trace.Parti();
+  }
 }
 
 TMDIChildIPServeur::Connexion *TMDIChildIPServeur::Trouve(const QTcpSocket *Socket) {

@@ -1,7 +1,13 @@
 #include "GroupesReglages.h"
 
+#include "Journal.h"
+
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -90,6 +96,37 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   } else {
     gEcr->setRowStretch(6, 1);
   }
+
+  // Options de la trace : le dialogue pose le groupe sous les autres, il
+  // grandit avec lui.
+  GroupeOptions = new QGroupBox(QStringLiteral("Trace"), dialogue);
+  GroupeOptions->setObjectName(QStringLiteral("GroupeOptions"));
+  SelHorodatage = Case(GroupeOptions, "SelHorodatage", QStringLiteral("Horodatage"), false);
+  SelTempsReponse =
+      Case(GroupeOptions, "SelTempsReponse", QStringLiteral("Temps de réponse"), false);
+  SelVerifier = Case(GroupeOptions, "SelVerifier", QStringLiteral("Vérifier les réponses"), false);
+  SelDecoder = Case(GroupeOptions, "SelDecoder", QStringLiteral("Décoder"), false);
+  SelJournal = Case(GroupeOptions, "SelJournal", QStringLiteral("Journal :"), false);
+  SelFichierJournal = new QLineEdit(GroupeOptions);
+  SelFichierJournal->setObjectName(QStringLiteral("SelFichierJournal"));
+  SelFichierJournal->setPlaceholderText(QStringLiteral("fichier par défaut de la fenêtre"));
+  const QString dossier =
+      QFileInfo(TJournal::CheminDefaut(QStringLiteral("x"), QDate::currentDate())).path();
+  SelFichierJournal->setToolTip(QStringLiteral("Un fichier .log ; vide : %1/<fenêtre>-<date>.log")
+                                    .arg(QDir::toNativeSeparators(dossier)));
+  SelFichierJournal->setMaxLength(4096);
+  SelFichierJournal->setMinimumWidth(200);
+  auto *gOpt = new QGridLayout(GroupeOptions);
+  if (serie) {
+    gOpt->setContentsMargins(4, 2, 4, 2);
+    gOpt->setVerticalSpacing(0);
+  }
+  gOpt->addWidget(SelHorodatage, 0, 0);
+  gOpt->addWidget(SelTempsReponse, 0, 1);
+  gOpt->addWidget(SelVerifier, 0, 2);
+  gOpt->addWidget(SelDecoder, 0, 3);
+  gOpt->addWidget(SelJournal, 1, 0);
+  gOpt->addWidget(SelFichierJournal, 1, 1, 1, 3);
 }
 
 int GroupesReglages::Valeur(const QSpinBox *champ) const {
@@ -116,6 +153,12 @@ void GroupesReglages::Ecrit(const ReglagesTerminal &r) {
   SelAvecLRC8->setChecked(t.AvecLRC8);
   SelValDebut->setValue(t.ValDebut);
   SelValFin->setValue(t.ValFin);
+  SelHorodatage->setChecked(r.Horodatage);
+  SelTempsReponse->setChecked(r.TempsReponse);
+  SelVerifier->setChecked(r.VerifierReponses);
+  SelDecoder->setChecked(r.Decoder);
+  SelJournal->setChecked(r.Journal);
+  SelFichierJournal->setText(r.FichierJournal);
 }
 
 void GroupesReglages::Lit(ReglagesTerminal &r) const {
@@ -134,4 +177,10 @@ void GroupesReglages::Lit(ReglagesTerminal &r) const {
   t.AvecLRC8 = SelAvecLRC8->isChecked();
   t.ValDebut = Valeur(SelValDebut);
   t.ValFin = Valeur(SelValFin);
+  r.Horodatage = SelHorodatage->isChecked();
+  r.TempsReponse = SelTempsReponse->isChecked();
+  r.VerifierReponses = SelVerifier->isChecked();
+  r.Decoder = SelDecoder->isChecked();
+  r.Journal = SelJournal->isChecked();
+  r.FichierJournal = SelFichierJournal->text().trimmed();
 }

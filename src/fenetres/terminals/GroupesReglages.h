@@ -34,6 +34,14 @@ public:
   QCheckBox *SelAvecCRC16 = nullptr;
   QCheckBox *SelAvecFFSomme = nullptr;
   QCheckBox *SelAvecLRC8 = nullptr;
+  // Options de la trace, et le fichier du journal (vide : chemin par défaut).
+  QGroupBox *GroupeOptions = nullptr;
+  QCheckBox *SelHorodatage = nullptr;
+  QCheckBox *SelTempsReponse = nullptr;
+  QCheckBox *SelVerifier = nullptr;
+  QCheckBox *SelDecoder = nullptr;
+  QCheckBox *SelJournal = nullptr;
+  QLineEdit *SelFichierJournal = nullptr;
 
   void Ecrit(const ReglagesTerminal &r);
   void Lit(ReglagesTerminal &r) const;

@@ -208,6 +208,7 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   tout->setSpacing(2);
   tout->addLayout(lignePort);
   tout->addLayout(corps, 1);
+  tout->addWidget(GroupeOptions);
 
   // Bord fixe : la taille de conception, agrandie si les textes l'exigent
   // (la police de remplacement est plus large que celle d'origine).

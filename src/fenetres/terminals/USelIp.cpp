@@ -116,6 +116,7 @@ TFenSelIp::TFenSelIp(QWidget *parent) : QDialog(parent) {
   boutons->addWidget(BitBtn2);
   auto *tout = new QVBoxLayout(this);
   tout->addLayout(colonnes);
+  tout->addWidget(GroupeOptions);
   tout->addLayout(boutons);
 
   // Bord fixe : la taille de conception, agrandie si la police l'exige.

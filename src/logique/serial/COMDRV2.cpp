@@ -419,6 +419,11 @@ bool FinAttenteCarFin(int voie, std::int32_t &resultat) {
   return fini;
 }
 
+DatesPort DatesVoie(int voie) {
+  PortSerie *p = Voies[voie].Port.get();
+  return p ? p->Dates() : DatesPort{};
+}
+
 // --- Propriétés et sondage ------------------------------------------------------
 
 bool ProprietesVoie(int voie, ProprietesPort &p) {

@@ -62,6 +62,15 @@ struct EtatFiles {
   std::uint32_t NbSortie = 0; // octets pas encore partis
 };
 
+// Dates des dernières opérations, en microsecondes sur l'horloge du port :
+// monotone et sans origine connue, seules les différences comptent. -1 : pas
+// de date (aucune opération, ou une écriture qui n'est pas partie entière).
+struct DatesPort {
+  std::int64_t Maintenant = -1;
+  std::int64_t FinEcriture = -1; // le dernier octet écrit pris par le périphérique
+  std::int64_t DernierLu = -1;   // arrivée du dernier octet de la dernière lecture
+};
+
 // Les seize champs affichés par le bouton des propriétés du port.
 struct ProprietesPort {
   std::uint16_t wPacketLength = 0;
@@ -134,6 +143,8 @@ public:
   virtual bool LitEtat(EtatFiles &e) = 0;
   virtual bool Ligne(CommandeLigne c) = 0;
   virtual bool Proprietes(ProprietesPort &p) = 0;
+  // Un port qui ne date rien rend des dates inconnues.
+  virtual DatesPort Dates() { return {}; }
   // Annule ce qui est en cours, arrête la lecture de fond, ferme, rend les
   // verrous. Le port ne sert plus ensuite, même quand la fermeture échoue.
   virtual bool Ferme() = 0;

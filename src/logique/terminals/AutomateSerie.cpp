@@ -35,9 +35,11 @@ bool AutomateSerie::Emet(const QString &texte) {
 
 void AutomateSerie::TraceReception(const QString &entete, bool complete) {
   const TVoie &v = Voies[Voie];
+  // Daté par le port à l'arrivée du dernier octet, pas au tic qui le trace.
+  const DatesPort d = DatesVoie(Voie);
   Trace.Octets(SorteEntree::Reception, entete, Octets(v.BufLect.data(), v.NbTransferes),
                complete ? TexteTerminal::ReceptionOk : TexteTerminal::ReceptionTimeOut,
-               complete ? Couleur::Lime : Couleur::Rouge);
+               complete ? Couleur::Lime : Couleur::Rouge, {d.DernierLu, d.Maintenant});
 }
 
 // Qt ne relance pas le tic d'une minuterie pendant une boucle modale ouverte
@@ -130,7 +132,16 @@ void AutomateSerie::Pas() {
     break;
   }
   case E::EcritureEnCours:
-    FinEcriture(Voie, int(E::Repos));
+    if (FinEcriture(Voie, int(E::Repos)) && vivant()) {
+      // Le temps de réponse part du dernier octet pris par la ligne. Un port
+      // qui ne date rien (celui de Windows) : au tic qui voit la fin, et la
+      // réception sera datée de même.
+      const DatesPort d = DatesVoie(Voie);
+      if (d.FinEcriture >= 0)
+        Trace.Parti(d.FinEcriture);
+      else if (d.Maintenant < 0 && v.NbTransferes > 0)
+        Trace.Parti();
+    }
     break;
   case E::DialogueDemarrage:
   case E::OuvertureEnCours:

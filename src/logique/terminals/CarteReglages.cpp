@@ -18,7 +18,12 @@ struct ChampTrailerInt {
 };
 constexpr ChampBool Booleens[] = {{"SurCar", &ReglagesTerminal::SurCar},
                                   {"AvecChaine", &ReglagesTerminal::AvecChaine},
-                                  {"AvecHexa", &ReglagesTerminal::AvecHexa}};
+                                  {"AvecHexa", &ReglagesTerminal::AvecHexa},
+                                  {"Horodatage", &ReglagesTerminal::Horodatage},
+                                  {"TempsReponse", &ReglagesTerminal::TempsReponse},
+                                  {"VerifierReponses", &ReglagesTerminal::VerifierReponses},
+                                  {"Decoder", &ReglagesTerminal::Decoder},
+                                  {"Journal", &ReglagesTerminal::Journal}};
 constexpr ChampTrailerBool TrailersBool[] = {
     {"AvecDebut", &Trailers::AvecDebut},     {"AvecFin", &Trailers::AvecFin},
     {"AvecCRLF", &Trailers::AvecCRLF},       {"AvecCRC16", &Trailers::AvecCRC16},
@@ -46,6 +51,7 @@ QVariantMap CarteCommuns(SorteFenetre sorte, const ReglagesTerminal &r) {
   for (const ChampTrailerInt &b : TrailersInt)
     c.insert(QLatin1String(b.cle), r.Ecriture.*b.champ);
   c.insert(QStringLiteral("LongAttend"), int(r.LongAttend));
+  c.insert(QStringLiteral("FichierJournal"), r.FichierJournal);
   if (sorte == SorteFenetre::Serie)
     c.insert(QStringLiteral("SiNonVide"), r.SiNonVide);
   return c;
@@ -60,6 +66,8 @@ void PoseCommuns(const QVariantMap &c, ReglagesTerminal &r) {
     Pose(c, b.cle, r.Ecriture.*b.champ);
   Pose(c, "LongAttend", r.LongAttend);
   Pose(c, "SiNonVide", r.SiNonVide);
+  if (const auto it = c.constFind(QStringLiteral("FichierJournal")); it != c.constEnd())
+    r.FichierJournal = it->toString();
 }
 
 QVariantMap CarteVoie(const TVoie &v, const ReglagesTerminal &r) {
