@@ -7,6 +7,7 @@
 #include "Octets.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -435,12 +436,19 @@ void TstCoeurTerminal::journal() {
   r.AvecHexa = true;
   r.Horodatage = r.Decoder = r.Journal = true;
   // Le chemin par défaut : le nom de la fenêtre, rendu sûr, et le jour.
+  // Windows ne lit pas XDG_DATA_HOME : le dossier des données de l'utilisateur.
+#ifdef Q_OS_WIN
+  const QString donnees = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#else
+  const QString donnees = dir.path();
+#endif
+  const QString defaut = donnees + "/Marvesto/journaux/Suivi de la voie 1 port _ _dev_ttyS0-" +
+                         QDate::currentDate().toString(Qt::ISODate) + ".log";
+  QFile::remove(defaut); // un passage précédent, sous Windows
   c.Trace.Marque(TexteTerminal::DepartLigne);
   c.TraceEmission(Hex("01 03 00 00 00 03 05 CB"));
   ms += 12;
   c.Trace.Evenement(QStringLiteral("Erreur : "), Couleur::Vert, {{"104", Couleur::Rouge}});
-  const QString defaut = dir.path() + "/Marvesto/journaux/Suivi de la voie 1 port _ _dev_ttyS0-" +
-                         QDate::currentDate().toString(Qt::ISODate) + ".log";
   QCOMPARE(c.Trace.CheminJournal(), defaut);
   // Une ligne par entrée, datée par le journal : sans l'heure de la trace ;
   // le sens sur la ligne suivante ; le ":" de départ n'est pas une entrée.
@@ -468,8 +476,11 @@ void TstCoeurTerminal::journal() {
 void TstCoeurTerminal::journalEnPanne_data() {
   QTest::addColumn<QString>("fichier");
   QTest::addColumn<QString>("message");
+#ifndef Q_OS_WIN
+  // Pas de /dev/full sous Windows.
   QTest::newRow("disque plein") << "plein.log"
                                 << "Journal arrêté";
+#endif
   QTest::newRow("dossier impossible") << "simple/x.log"
                                       << "Journal arrêté";
   // Un chemin venu d'une session ne fait pas écrire ailleurs que dans un journal.
@@ -483,7 +494,9 @@ void TstCoeurTerminal::journalEnPanne() {
   QFETCH(QString, fichier);
   QFETCH(QString, message);
   QTemporaryDir dir;
+#ifndef Q_OS_WIN
   QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir.filePath("plein.log")));
+#endif
   QFile simple(dir.filePath("simple"));
   QVERIFY(simple.open(QIODevice::WriteOnly));
   simple.close();

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -322,10 +324,12 @@ void TstPrincipa::aPropos() {
   QVERIFY(lignes.contains(QStringLiteral("Qt %1 (construit avec Qt %2)")
                               .arg(QString::fromLatin1(qVersion()), QT_VERSION_STR)));
 #ifdef Q_OS_WIN
-  // Les dossiers de l'utilisateur tels que Windows les nomme : réglages
-  // itinérants, journaux sur la machine.
+  // Les essais posent leurs réglages dans un dossier à eux (QSettings::setPath) ;
+  // les journaux restent sur la machine, comme pour l'utilisateur.
   const QString reglages =
-      qEnvironmentVariable("APPDATA") + QStringLiteral("\\Marvesto\\Marvesto.ini");
+      QDir::toNativeSeparators(QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                         QStringLiteral("Marvesto"), QStringLiteral("Marvesto"))
+                                   .fileName());
   const QString journaux =
       qEnvironmentVariable("LOCALAPPDATA") + QStringLiteral("\\Marvesto\\journaux");
 #else
