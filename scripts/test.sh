@@ -59,6 +59,9 @@ for source in "$racine"/fuzz/fuzz_*.cpp; do
   cibles+=(--target "$(basename "$source" .cpp)")
 done
 cmake --build "$racine/build-fuzz" -j"$(nproc)" "${cibles[@]}"
+# Les cibles tournent ensemble : le temps borné est celui d'une seule.
+pids=()
+noms=()
 for f in "$racine"/build-fuzz/fuzz_*; do
   [ -f "$f" ] && [ -x "$f" ] || continue
   nom=$(basename "$f")
@@ -66,14 +69,23 @@ for f in "$racine"/build-fuzz/fuzz_*; do
   # Graines versionnées (fuzz/corpus-<cible>) lues en plus, jamais écrites.
   graines=()
   [ -d "$racine/fuzz/corpus-$nom" ] && graines=("$racine/fuzz/corpus-$nom")
-  if ! "$f" -max_total_time="${FUZZ_SECONDES:-30}" -max_len=4096 \
-    "$racine/build-fuzz/corpus-$nom" "${graines[@]}" >"$racine/build-fuzz/$nom.log" 2>&1; then
+  "$f" -max_total_time="${FUZZ_SECONDES:-30}" -max_len=4096 \
+    "$racine/build-fuzz/corpus-$nom" "${graines[@]}" >"$racine/build-fuzz/$nom.log" 2>&1 &
+  pids+=($!)
+  noms+=("$nom")
+done
+trouvaille=0
+for i in "${!pids[@]}"; do
+  nom=${noms[$i]}
+  if ! wait "${pids[$i]}"; then
     tail -n 60 "$racine/build-fuzz/$nom.log"
     echo "$nom : trouvaille, voir build-fuzz/$nom.log"
-    exit 1
+    trouvaille=1
+  else
+    echo "$nom : $(grep -E '^Done' "$racine/build-fuzz/$nom.log")"
   fi
-  grep -E '^Done' "$racine/build-fuzz/$nom.log"
 done
+[ "$trouvaille" -eq 0 ] || exit 1
 echo "== Windows : Qt croisé (une fois), application, tests sous Wine"
 mkdir -p "$racine/build-windows"
 "$racine/scripts/windows/test.sh" "$racine/build-windows" | tee "$racine/build-windows/test.log"
