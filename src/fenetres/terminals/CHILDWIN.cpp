@@ -1,5 +1,6 @@
 #include "CHILDWIN.h"
 
+#include "BarreEnvois.h"
 #include "Boites.h"
 #include "Bornes.h"
 #include "COMDRV2.h"
@@ -11,6 +12,7 @@
 #include "VueTrace.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QMdiSubWindow>
@@ -94,6 +96,11 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie
   g->addWidget(Button2, 1, 2);
   g->addWidget(eEcritText, 0, 3, 2, 1);
   g->setColumnStretch(3, 1);
+  // Répétition et trames enregistrées à droite de l'édition, sur deux
+  // lignes : le panneau garde sa hauteur.
+  Envois = new TBarreEnvois(*this, Panel1, true);
+  Envois->setFixedWidth(300);
+  g->addWidget(Envois, 0, 4, 2, 1);
 
   Affiche = new TVueTrace(this);
 
@@ -144,10 +151,16 @@ void TMDIChild::btnReglageClick() {
   const int r = FenSelCom->Execute();
   if (!moi)
     return;
-  if (r == QDialog::Accepted)
+  if (r == QDialog::Accepted) {
     AppliqueReglages();
+    ReglagesChanges();
+  }
   Coeur->Reconfigurer = true;
 }
+
+QString TMDIChild::TexteEnvoi() const { return eEcritText->toPlainText(); }
+
+void TMDIChild::FixeTexteEnvoi(const QString &texte) { eEcritText->setPlainText(texte); }
 
 void TMDIChild::BitBtn1Click() {
   ProprietesPort p;
@@ -282,11 +295,21 @@ ReponseDepart TMDIChild::DialogueDepart() {
   if (!moi || Liberee || r != QDialog::Accepted)
     return ReponseDepart::Refuse;
   FixeNomPort(Voie, FenSelCom->PortChoisi());
+  // Un lien tapé est l'identité du port : c'est par lui qu'on le retrouve.
+  Coeur->Identite = IdentitePort();
+  if (const QString tape = FenSelCom->PortTape(); QFileInfo(tape).isSymLink())
+    Coeur->Identite = IdentifiePort(tape);
   AppliqueReglages();
-  setWindowTitle(
-      QStringLiteral("Suivi de la voie %1 port : %2").arg(Voie).arg(Voies[Voie].NomPort));
+  Titre();
   return ReponseDepart::Accepte;
 }
+
+void TMDIChild::Titre() {
+  setWindowTitle(
+      QStringLiteral("Suivi de la voie %1 port : %2").arg(Voie).arg(Voies[Voie].NomPort));
+}
+
+void TMDIChild::VoieRetrouvee() { Titre(); }
 
 void TMDIChild::EmissionLibre(bool libre) { btnEcrire->setEnabled(libre); }
 

@@ -45,6 +45,12 @@ public:
   void ChargeReglages();
   void AppliqueReglages();
 
+  CoeurTerminal &Commun() override { return *Coeur; }
+  QString TexteEnvoi() const override;
+  void FixeTexteEnvoi(const QString &texte) override;
+  void EnvoieEdition() override { btnEcrireClick(); }
+  bool EnvoiLibre() const override { return Coeur->Libre(); }
+
   // Taille de dessin : le cadre MDI la donne à la sous-fenêtre.
   QSize sizeHint() const override { return QSize(978, 500); }
 
@@ -55,6 +61,8 @@ private:
   ReponseDepart DialogueDepart() override;
   void FermeFenetre() override { Ferme(); }
   void EmissionLibre(bool libre) override;
+  void VoieRetrouvee() override;
+  void Titre();
   void AfficheEntree(const EntreeTerminal &e) override;
 
   bool Montree = false;

@@ -1,5 +1,6 @@
 #include "CHILDWINIPCLIENT.h"
 
+#include "BarreEnvois.h"
 #include "Boites.h"
 #include "Bornes.h"
 #include "EditionEnvoi.h"
@@ -114,11 +115,14 @@ TFenetreIp::TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle
   Barre->addWidget(btnEcrire);
   Barre->addWidget(eEcritText, 1);
 
+  // Trop étroite pour la barre du haut : la barre des envois passe dessous.
+  Envois = new TBarreEnvois(*this, this);
   Affiche = new TVueTrace(this);
   auto *tout = new QVBoxLayout(this);
   tout->setContentsMargins(0, 0, 0, 0);
   tout->setSpacing(0);
   tout->addWidget(Panel1);
+  tout->addWidget(Envois);
   tout->addWidget(Affiche, 1);
 
   connect(btnReglage, &QToolButton::clicked, this, &TFenetreIp::btnReglageClick);
@@ -167,8 +171,13 @@ void TFenetreIp::btnReglageClick() {
   if (!moi || r != QDialog::Accepted)
     return;
   AppliqueReglages();
+  ReglagesChanges();
   Coeur.Relance();
 }
+
+QString TFenetreIp::TexteEnvoi() const { return eEcritText->text(); }
+
+void TFenetreIp::FixeTexteEnvoi(const QString &texte) { eEcritText->setText(texte); }
 
 bool TFenetreIp::PrepareEmission(const QString &texte, QByteArray &trame) {
   if (!Coeur.PrepareEmission(texte, trame))
@@ -214,13 +223,19 @@ TMDIChildIPClient::~TMDIChildIPClient() {
 }
 
 void TMDIChildIPClient::OuvreLien() {
+  Ouvrant = true;
   if (Client->state() != QAbstractSocket::UnconnectedState) {
     // Ce que la socket tient encore part d'abord, sans attendre.
     Client->flush();
     Client->abort();
   }
+  Ouvrant = false;
   Envoi.Oublie();
   Client->connectToHost(Adresse(), quint16(Coeur.Port));
+}
+
+bool TMDIChildIPClient::EnvoiLibre() const {
+  return Client->state() == QAbstractSocket::ConnectedState && Client->bytesToWrite() == 0;
 }
 
 QString TMDIChildIPClient::Adresse() const {
@@ -279,6 +294,9 @@ void TMDIChildIPClient::Button2Click() {
 void TMDIChildIPClient::EtatChange(QAbstractSocket::SocketState etat) {
   if (etat == QAbstractSocket::ConnectingState)
     ClientConnecting();
+  // Coupure ou connexion manquée : la reconnexion, si elle est choisie.
+  if (etat == QAbstractSocket::UnconnectedState && !Ouvrant)
+    Coeur.LienPerdu();
 }
 
 void TMDIChildIPClient::ClientConnecting() {
@@ -287,6 +305,7 @@ void TMDIChildIPClient::ClientConnecting() {
 
 void TMDIChildIPClient::ClientConnect() {
   Coeur.TraceEvenement(TexteTerminal::ConnexionOk);
+  Coeur.LienEtabli();
   // Comme la socket du système : prête à envoyer dès la connexion.
   ClientWrite();
 }

@@ -63,6 +63,11 @@ public:
   virtual void ChargeReglages() = 0;
   void btnReglageClick();
 
+  CoeurTerminal &Commun() override { return Coeur; }
+  QString TexteEnvoi() const override;
+  void FixeTexteEnvoi(const QString &texte) override;
+  void EnvoieEdition() override { btnEcrireClick(); }
+
 protected:
   TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle, bool avecAdresse,
              QWidget *parent);
@@ -112,6 +117,9 @@ public:
   void ClientWrite();
   void ClientError(int &code);
 
+  // Connectée, et tout ce qui a été écrit est parti.
+  bool EnvoiLibre() const override;
+
 protected:
   void OuvreLien() override;
 
@@ -120,4 +128,5 @@ private:
   void OctetsEcrits();
   void ErreurQt(QAbstractSocket::SocketError erreur);
   SuiviEnvoi Envoi;
+  bool Ouvrant = false; // OuvreLien abandonne l'ancienne connexion : pas une coupure
 };

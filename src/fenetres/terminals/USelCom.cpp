@@ -2,6 +2,7 @@
 
 #include "COMDRV2.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCollator>
@@ -20,6 +21,7 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -100,6 +102,10 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   SelPort->setEditable(true);
   SelPort->setInsertPolicy(QComboBox::NoInsert);
   SelPort->setMinimumWidth(300);
+  Releve = new QTimer(this);
+  Releve->setObjectName(QStringLiteral("Releve"));
+  Releve->setInterval(IntervalleReleveMs);
+  connect(Releve, &QTimer::timeout, this, &TFenSelCom::RelevePorts);
   lSelPort = new QLabel(this);
   lSelPort->setObjectName(QStringLiteral("lSelPort"));
   lSelPort->setMinimumWidth(300);
@@ -229,12 +235,47 @@ void TFenSelCom::FormShow() {
   SelPort->setEditText(QString());
   lSelPort->hide();
   SelPort->show();
+  Releve->start();
+}
+
+void TFenSelCom::hideEvent(QHideEvent *e) {
+  Releve->stop();
+  QDialog::hideEvent(e);
+}
+
+namespace {
+QStringList Chemins(const QList<PortDecouvert> &ports) {
+  QStringList c;
+  for (const PortDecouvert &p : ports)
+    c.append(p.chemin);
+  c.sort();
+  return c;
+}
+} // namespace
+
+void TFenSelCom::RelevePorts() {
+  // Liste déroulée : on ne la change pas sous les yeux de l'utilisateur.
+  if (!SelPort->isVisible() || SelPort->view()->isVisible())
+    return;
+  // La découverte lit ce que le système déclare, sans ouvrir de port ; les
+  // sondes, qui ouvrent chaque port, ne repassent que si la liste a changé.
+  const QList<PortDecouvert> ports = Decouverte ? Decouverte() : QList<PortDecouvert>();
+  if (Chemins(ports) == cheminsListes)
+    return;
+  // Le choix en cours (ou le texte tapé) reste.
+  const QString texte = SelPort->currentText();
+  RemplitPorts();
+  const int i = SelPort->findText(texte);
+  SelPort->setCurrentIndex(i);
+  if (i < 0)
+    SelPort->setEditText(texte);
 }
 
 void TFenSelCom::RemplitPorts() {
   SelPort->clear();
   const QStringList consoles = ConsolesActives(FichierConsole);
   QList<PortDecouvert> ports = Decouverte ? Decouverte() : QList<PortDecouvert>();
+  cheminsListes = Chemins(ports);
   QCollator ordre;
   ordre.setNumericMode(true); // ttyUSB2 avant ttyUSB10
   std::sort(ports.begin(), ports.end(), [&](const PortDecouvert &a, const PortDecouvert &b) {
@@ -263,11 +304,16 @@ void TFenSelCom::RemplitPorts() {
   }
 }
 
-QString TFenSelCom::PortChoisi() const {
+QString TFenSelCom::PortTape() const {
   QString texte = SelPort->currentText().trimmed();
   const qsizetype espace = texte.indexOf(QLatin1Char(' '));
   if (espace >= 0)
     texte.truncate(espace);
+  return texte;
+}
+
+QString TFenSelCom::PortChoisi() const {
+  const QString texte = PortTape();
   if (texte.isEmpty())
     return texte;
   // Un lien (/dev/serial/by-id/...) devient le périphérique qu'il nomme,

@@ -68,6 +68,12 @@ TFenSelIp::TFenSelIp(QWidget *parent) : QDialog(parent) {
   auto *lPort = Nomme(new QLabel(QStringLiteral("Port IP utilisé :"), this), "lPort");
   SelPort = Fabrique::Champ(this, "SelPort", 0, 65535, 44818);
 
+  SelReconnexion =
+      Fabrique::Case(this, "SelReconnexion", QStringLiteral("Reconnexion automatique"), false);
+  SelReconnexion->setToolTip(
+      QStringLiteral("Après une coupure ou un échec, reconnecte au bout de 1 s, puis 2, 4... "
+                     "jusqu'à 30 s entre deux essais"));
+
   GroupeTimeOuts = Nomme(new QGroupBox(QStringLiteral("Time outs"), this), "GroupeTimeOuts");
   SelTimeOut = Fabrique::Champ(GroupeTimeOuts, "SelTimeOut", INT_MIN, INT_MAX, 1000);
   auto *gTo = new QHBoxLayout(GroupeTimeOuts);
@@ -83,6 +89,7 @@ TFenSelIp::TFenSelIp(QWidget *parent) : QDialog(parent) {
   lignePort->addWidget(SelPort);
   lignePort->addStretch();
   gauche->addLayout(lignePort);
+  gauche->addWidget(SelReconnexion);
   gauche->addWidget(GroupeTimeOuts);
   gauche->addStretch();
 
@@ -141,14 +148,19 @@ void TFenSelIp::MontreAdresse(bool visible) {
   SelIP2->setVisible(visible);
   SelIP3->setVisible(visible);
   SelIP4->setVisible(visible);
+  // Un serveur ne se reconnecte pas : l'option est celle du client.
+  SelReconnexion->setVisible(visible);
 }
 
 void TFenSelIp::LitReglages(CoeurTcp &c) const {
   c.Port = SelPort->value();
+  if (!SelReconnexion->isHidden())
+    c.Reconnexion = SelReconnexion->isChecked();
   Lit(c.Reglages);
 }
 
 void TFenSelIp::EcritReglages(const CoeurTcp &c) {
   SelPort->setValue(c.Port);
+  SelReconnexion->setChecked(c.Reconnexion);
   Ecrit(c.Reglages);
 }

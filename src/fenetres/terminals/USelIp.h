@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -23,6 +24,7 @@ public:
   QSpinBox *SelIP3 = nullptr;
   QSpinBox *SelIP4 = nullptr;
   QSpinBox *SelPort = nullptr;
+  QCheckBox *SelReconnexion = nullptr; // client seulement
   QGroupBox *GroupeTimeOuts = nullptr;
   QSpinBox *SelTimeOut = nullptr;
   QPushButton *BitBtn1 = nullptr; // OK

@@ -401,6 +401,11 @@ bool PortFileEntree::LitEtat(EtatFiles &e) {
   return true;
 }
 
+bool PortFileEntree::Perdu() {
+  std::lock_guard<std::mutex> g(verrou);
+  return Disparu() && erreurSignalee;
+}
+
 void PortFileEntree::Disparait(int erreur) {
   if (Disparu())
     return;

@@ -126,6 +126,9 @@ public:
   virtual bool LitEtat(EtatFiles &e) = 0;
   virtual bool Ligne(CommandeLigne c) = 0;
   virtual bool Proprietes(ProprietesPort &p) = 0;
+  // Le périphérique a disparu et son unique erreur a été rapportée : le port
+  // ne reviendra pas, il faut le rouvrir.
+  virtual bool Perdu() { return false; }
   // Annule ce qui est en cours, arrête la lecture de fond, ferme, rend les
   // verrous. Le port ne sert plus ensuite, même quand la fermeture échoue.
   virtual bool Ferme() = 0;

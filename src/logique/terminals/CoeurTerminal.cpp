@@ -4,6 +4,7 @@
 #include "COMDRV2.h"
 
 #include <QDateTime>
+#include <chrono>
 #include <utility>
 
 // La série joint les lignes de l'édition puis ôte CR et LF ; elle refuse ce
@@ -90,4 +91,26 @@ bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {
 
 void CoeurTerminal::TraceEmission(const QByteArray &trame) {
   Trace.Octets(SorteEntree::Emission, trame, Regle.Marqueur, Couleur::Gris);
+}
+
+std::int64_t CoeurTerminal::Maintenant() const {
+  if (Chrono)
+    return Chrono();
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool CoeurTerminal::RepetitionDue(quint64 boitesAvant, bool libre) {
+  if (!Repetition.Actif())
+    return false;
+  if (NombreBoites() != boitesAvant) {
+    Repetition.Arrete(RaisonArret::Erreur);
+    return false;
+  }
+  return Repetition.Tick(Maintenant(), libre);
+}
+
+void CoeurTerminal::ApresEnvoiRepete(quint64 boitesAvant) {
+  if (NombreBoites() != boitesAvant)
+    Repetition.Arrete(RaisonArret::Erreur);
 }
