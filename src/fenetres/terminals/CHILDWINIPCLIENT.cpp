@@ -223,13 +223,11 @@ TMDIChildIPClient::~TMDIChildIPClient() {
 }
 
 void TMDIChildIPClient::OuvreLien() {
-  Ouvrant = true;
   if (Client->state() != QAbstractSocket::UnconnectedState) {
     // Ce que la socket tient encore part d'abord, sans attendre.
     Client->flush();
     Client->abort();
   }
-  Ouvrant = false;
   Envoi.Oublie();
   Client->connectToHost(Adresse(), quint16(Coeur.Port));
 }
@@ -294,9 +292,14 @@ void TMDIChildIPClient::Button2Click() {
 void TMDIChildIPClient::EtatChange(QAbstractSocket::SocketState etat) {
   if (etat == QAbstractSocket::ConnectingState)
     ClientConnecting();
-  // Coupure ou connexion manquée : la reconnexion, si elle est choisie.
-  if (etat == QAbstractSocket::UnconnectedState && !Ouvrant)
-    Coeur.LienPerdu();
+  // Coupure ou connexion manquée : la reconnexion, si elle est choisie. Vu
+  // au tour suivant, après la ligne de déconnexion ou d'erreur, et seulement
+  // si la socket est restée sans connexion (OuvreLien l'abandonne exprès).
+  if (etat == QAbstractSocket::UnconnectedState)
+    QTimer::singleShot(0, this, [this] {
+      if (Client->state() == QAbstractSocket::UnconnectedState)
+        Coeur.LienPerdu();
+    });
 }
 
 void TMDIChildIPClient::ClientConnecting() {

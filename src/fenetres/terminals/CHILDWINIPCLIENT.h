@@ -128,5 +128,4 @@ private:
   void OctetsEcrits();
   void ErreurQt(QAbstractSocket::SocketError erreur);
   SuiviEnvoi Envoi;
-  bool Ouvrant = false; // OuvreLien abandonne l'ancienne connexion : pas une coupure
 };
