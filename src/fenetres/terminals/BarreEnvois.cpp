@@ -47,6 +47,7 @@ TBarreEnvois::TBarreEnvois(TFenetreTerminal &f, QWidget *parent, bool deuxLignes
   SelPeriode->setValue(500);
   SelPeriode->setSuffix(QStringLiteral(" ms"));
   SelPeriode->setAccelerated(true);
+  SelPeriode->setMaximumWidth(84); // « 3600000 ms » y tient
   lEnvoyes = new QLabel(this);
   lEnvoyes->setObjectName(QStringLiteral("lEnvoyes"));
   lEnvoyes->setToolTip(QStringLiteral("Trames parties par l'envoi répété"));
@@ -75,6 +76,9 @@ TBarreEnvois::TBarreEnvois(TFenetreTerminal &f, QWidget *parent, bool deuxLignes
   BarreTrames->setIconSize(QSize(1, 1));
   BarreTrames->setToolButtonStyle(Qt::ToolButtonTextOnly);
   BarreTrames->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Elle prend la place qui reste, jamais plus : la fenêtre garde sa taille.
+  BarreTrames->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  BarreTrames->setMinimumWidth(28);
   connect(BarreTrames, &QWidget::customContextMenuRequested, this, &TBarreEnvois::MenuTrame);
 
   auto *l = new QGridLayout(this);

@@ -99,7 +99,7 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie
   // Répétition et trames enregistrées à droite de l'édition, sur deux
   // lignes : le panneau garde sa hauteur.
   Envois = new TBarreEnvois(*this, Panel1, true);
-  Envois->setFixedWidth(300);
+  Envois->setMinimumWidth(380);
   g->addWidget(Envois, 0, 4, 2, 1);
 
   Affiche = new TVueTrace(this);
