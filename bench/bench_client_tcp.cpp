@@ -1,15 +1,18 @@
 // Banc : un pair sur 127.0.0.1 envoie 10 Mo en blocs de 1 400 octets à une
 // fenêtre client TCP ; temps pour tout tracer, octets tracés contre octets
-// envoyés, plus long arrêt de la boucle d'événements.
+// envoyés, plus long arrêt de la boucle d'événements, mémoire maximale.
+// Arguments : [Mo envoyés] [hexa : hexadécimal seul], par exemple
+// « 250 hexa » pour la mémoire d'une longue réception.
 #include "AideTcp.h"
 #include "CHILDWINIPCLIENT.h"
+#include "SuiviTrace.h"
 #include "USelIp.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSpinBox>
-#include <QTextBlock>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -21,7 +24,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr qint64 Total = 10 * 1000 * 1000;
+qint64 Total = 10 * 1000 * 1000;
 constexpr int Bloc = 1400;
 
 // Pair bloquant sur son propre fil : il ne partage rien avec la fenêtre.
@@ -90,6 +93,9 @@ int main(int argc, char *argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (argc > 1)
+    Total = qint64(std::atof(argv[1]) * 1e6);
+  const bool hexaSeul = argc > 2 && QByteArray(argv[2]) == "hexa";
   FenSelIp = new TFenSelIp;
   Pair pair;
   if (!pair.Ouvre()) {
@@ -100,59 +106,62 @@ int main(int argc, char *argv[]) {
   // quit() ferme les fenêtres : celle-ci se libère alors d'elle-même.
   QPointer<TMDIChildIPClient> f = new TMDIChildIPClient;
   RepondeurDialogue repondeur(FenSelIp);
-  repondeur.Ajoute([&](QDialog *) { ReglageLocal(FenSelIp, pair.port); }, true);
+  repondeur.Ajoute(
+      [&](QDialog *) {
+        ReglageLocal(FenSelIp, pair.port);
+        FenSelIp->SelAvecHexa->setChecked(true);
+        FenSelIp->SelAvecChaine->setChecked(!hexaSeul);
+      },
+      true);
   f->show();
+  SuiviTrace suivi(f->Affiche);
 
   QElapsedTimer horloge;
   horloge.start();
   PoulsBoucle pouls;
 
-  // Lecture des entrées de trace au fil de l'eau.
-  qint64 traces = 0;
-  int entrees = 0;
-  qint64 plusGrosse = 0;
-  int prochainBloc = 0;
+  // Les entrées comptées à leur arrivée : les plus anciennes tombent de la
+  // trace en route.
   qint64 debut = -1;
   qint64 finTrace = -1;
+  QObject::connect(f->Affiche, &TVueTrace::EntreeAjoutee, [&](const EntreeTrace &e) {
+    if (debut < 0 && e.entete == QLatin1String("Connexion OK"))
+      debut = horloge.nsecsElapsed();
+  });
   QTimer lecteur;
   lecteur.setInterval(20);
   QObject::connect(&lecteur, &QTimer::timeout, [&] {
-    QTextDocument *doc = f->Affiche->document();
-    for (; prochainBloc < doc->blockCount(); ++prochainBloc) {
-      const QString t = doc->findBlockByNumber(prochainBloc).text();
-      if (debut < 0 && t == QLatin1String("Connexion OK"))
-        debut = horloge.nsecsElapsed();
-      if (!t.endsWith(QLatin1String("<OK>")))
-        continue;
-      const qint64 n = t.left(t.indexOf(QLatin1Char(':'))).toLongLong();
-      traces += n;
-      plusGrosse = std::max(plusGrosse, n);
-      ++entrees;
-    }
-    if (traces >= Total && finTrace < 0) {
+    if (suivi.recus >= Total && finTrace < 0) {
+      suivi.Bilan();
       finTrace = horloge.nsecsElapsed();
       app.quit();
     }
   });
   QTimer garde;
   garde.setSingleShot(true);
-  QObject::connect(&garde, &QTimer::timeout, &app, &QApplication::quit);
-  garde.start(120000);
+  QObject::connect(&garde, &QTimer::timeout, [&] {
+    suivi.Bilan();
+    app.quit();
+  });
+  garde.start(int(std::max<qint64>(120000, Total / 1000 / 1000 * 2000)));
   pouls.Demarre();
   lecteur.start();
   app.exec();
 
   const double duree = finTrace > 0 ? double(finTrace - debut) / 1e6 : -1.0;
+  const qint64 traces = suivi.recus;
+  const bool regle = suivi.regle;
   std::printf("octets envoyés            : %lld\n", static_cast<long long>(pair.envoyes.load()));
   std::printf("octets tracés             : %lld (%s)\n", static_cast<long long>(traces),
               traces == pair.envoyes.load() ? "égaux" : "DIFFÉRENTS");
-  std::printf("entrées de réception      : %d (plus grosse : %lld octets)\n", entrees,
-              static_cast<long long>(plusGrosse));
+  std::printf("entrées de réception      : %d (plus grosse : %lld octets)\n", suivi.receptions,
+              static_cast<long long>(suivi.plusGrosse));
   std::printf("temps pour tout tracer    : %.1f ms\n", duree);
   if (duree > 0)
     std::printf("débit tracé               : %.2f Mo/s\n", double(traces) / 1e6 / (duree / 1e3));
   std::printf("plus long arrêt de boucle : %.1f ms (visé : < 50 ms)\n", pouls.ArretMaxMs());
+  suivi.Affiche();
   delete f.data();
   delete FenSelIp;
-  return traces == Total ? 0 : 1;
+  return traces == Total && regle ? 0 : 1;
 }

@@ -1,13 +1,16 @@
 // Banc : une fenêtre série en capture sur caractère de stop reçoit 20 000
 // lignes de 64 octets terminées par CR, envoyées aussi vite que le
 // pseudo-terminal les prend. Affiche les octets tracés contre les octets
-// envoyés, le temps d'écoulement et le plus long arrêt de la boucle
-// d'événements.
+// envoyés, le temps d'écoulement, le plus long arrêt de la boucle
+// d'événements et la mémoire maximale.
+// Arguments : [Mio envoyés] [octets par ligne, CR compris], par exemple
+// « 50 16384 » pour la mémoire d'une trace de longues lignes.
 #include "CHILDWIN.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
 #include "PairePty.h"
 #include "Principa.h"
+#include "SuiviTrace.h"
 #include "USelCom.h"
 #include "VueTrace.h"
 
@@ -27,24 +30,12 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
-constexpr int NbLignes = 20000;
-constexpr int LongLigne = 64; // CR compris
-
-// Compte d'une ligne de réception tracée ("n: ...<OK>"), -1 pour une autre.
-qint64 CompteLigne(const QString &l) {
-  if (!l.endsWith(QLatin1String("<OK>")) && !l.endsWith(QLatin1String("<TimeOut>")))
-    return -1;
-  bool ok = false;
-  const qint64 n = l.left(l.indexOf(QLatin1Char(':'))).toLongLong(&ok);
-  return ok ? n : -1;
-}
-} // namespace
-
 int main(int argc, char *argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  const int LongLigne = argc > 2 ? std::max(2, std::atoi(argv[2])) : 64;
+  const int NbLignes = argc > 1 ? int(std::atof(argv[1]) * 1024 * 1024 / LongLigne) : 20000;
   DemarreApplication();
   EnregistreurBoites boites;
   PairePty pty;
@@ -75,6 +66,7 @@ int main(int argc, char *argv[]) {
   auto *f = qobject_cast<TMDIChild *>(FenPrinc->Enfants().value(0));
   if (!f)
     return 1;
+  SuiviTrace suivi(f->Affiche);
 
   QByteArray ligne(LongLigne - 1, 'x');
   for (int i = 0; i < ligne.size(); ++i)
@@ -99,12 +91,11 @@ int main(int argc, char *argv[]) {
   std::atomic<bool> finEnvoi{false};
   std::thread pair;
   qint64 traces = 0, vus = 0, departEnvoi = 0, finEcoulement = -1;
-  int bloc = 0, receptions = 0;
   QElapsedTimer sansProgres;
 
-  QTimer suivi;
-  suivi.setInterval(20);
-  QObject::connect(&suivi, &QTimer::timeout, [&] {
+  QTimer lecteur;
+  lecteur.setInterval(20);
+  QObject::connect(&lecteur, &QTimer::timeout, [&] {
     if (Voies[f->Voie].Etat < 10)
       return;
     if (!pair.joinable()) {
@@ -133,17 +124,9 @@ int main(int argc, char *argv[]) {
       });
       return;
     }
-    // Les lignes finies sont comptées une fois ; la dernière à chaque fois.
-    QTextDocument *doc = f->Affiche->document();
-    for (; bloc < doc->blockCount() - 1; ++bloc) {
-      const qint64 n = CompteLigne(doc->findBlockByNumber(bloc).text());
-      if (n >= 0) {
-        traces += n;
-        ++receptions;
-      }
-    }
-    const qint64 n = CompteLigne(doc->lastBlock().text());
-    const qint64 total = traces + std::max<qint64>(n, 0);
+    // Comptées à leur entrée dans la trace : les plus anciennes peuvent
+    // en être tombées depuis.
+    const qint64 total = suivi.recus;
     if (total != vus) {
       vus = total;
       sansProgres.restart();
@@ -153,24 +136,25 @@ int main(int argc, char *argv[]) {
       app.quit();
     }
   });
-  suivi.start();
+  lecteur.start();
   app.exec();
   if (pair.joinable())
     pair.join();
-  if (CompteLigne(f->Affiche->document()->lastBlock().text()) >= 0)
-    ++receptions;
-  traces = vus;
+  traces = suivi.recus;
+  suivi.Bilan();
+  const bool regle = suivi.regle;
 
   const double ecoulement = double(finEcoulement - departEnvoi) / 1e6;
   std::printf("octets envoyes        : %lld\n", static_cast<long long>(envoyes));
   std::printf("octets traces         : %lld (%s)\n", static_cast<long long>(traces),
               traces == envoyes ? "egal" : "DIFFERENT");
-  std::printf("receptions tracees    : %d\n", receptions);
+  std::printf("receptions tracees    : %d\n", suivi.receptions);
   std::printf("temps d'ecoulement    : %.1f ms\n", ecoulement);
   std::printf("debit                 : %.0f octets/s\n", double(envoyes) / (ecoulement / 1000.0));
   std::printf("plus long arret boucle: %.1f ms\n", double(pire) / 1e6);
   std::printf("boites                : %lld\n", static_cast<long long>(boites.boites.size()));
+  suivi.Affiche();
   f->parentWidget()->close();
   ArreteApplication();
-  return traces == envoyes ? 0 : 2;
+  return traces == envoyes && regle ? 0 : 2;
 }

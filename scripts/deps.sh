@@ -3,11 +3,14 @@
 set -euo pipefail
 paquets=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   fonts-dejavu-core
   clang libclang-rt-14-dev clang-format
   socat python3-pymodbus python3-serial-asyncio tshark
   xvfb xauth imagemagick
+  desktop-file-utils appstream lintian dpkg-dev librsvg2-bin debootstrap x11-utils
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine64 wine fonts-wine zip unzip
 )
 manque=()
 for p in "${paquets[@]}"; do

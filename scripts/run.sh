@@ -3,5 +3,6 @@
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 "$racine/scripts/deps.sh"
-"$racine/scripts/build.sh" "$racine/build"
+# Sans -Werror, même si scripts/test.sh l'a laissé dans le cache.
+"$racine/scripts/build.sh" "$racine/build" -DWERROR=OFF
 exec "$racine/build/marvesto" "$@"

@@ -11,17 +11,48 @@ fichiers=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests bench fuzz -
 clang-format --dry-run --Werror $fichiers
 
 echo "== Construction"
-"$racine/scripts/build.sh" "$racine/build"
+"$racine/scripts/build.sh" "$racine/build" -DWERROR=ON
 echo "== Tests"
 (cd "$racine/build" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build/ctest.log"
 
+echo "== Installation"
+# Ce que cmake --install pose, là où le bureau le cherche, et valide.
+installe="$racine/build/installe"
+rm -rf "$installe"
+DESTDIR="$installe" cmake --install "$racine/build" --prefix /usr >/dev/null
+id=org.marvesto.marvesto
+for f in bin/marvesto share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+  share/icons/hicolor/scalable/apps/marvesto.svg share/icons/hicolor/48x48/apps/marvesto.png \
+  share/icons/hicolor/256x256/apps/marvesto.png share/man/man1/marvesto.1.gz; do
+  [ -f "$installe/usr/$f" ] || { echo "non installé : /usr/$f"; exit 1; }
+done
+for t in 48 256; do
+  taille=$(identify -format '%wx%h' "$installe/usr/share/icons/hicolor/${t}x$t/apps/marvesto.png")
+  [ "$taille" = "${t}x$t" ] || { echo "icône ${t}x$t : $taille"; exit 1; }
+done
+desktop-file-validate "$installe/usr/share/applications/$id.desktop"
+appstreamcli validate --no-net "$installe/usr/share/metainfo/$id.metainfo.xml"
+
+echo "== Paquet Debian"
+paquet=$("$racine/scripts/package.sh" "$racine/build" 2>"$racine/build/paquet.log") ||
+  { tail -n 30 "$racine/build/paquet.log"; exit 1; }
+grep -E '^[EW]: ' "$racine/build/paquet.log" || true
+echo "$paquet"
+# Installé, démarré et retiré dans une Debian neuve : 35 s environ, une
+# minute la première fois (debootstrap, dont l'archive reste dans build-paquet).
+if [ "${MARVESTO_TEST_PAQUET:-0}" = 1 ]; then
+  sudo_=""
+  [ "$(id -u)" -ne 0 ] && sudo_="sudo"
+  $sudo_ "$racine/scripts/essai-paquet.sh" "$paquet"
+fi
+
 echo "== Construction sous sanitizers"
-"$racine/scripts/build.sh" "$racine/build-asan" -DSANITIZE=ON
+"$racine/scripts/build.sh" "$racine/build-asan" -DSANITIZE=ON -DWERROR=ON
 echo "== Tests sous sanitizers"
 (cd "$racine/build-asan" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build-asan/ctest.log"
 
 echo "== Fuzzing borné"
-CC=clang CXX=clang++ cmake -S "$racine" -B "$racine/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S "$racine" -B "$racine/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DWERROR=ON >/dev/null
 # Toutes les cibles fuzz_*, une par fichier de fuzz/.
 cibles=()
 for source in "$racine"/fuzz/fuzz_*.cpp; do
@@ -43,8 +74,14 @@ for f in "$racine"/build-fuzz/fuzz_*; do
   fi
   grep -E '^Done' "$racine/build-fuzz/$nom.log"
 done
+echo "== Windows : Qt croisé (une fois), application, tests sous Wine"
+mkdir -p "$racine/build-windows"
+"$racine/scripts/windows/test.sh" "$racine/build-windows" | tee "$racine/build-windows/test.log"
+
 echo "== Tout est passé"
-# Bilan des deux passages de ctest, sur la dernière ligne.
+# Bilan des deux passages de ctest et de celui sous Wine, sur la dernière ligne.
 total=$(awk '/tests passed, [0-9]+ tests failed out of/ { n += $NF } END { print n + 0 }' \
   "$racine/build/ctest.log" "$racine/build-asan/ctest.log")
+windows=$(sed -n 's/^Windows (Wine) : \([0-9]*\) tests passés.*/\1/p' "$racine/build-windows/test.log")
+total=$((total + ${windows:-0}))
 echo "Tests: $total passed, 0 failed"

@@ -38,10 +38,14 @@ public:
   bool libre = true;
   QList<EntreeTerminal> entrees;
 
+  // La ligne grise du sens suit son entrée.
   QStringList Lignes() const {
     QStringList r;
-    for (const EntreeTerminal &e : entrees)
+    for (const EntreeTerminal &e : entrees) {
       r.append(Texte(e));
+      if (!e.Sens.isEmpty())
+        r.append(QStringLiteral("~ ") + e.Sens);
+    }
     return r;
   }
 
@@ -89,6 +93,9 @@ private slots:
   void ligneperdueAuRepos();
   void voieRetrouvee_data();
   void voieRetrouvee();
+  void optionsDeLaTrace_data();
+  void optionsDeLaTrace();
+  void reponseAvantLaFinDEcriture();
 
 private:
   std::unique_ptr<PlateformeEssai> essai;
@@ -443,3 +450,131 @@ void TstAutomateSerie::voieRetrouvee() {
 
 QTEST_GUILESS_MAIN(TstAutomateSerie)
 #include "tst_AutomateSerie.moc"
+
+namespace {
+enum Option { Heure = 1, Delai = 2, Verifier = 4, Decoder = 8 };
+} // namespace
+
+void TstAutomateSerie::optionsDeLaTrace_data() {
+  QTest::addColumn<int>("options");
+  QTest::addColumn<bool>("surCar");
+  QTest::addColumn<QString>("envoi");
+  QTest::addColumn<QByteArray>("reponse");
+  QTest::addColumn<int>("delai"); // ms entre la fin de l'écriture et l'arrivée de la réponse
+  QTest::addColumn<QStringList>("lignes");
+  // Lecture de 3 registres, CRC16 ajouté à l'envoi ; la réponse et son CRC.
+  const QString lecture = QStringLiteral("#01#03#00#00#00#03");
+  const QByteArray bonne = Hex("01 03 06 0A 0F 0A 12 0A 15 11 6C");
+  QByteArray abimee = bonne;
+  abimee[4] = char(0x1F);
+  const QString emission = QStringLiteral("8: 01 03 00 00 00 03 05 CB<EMISSION>");
+  const QString recue = QStringLiteral("11/11: 01 03 06 0A 0F 0A 12 0A 15 11 6C<OK>");
+  QTest::newRow("options éteintes")
+      << 0 << false << lecture << bonne << 3 << QStringList{emission, recue};
+  // Mesuré sur les dates du port, pas sur le tic de 10 ms qui trace.
+  QTest::newRow("temps, 3 ms") << int(Delai) << false << lecture << bonne << 3
+                               << QStringList{emission, recue + " +3.0 ms"};
+  QTest::newRow("temps, 12 ms") << int(Delai) << false << lecture << bonne << 12
+                                << QStringList{emission, recue + " +12 ms"};
+  QTest::newRow("temps, réponse immédiate")
+      << int(Delai) << false << lecture << bonne << 0 << QStringList{emission, recue + " +0.0 ms"};
+  QTest::newRow("temps, caractère de stop")
+      << int(Delai) << true << QStringLiteral("hello") << QByteArray("AB\r") << 7
+      << QStringList{"7: 68 65 6C 6C 6F F6 34<EMISSION>", "3: 41 42 0D<OK> +7.0 ms"};
+  QTest::newRow("CRC bon") << int(Verifier) << false << lecture << bonne << 3
+                           << QStringList{emission, recue + " <CRC OK>"};
+  QTest::newRow("CRC faux") << int(Verifier) << false << lecture << abimee << 3
+                            << QStringList{emission, "11/11: 01 03 06 0A 1F 0A 12 0A 15 11 6C<OK>"
+                                                     " <CRC faux : attendu D0 AF>"};
+  QTest::newRow("trop court") << int(Verifier) << false << lecture << Hex("01") << 3
+                              << QStringList{emission, "1/11: 01<TimeOut> <trop court>"};
+  QTest::newRow("décodé")
+      << int(Decoder) << false << lecture << bonne << 3
+      << QStringList{emission, "~ Modbus 01 lecture de 3 registres à partir de 0000 (0), CRC OK",
+                     recue, "~ Modbus 01 lecture de 3 registres : 0A0F 0A12 0A15, CRC OK"};
+  const QString demande =
+      QStringLiteral("~ Modbus 01 lecture de 3 registres à partir de 0000 (0), CRC OK");
+  QTest::newRow("décodé, CRC faux")
+      << int(Decoder) << false << lecture << abimee << 3
+      << QStringList{
+             emission, demande, "11/11: 01 03 06 0A 1F 0A 12 0A 15 11 6C<OK>",
+             "~ Modbus 01 lecture de 3 registres : 0A1F 0A12 0A15, CRC faux : attendu D0 AF"};
+  // Une réponse qui ne se lit pas : pas de ligne grise.
+  QTest::newRow("décodé, rien à lire") << int(Decoder) << false << lecture << Hex("01") << 3
+                                       << QStringList{emission, demande, "1/11: 01<TimeOut>"};
+  // L'émission est datée quand elle est tracée, la réception à l'arrivée de
+  // son dernier octet.
+  QTest::newRow("heure") << int(Heure) << false << lecture << bonne << 3
+                         << QStringList{"10:00:00.060 " + emission, "10:00:00.063 " + recue};
+  QTest::newRow("tout") << int(Heure | Delai | Verifier | Decoder) << false << lecture << bonne << 3
+                        << QStringList{
+                               "10:00:00.060 " + emission,
+                               "~ Modbus 01 lecture de 3 registres à partir de 0000 (0), CRC OK",
+                               "10:00:00.063 " + recue + " +3.0 ms <CRC OK>",
+                               "~ Modbus 01 lecture de 3 registres : 0A0F 0A12 0A15, CRC OK"};
+}
+
+void TstAutomateSerie::optionsDeLaTrace() {
+  QFETCH(int, options);
+  QFETCH(bool, surCar);
+  QFETCH(QString, envoi);
+  QFETCH(QByteArray, reponse);
+  QFETCH(int, delai);
+  QFETCH(QStringList, lignes);
+  const std::int64_t base = QDateTime(QDate(2026, 12, 23), QTime(10, 0)).toMSecsSinceEpoch();
+  automate->Trace.Horloge = [&] { return base + essai->MaintenantMs(); };
+  PortEssai *port = demarre([&](AutomateSerie &a) {
+    ReglagesTerminal &r = a.Reglages;
+    r.AvecChaine = false;
+    r.SurCar = surCar;
+    r.LongAttend = 11;
+    r.Ecriture.AvecCRC16 = true;
+    r.Horodatage = options & Heure;
+    r.TempsReponse = options & Delai;
+    r.VerifierReponses = options & Verifier;
+    r.Decoder = options & Decoder;
+  });
+  QVERIFY(port);
+  QVERIFY(automate->Emet(envoi));
+  tic(); // repos : l'émission est prise
+  const std::int64_t ecrite = essai->MaintenantMs();
+  tic(); // tracée et écrite, d'un coup
+  QVERIFY(!port->Ecrits.isEmpty());
+  port->Programme(ecrite + delai, reponse);
+  tics(40);
+  // Ce qui arrive ensuite, sans nouvelle émission, ne clôt aucun échange.
+  port->Arrive("Z");
+  tics(40);
+  lignes.append(surCar ? QStringLiteral("1: 5A<TimeOut>") : QStringLiteral("1/11: 5A<TimeOut>"));
+  QStringList vues = vue->Lignes().mid(1);
+  if (options & Heure)
+    vues.last().remove(0, 13);
+  if (options & Verifier)
+    lignes.last() += " <trop court>";
+  QCOMPARE(vues, lignes);
+  QVERIFY(boites->boites.isEmpty());
+}
+
+void TstAutomateSerie::reponseAvantLaFinDEcriture() {
+  // Des octets arrivés pendant que la trame partait encore ne sont pas sa
+  // réponse : pas de temps pour eux ; la réponse qui suit le porte, comptée
+  // depuis le dernier octet pris par la ligne.
+  PortEssai *port = demarre([](AutomateSerie &a) {
+    a.Reglages.AvecChaine = false;
+    a.Reglages.AvecHexa = false;
+    a.Reglages.LongAttend = 2;
+    a.Reglages.TempsReponse = true;
+  });
+  QVERIFY(port);
+  port->Acceptes = 0; // la ligne ne prend rien pour l'instant
+  QVERIFY(automate->Emet(QStringLiteral("AB")));
+  tics(3);
+  QCOMPARE(automate->Etat(), EcritureEnCours);
+  port->Arrive("xy");
+  tics(2);
+  const std::int64_t fin = essai->MaintenantMs();
+  port->Accepte(2);
+  port->Programme(fin + 25, "uv");
+  tics(10);
+  QCOMPARE(vue->Lignes().mid(1), (QStringList{"2:<EMISSION>", "2/2:<OK>", "2/2:<OK> +25 ms"}));
+}

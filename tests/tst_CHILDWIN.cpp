@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -104,6 +105,8 @@ private slots:
   void fermeture();
   void constructeurs();
   void modbusRTU();
+  void modbusRTUOptions_data();
+  void modbusRTUOptions();
 
 private:
   EnregistreurBoites *boites = nullptr;
@@ -995,29 +998,71 @@ void TstCHILDWIN::constructeurs() {
   QTRY_VERIFY(!f);
 }
 
-void TstCHILDWIN::modbusRTU() {
-  // Un vrai serveur Modbus RTU sur une paire de pseudo-terminaux socat.
-  QTemporaryDir dir;
-  const QString cote1 = dir.filePath("fenetre"), cote2 = dir.filePath("serveur");
-  QProcess socat;
-  socat.start("socat", {"-d", "pty,raw,echo=0,link=" + cote1, "pty,raw,echo=0,link=" + cote2});
-  QVERIFY2(socat.waitForStarted(5000), "socat (scripts/deps.sh)");
-  QProcess serveur;
-  auto arret = qScopeGuard([&] {
-    serveur.kill();
-    serveur.waitForFinished(5000);
-    socat.terminate();
-    socat.waitForFinished(5000);
-  });
-  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(cote1) && QFile::exists(cote2), 10000);
-  serveur.setProcessChannelMode(QProcess::ForwardedChannels);
-  serveur.start(
-      "/usr/bin/python3",
-      {QStringLiteral(MARVESTO_SOURCE_DIR) + "/tests/peers/serveur_modbus_rtu.py", cote2});
-  QVERIFY(serveur.waitForStarted(5000));
-  QTest::qWait(1500); // le serveur ouvre son port
+namespace {
+// Un vrai serveur Modbus RTU derrière une paire de pseudo-terminaux socat.
+// Avec un rang, un relais (une seconde paire) abîme cet octet de chaque
+// réponse avant qu'elle n'arrive à la fenêtre.
+class ServeurModbus {
+public:
+  explicit ServeurModbus(int rangAbime = -1) : rang(rangAbime) {}
+  ~ServeurModbus() {
+    for (QProcess *p : {&relais, &serveur}) {
+      p->kill();
+      p->waitForFinished(5000);
+    }
+    for (QProcess *p : {&socat, &socat2}) {
+      p->terminate();
+      p->waitForFinished(5000);
+    }
+  }
+  ServeurModbus(const ServeurModbus &) = delete;
+  ServeurModbus &operator=(const ServeurModbus &) = delete;
 
-  QPointer<TMDIChild> f = OuvreFenetreSerie(cote1, [](TFenSelCom &d) {
+  // La voie de la fenêtre, ou vide si un pair n'a pas démarré.
+  QString Demarre() {
+    const QString fenetre = dir.filePath("fenetre"), cote = dir.filePath("serveur");
+    const QString relaisF = dir.filePath("relaisF"), relaisS = dir.filePath("relaisS");
+    const bool avecRelais = rang >= 0;
+    Paire(socat, fenetre, avecRelais ? relaisF : cote);
+    if (avecRelais)
+      Paire(socat2, relaisS, cote);
+    QDeadlineTimer fin(10000);
+    while (!(QFile::exists(fenetre) && QFile::exists(cote)) && !fin.hasExpired())
+      QTest::qWait(20);
+    if (!QFile::exists(fenetre) || !QFile::exists(cote))
+      return {};
+    serveur.setProcessChannelMode(QProcess::ForwardedChannels);
+    serveur.start("/usr/bin/python3", {Pair("serveur_modbus_rtu.py"), cote});
+    if (!serveur.waitForStarted(5000))
+      return {};
+    if (avecRelais) {
+      relais.start("/usr/bin/python3",
+                   {Pair("relais_abime.py"), relaisF, relaisS, QString::number(rang)});
+      if (!relais.waitForStarted(5000) || !relais.waitForReadyRead(10000))
+        return {};
+    }
+    QTest::qWait(1500); // le serveur ouvre son port
+    return fenetre;
+  }
+
+private:
+  static QString Pair(const char *script) {
+    return QStringLiteral(MARVESTO_SOURCE_DIR "/tests/peers/") + QLatin1String(script);
+  }
+  static void Paire(QProcess &p, const QString &a, const QString &b) {
+    p.start("socat", {"-d", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
+  }
+  int rang;
+  QTemporaryDir dir;
+  QProcess socat, socat2, serveur, relais;
+};
+} // namespace
+
+void TstCHILDWIN::modbusRTU() {
+  ServeurModbus pair;
+  const QString voie = pair.Demarre();
+  QVERIFY2(!voie.isEmpty(), "socat, pymodbus (scripts/deps.sh)");
+  QPointer<TMDIChild> f = OuvreFenetreSerie(voie, [](TFenSelCom &d) {
     d.SelLongAttend->setValue(25);
     d.SelAvecCRC16->setChecked(true);
     d.SelTimeOut->setValue(1000);
@@ -1033,6 +1078,92 @@ void TstCHILDWIN::modbusRTU() {
   const QString reponse = LignesDebutant(f, "25/25:")[0];
   QVERIFY2(reponse.startsWith("25/25: 01 03 14"), qPrintable(reponse));
   QVERIFY(reponse.endsWith("<OK>"));
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
+}
+
+void TstCHILDWIN::modbusRTUOptions_data() {
+  QTest::addColumn<int>("rang");
+  QTest::addColumn<QString>("reponse");
+  QTest::addColumn<QString>("controle");
+  QTest::addColumn<QString>("sens");
+  // Registres 0 à 2 du serveur : 1000, 1001, 1002.
+  QTest::newRow("réponse intacte") << -1 << "11/11: 01 03 06 10 00 10 01 10 02 FA E4<OK> +"
+                                   << " <CRC OK>"
+                                   << "Modbus 01 lecture de 3 registres : 1000 1001 1002, CRC OK";
+  // L'octet de rang 5 inversé par le relais : 10 01 devient EF 01.
+  QTest::newRow("un octet abîmé")
+      << 5 << "11/11: 01 03 06 10 00 EF 01 10 02 FA E4<OK> +"
+      << " <CRC faux : attendu "
+      << "Modbus 01 lecture de 3 registres : 1000 EF01 1002, CRC faux : attendu ";
+}
+
+void TstCHILDWIN::modbusRTUOptions() {
+  // Toutes les options sur un vrai serveur : heure, temps de réponse,
+  // contrôle du CRC et sens.
+  QFETCH(int, rang);
+  QFETCH(QString, reponse);
+  QFETCH(QString, controle);
+  QFETCH(QString, sens);
+  ServeurModbus pair(rang);
+  const QString voie = pair.Demarre();
+  QVERIFY2(!voie.isEmpty(), "socat, pymodbus (scripts/deps.sh)");
+  QPointer<TMDIChild> f = OuvreFenetreSerie(voie, [](TFenSelCom &d) {
+    d.SelLongAttend->setValue(11);
+    d.SelAvecCRC16->setChecked(true);
+    d.SelAvecChaine->setChecked(false);
+    d.SelTimeOut->setValue(1000);
+    for (QCheckBox *c : {d.SelHorodatage, d.SelTempsReponse, d.SelVerifier, d.SelDecoder})
+      c->setChecked(true);
+  });
+  QVERIFY(f);
+  f->eEcritText->setPlainText("#01#03#00#00#00#03");
+  f->btnEcrire->click();
+  // Chaque ligne d'entrée commence par son heure ; celles du sens, non.
+  const QRegularExpression heure(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "));
+  auto lignes = [&] {
+    QStringList r = Lignes(f);
+    for (QString &l : r)
+      l.remove(heure);
+    return r;
+  };
+  auto reception = [&] {
+    const QStringList l = lignes();
+    for (qsizetype k = 0; k < l.size(); ++k)
+      if (l[k].startsWith("11/11:"))
+        return int(k);
+    return -1;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(reception() >= 0, 15000);
+  const QStringList l = lignes();
+  const int i = reception();
+  QVERIFY(i >= 2 && i + 1 < l.size());
+  QVERIFY(Lignes(f)[i].contains(heure));
+  QCOMPARE(l[i - 2], QStringLiteral("8: 01 03 00 00 00 03 05 CB<EMISSION>"));
+  QCOMPARE(l[i - 1],
+           QStringLiteral("Modbus 01 lecture de 3 registres à partir de 0000 (0), CRC OK"));
+  QVERIFY2(l[i].startsWith(reponse), qPrintable(l[i]));
+  QVERIFY2(l[i + 1].startsWith(sens), qPrintable(l[i + 1]));
+  // "+N ms <contrôle>" : le temps se lit sur les dates du port, bien sous
+  // le tic de 10 ms.
+  const QString suite = l[i].mid(reponse.size());
+  const qsizetype ms = suite.indexOf(QStringLiteral(" ms"));
+  QVERIFY2(ms > 0 && suite.mid(ms + 3).startsWith(controle), qPrintable(l[i]));
+  bool ok = false;
+  const double n = suite.left(ms).toDouble(&ok);
+  QVERIFY2(ok, qPrintable(l[i]));
+  if (rang < 0)
+    QVERIFY2(n < 5, qPrintable(l[i]));
+  qInfo("%s", qPrintable(l[i]));
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty()) {
+    // Assez large pour que la ligne se lise sans défiler.
+    f->parentWidget()->resize(900, 300);
+    QTest::qWait(50);
+    QVERIFY(f->parentWidget()->grab().save(
+        captures + (rang < 0 ? QStringLiteral("/fenetre-serie-options.png")
+                             : QStringLiteral("/fenetre-serie-crc-faux.png"))));
+  }
   f->parentWidget()->close();
   QTRY_VERIFY(!f);
 }

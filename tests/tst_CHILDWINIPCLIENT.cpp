@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -59,6 +60,7 @@ private slots:
   void ethernetIpLuParTshark();
   void codesErreur_data();
   void codesErreur();
+  void serveurModbusReel_data();
   void serveurModbusReel();
   void menuIpClient();
   void reconnexion_data();
@@ -597,8 +599,15 @@ void TstCHILDWINIPCLIENT::codesErreur() {
   QVERIFY(CodeErreurSocket(QAbstractSocket::UnknownSocketError, QString()) != 0);
 }
 
+void TstCHILDWINIPCLIENT::serveurModbusReel_data() {
+  QTest::addColumn<bool>("options");
+  QTest::newRow("options éteintes") << false;
+  QTest::newRow("toutes les options") << true;
+}
+
 void TstCHILDWINIPCLIENT::serveurModbusReel() {
   // Un vrai serveur Modbus TCP (pymodbus) sur 127.0.0.1, port choisi par lui.
+  QFETCH(bool, options);
   QProcess peer;
   peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   peer.start(QStringLiteral("/usr/bin/python3"),
@@ -609,15 +618,45 @@ void TstCHILDWINIPCLIENT::serveurModbusReel() {
   QVERIFY2(ligne.startsWith("PORT "), ligne.constData());
   const quint16 port = quint16(ligne.mid(5).toUInt());
 
-  TMDIChildIPClient *f = Ouvre(port);
-  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
-  QCOMPARE(LignesTrace(f->Affiche)[1], QStringLiteral("Connexion OK"));
+  // Le dialogue garde ses cases d'un usage à l'autre : chaque ligne les pose.
+  TMDIChildIPClient *f = Ouvre(port, [&](TFenSelIp *s) {
+    for (QCheckBox *c : {s->SelHorodatage, s->SelTempsReponse, s->SelVerifier, s->SelDecoder})
+      c->setChecked(options);
+  });
+  // Avec l'heure, chaque ligne d'entrée commence par elle ; les lignes du
+  // sens, non.
+  const QRegularExpression heure(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "));
+  auto lignes = [&] {
+    QStringList r = LignesTrace(f->Affiche);
+    for (QString &l : r)
+      if (options && l.contains(heure))
+        l.remove(heure);
+    return r;
+  };
+  QTRY_COMPARE_WITH_TIMEOUT(lignes().size(), 3, Delai);
+  QCOMPARE(lignes()[1], QStringLiteral("Connexion OK"));
+  if (options)
+    QVERIFY(LignesTrace(f->Affiche)[1].contains(heure));
   // Lecture de deux registres de maintien à partir de 0, unité 1.
   f->eEcritText->setText(QStringLiteral("#00#07#00#00#00#06#01#03#00#00#00#02"));
   f->btnEcrireClick();
-  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 5, Delai);
-  QCOMPARE(LignesTrace(f->Affiche)[4],
-           QStringLiteral("13: 00 07 00 00 00 07 01 03 04 12 34 56 78[..........4Vx]<OK>"));
+  const QString recue =
+      QStringLiteral("13: 00 07 00 00 00 07 01 03 04 12 34 56 78[..........4Vx]<OK>");
+  if (!options) {
+    QTRY_COMPARE_WITH_TIMEOUT(lignes().size(), 5, Delai);
+    QCOMPARE(lignes()[4], recue);
+  } else {
+    QTRY_COMPARE_WITH_TIMEOUT(lignes().size(), 7, Delai);
+    const QStringList l = lignes();
+    QCOMPARE(l[4], QStringLiteral("Modbus TCP transaction 0007 unité 01 lecture de 2 registres à "
+                                  "partir de 0000 (0)"));
+    QVERIFY2(l[5].startsWith(recue + " +") && l[5].endsWith(" ms"), qPrintable(l[5]));
+    QCOMPARE(l[6], QStringLiteral(
+                       "Modbus TCP transaction 0007 unité 01 lecture de 2 registres : 1234 5678"));
+    const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+    if (!captures.isEmpty())
+      QVERIFY(f->grab().save(captures + QStringLiteral("/fenetre-tcp-options.png")));
+  }
   peer.closeWriteChannel(); // le pair s'arrête quand son entrée se ferme
   QVERIFY(peer.waitForFinished(Delai));
   QCOMPARE(peer.exitCode(), 0);
@@ -799,7 +838,9 @@ void TstCHILDWINIPCLIENT::tramesEnregistrees() {
   QVERIFY(g->Envois->Importe(fichier)); // ajoutées à la suite
   QCOMPARE(g->Envois->Trames.Nombre(), 4);
   QCOMPARE(g->Envois->Trames.Trames().mid(0, 2), b.Trames.Trames());
-  QVERIFY(g->TramesDeSession(f->TramesEnSession()));
+  FenetreSession etat;
+  f->EtatBarreTrames(etat);
+  g->PoseBarreTrames(etat);
   QCOMPARE(g->Envois->Trames.Trames(), b.Trames.Trames());
   QCOMPARE(g->Envois->BarreTrames->actions().size(), 2);
   QCOMPARE(boites.boites.size(), 1);

@@ -1,9 +1,13 @@
 // Le cœur commun des fenêtres terminal : l'émission des trois sortes de
 // fenêtres, les entrées de trace, les étapes des fenêtres TCP.
+#include "COMDRV2.h"
+#include "CarteReglages.h"
 #include "CoeurTcp.h"
 #include "Enregistreur.h"
 #include "Octets.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -49,6 +53,17 @@ private slots:
   void suiviEnvoi();
   void etapesTcp_data();
   void etapesTcp();
+  void optionsTcp_data();
+  void optionsTcp();
+  void sensSelonLaFenetre_data();
+  void sensSelonLaFenetre();
+  void texteHeure_data();
+  void texteHeure();
+  void journal();
+  void journalEnPanne_data();
+  void journalEnPanne();
+  void carteAllerRetour_data();
+  void carteAllerRetour();
 };
 
 void TstCoeurTerminal::emission_data() {
@@ -225,5 +240,269 @@ void TstCoeurTerminal::etapesTcp() {
   }
 }
 
+void TstCoeurTerminal::carteAllerRetour_data() {
+  QTest::addColumn<int>("sorte");
+  for (SorteFenetre s : ToutesLesSortes())
+    QTest::newRow(qPrintable(NomSorte(s))) << int(s);
+}
+
+// Chaque réglage de la table, mis à une valeur autre que son défaut, revient
+// tel quel de la fenêtre : un réglage ajouté à la table et oublié ici se voit.
+void TstCoeurTerminal::carteAllerRetour() {
+  QFETCH(int, sorte);
+  const auto s = SorteFenetre(sorte);
+  // Gardés ailleurs : le lien stable du port, la reconnexion du client.
+  const QStringList ailleurs = {"IdentitePort", "Reconnexion"};
+  QVariantMap voulu;
+  for (const DefReglage &d : TableReglages(s)) {
+    if (ailleurs.contains(QLatin1String(d.cle)))
+      continue;
+    QVariant v;
+    switch (d.type) {
+    case TypeReglage::Booleen:
+      v = !d.defaut.toBool();
+      break;
+    case TypeReglage::Texte:
+      v = QStringLiteral("/dev/ttyUSB7");
+      break;
+    case TypeReglage::Entier:
+      if (!d.choix.isEmpty())
+        v = d.choix.constFirst() == d.defaut.toInt() ? d.choix.constLast() : d.choix.constFirst();
+      else
+        v = int(d.defaut.toInt() == d.min ? d.min + 1 : d.min);
+      break;
+    }
+    voulu.insert(QLatin1String(d.cle), v);
+  }
+  QVariantMap lu;
+  ReglagesTerminal r;
+  if (s == SorteFenetre::Serie) {
+    TVoie v;
+    PoseCarteVoie(voulu, v, r);
+    v.NomPort = voulu.value("Port").toString();
+    lu = CarteVoie(v, r);
+  } else {
+    int port = 0;
+    int ip[4] = {};
+    PoseCarteTcp(voulu, port, s == SorteFenetre::ClientIp ? ip : nullptr, r);
+    lu = CarteTcp(s, port, s == SorteFenetre::ClientIp ? ip : nullptr, r);
+  }
+  QCOMPARE(lu, voulu);
+  // Une carte vide ne touche à rien.
+  ReglagesTerminal avant = r;
+  PoseCommuns({}, r);
+  QCOMPARE(CarteCommuns(s, r), CarteCommuns(s, avant));
+}
+
 QTEST_GUILESS_MAIN(TstCoeurTerminal)
+void TstCoeurTerminal::optionsTcp_data() {
+  QTest::addColumn<const RegleEmission *>("regle");
+  QTest::addColumn<QByteArray>("recue");
+  QTest::addColumn<QStringList>("lignes");
+  // Somme choisie : chaque fenêtre contrôle la sienne (client 256 - somme
+  // sans ESC, serveur 255 - somme).
+  QTest::newRow("client, sa somme")
+      << &EmissionClient << QByteArray("AB\x7D")
+      << QStringList{"10:00:00.000 Connexion OK", "10:00:00.001 3: 41 42 7D<EMMISSION>",
+                     "10:00:00.002 3: 41 42 7D<OK> +1.5 ms <Somme OK>",
+                     "10:00:00.004 3: 41 42 7D<OK> <Somme OK>"};
+  QTest::newRow("client, la somme du serveur")
+      << &EmissionClient << QByteArray("AB\x7C")
+      << QStringList{"10:00:00.000 Connexion OK", "10:00:00.001 3: 41 42 7D<EMMISSION>",
+                     "10:00:00.002 3: 41 42 7C<OK> +1.5 ms <Somme fausse : attendu 7D>",
+                     "10:00:00.004 3: 41 42 7C<OK> <Somme fausse : attendu 7D>"};
+  QTest::newRow("serveur, sa somme")
+      << &EmissionServeur << QByteArray("AB\x7C")
+      << QStringList{"10:00:00.000 Connexion OK", "10:00:00.001 3: 41 42 7C<EMMISSION>",
+                     "10:00:00.002 3: 41 42 7C<OK> +1.5 ms <Somme OK>",
+                     "10:00:00.004 3: 41 42 7C<OK> <Somme OK>"};
+}
+
+void TstCoeurTerminal::optionsTcp() {
+  QFETCH(const RegleEmission *, regle);
+  QFETCH(QByteArray, recue);
+  QFETCH(QStringList, lignes);
+  VueTcp v;
+  CoeurTcp c(*regle, v);
+  const std::int64_t base = QDateTime(QDate(2026, 12, 23), QTime(10, 0)).toMSecsSinceEpoch();
+  std::int64_t us = 0;
+  c.Trace.Horloge = [&] { return base + us / 1000; };
+  c.Trace.HorlogeUs = [&] { return us; };
+  ReglagesTerminal &r = c.Reglages;
+  r.AvecHexa = true;
+  r.Ecriture.AvecFFSomme = true;
+  r.Horodatage = r.TempsReponse = r.VerifierReponses = true;
+  c.TraceEvenement(TexteTerminal::ConnexionOk);
+  us = 1000;
+  QByteArray trame;
+  QVERIFY(c.PrepareEmission(QStringLiteral("AB"), trame));
+  c.TraceEmission(trame);
+  c.Trace.Parti(); // remise à la socket
+  // Le temps va de la remise à la socket à la lecture ; la lecture suivante,
+  // sans nouvel envoi, n'en porte pas.
+  us = 2500;
+  c.Trace.Octets(SorteEntree::Reception, recue, TexteTerminal::ReceptionOk, Couleur::Lime);
+  us = 4000;
+  c.Trace.Octets(SorteEntree::Reception, recue, TexteTerminal::ReceptionOk, Couleur::Lime);
+  QStringList vues;
+  for (const EntreeTerminal &e : v.entrees)
+    vues.append(Texte(e));
+  QCOMPARE(vues, lignes);
+  // L'heure garde la couleur de l'en-tête : verte pour un événement.
+  QCOMPARE(v.entrees[0].Rendu.couleurEntete, Couleur::Vert);
+}
+
+void TstCoeurTerminal::sensSelonLaFenetre_data() {
+  QTest::addColumn<const RegleEmission *>("regle");
+  QTest::addColumn<int>("sorte");
+  QTest::addColumn<QByteArray>("octets");
+  QTest::addColumn<QString>("sens");
+  // Une demande Modbus TCP : le serveur la reçoit, le client l'envoie.
+  const QByteArray demande = Hex("00 01 00 00 00 06 01 03 00 00 00 03");
+  const QString lue = QStringLiteral(
+      "Modbus TCP transaction 0001 unité 01 lecture de 3 registres à partir de 0000 (0)");
+  const int recue = int(SorteEntree::Reception), emise = int(SorteEntree::Emission);
+  QTest::newRow("serveur, reçue") << &EmissionServeur << recue << demande << lue;
+  QTest::newRow("client, émise") << &EmissionClient << emise << demande << lue;
+  QTest::newRow("série, en RTU seulement") << &EmissionSerie << emise << demande << QString();
+  QTest::newRow("série, texte") << &EmissionSerie << recue << QByteArray("OK\r\n") << QString();
+}
+
+void TstCoeurTerminal::sensSelonLaFenetre() {
+  QFETCH(const RegleEmission *, regle);
+  QFETCH(int, sorte);
+  QFETCH(QByteArray, octets);
+  QFETCH(QString, sens);
+  Sortie s;
+  CoeurTerminal c(*regle, s);
+  c.Trace.Octets(SorteEntree(sorte), octets, QStringLiteral("<OK>"), Couleur::Lime);
+  c.Reglages.Decoder = true;
+  c.Trace.Octets(SorteEntree(sorte), octets, QStringLiteral("<OK>"), Couleur::Lime);
+  QCOMPARE(s.entrees.size(), 2);
+  QCOMPARE(s.entrees[0].Sens, QString()); // option éteinte
+  QCOMPARE(s.entrees[1].Sens, sens);
+}
+
+void TstCoeurTerminal::texteHeure_data() {
+  QTest::addColumn<QByteArray>("fuseau");
+  QTest::addColumn<qint64>("ms");
+  const qint64 ete = QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+  const qint64 hiver = QDateTime(QDate(2026, 10, 25), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+  // Les bords de minute, et les changements d'heure d'un fuseau qui en a.
+  for (const QByteArray &fuseau : {QByteArray("UTC"), QByteArray("Europe/Paris")})
+    for (const qint64 ms : {ete - 1, ete, ete + 59999, ete + 60000, hiver - 1, hiver,
+                            qint64(1766000000000), qint64(-1), qint64(0)})
+      QTest::addRow("%s %lld", fuseau.constData(), ms) << fuseau << ms;
+}
+
+void TstCoeurTerminal::texteHeure() {
+  QFETCH(QByteArray, fuseau);
+  QFETCH(qint64, ms);
+  const QByteArray avant = qgetenv("TZ");
+  qputenv("TZ", fuseau);
+  tzset();
+  auto remet = qScopeGuard([&] {
+    qputenv("TZ", avant);
+    tzset();
+  });
+  // Deux fois de suite : la minute gardée d'un appel sert au suivant.
+  for (int i = 0; i < 2; ++i)
+    QCOMPARE(TexteHeure(ms), QDateTime::fromMSecsSinceEpoch(ms).toString("hh:mm:ss.zzz"));
+}
+
+namespace {
+struct SortieNommee : Sortie {
+  QString NomJournal() const override {
+    return QStringLiteral("Suivi de la voie 1 port : /dev/ttyS0");
+  }
+};
+
+QString Contenu(const QString &chemin) {
+  QFile f(chemin);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+} // namespace
+
+void TstCoeurTerminal::journal() {
+  QTemporaryDir dir;
+  qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+  SortieNommee s;
+  CoeurTerminal c(EmissionSerie, s);
+  const std::int64_t base = QDateTime(QDate(2026, 12, 23), QTime(10, 0)).toMSecsSinceEpoch();
+  std::int64_t ms = base;
+  c.Trace.Horloge = [&] { return ms; };
+  ReglagesTerminal &r = c.Reglages;
+  r.AvecHexa = true;
+  r.Horodatage = r.Decoder = r.Journal = true;
+  // Le chemin par défaut : le nom de la fenêtre, rendu sûr, et le jour.
+  c.Trace.Marque(TexteTerminal::DepartLigne);
+  c.TraceEmission(Hex("01 03 00 00 00 03 05 CB"));
+  ms += 12;
+  c.Trace.Evenement(QStringLiteral("Erreur : "), Couleur::Vert, {{"104", Couleur::Rouge}});
+  const QString defaut = dir.path() + "/Marvesto/journaux/Suivi de la voie 1 port _ _dev_ttyS0-" +
+                         QDate::currentDate().toString(Qt::ISODate) + ".log";
+  QCOMPARE(c.Trace.CheminJournal(), defaut);
+  // Une ligne par entrée, datée par le journal : sans l'heure de la trace ;
+  // le sens sur la ligne suivante ; le ":" de départ n'est pas une entrée.
+  const QString attendu =
+      "2026-12-23 10:00:00.000 8: 01 03 00 00 00 03 05 CB<EMISSION>\n"
+      "2026-12-23 10:00:00.000 Modbus 01 lecture de 3 registres à partir de 0000 (0), CRC OK\n"
+      "2026-12-23 10:00:00.012 Erreur : 104\n";
+  QTRY_COMPARE_WITH_TIMEOUT(Contenu(defaut), attendu, 5000);
+  QCOMPARE(s.entrees[1].Rendu.entete, QStringLiteral("10:00:00.000 8:"));
+
+  // Éteint : plus rien ; rallumé sur un autre fichier : il y reprend.
+  r.Journal = false;
+  c.Trace.Evenement(QStringLiteral("pas au journal"), Couleur::Vert);
+  QCOMPARE(c.Trace.CheminJournal(), QString());
+  r.Journal = true;
+  r.FichierJournal = dir.filePath("autre/b.log");
+  c.Trace.Evenement(QStringLiteral("Connexion OK"), Couleur::Vert);
+  QCOMPARE(c.Trace.CheminJournal(), r.FichierJournal);
+  QTRY_COMPARE_WITH_TIMEOUT(Contenu(r.FichierJournal),
+                            QStringLiteral("2026-12-23 10:00:00.012 Connexion OK\n"), 5000);
+  QCOMPARE(Contenu(defaut), attendu);
+  qunsetenv("XDG_DATA_HOME");
+}
+
+void TstCoeurTerminal::journalEnPanne_data() {
+  QTest::addColumn<QString>("fichier");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("disque plein") << "plein.log"
+                                << "Journal arrêté";
+  QTest::newRow("dossier impossible") << "simple/x.log"
+                                      << "Journal arrêté";
+  // Un chemin venu d'une session ne fait pas écrire ailleurs que dans un journal.
+  QTest::newRow("pas un journal") << "profil.sh"
+                                  << "Journal non ouvert";
+}
+
+void TstCoeurTerminal::journalEnPanne() {
+  // Une boîte, le journal arrêté, la trace continue ; il ne se rouvre pas
+  // tout seul aux entrées suivantes.
+  QFETCH(QString, fichier);
+  QFETCH(QString, message);
+  QTemporaryDir dir;
+  QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir.filePath("plein.log")));
+  QFile simple(dir.filePath("simple"));
+  QVERIFY(simple.open(QIODevice::WriteOnly));
+  simple.close();
+  EnregistreurBoites boites;
+  Sortie s;
+  CoeurTerminal c(EmissionClient, s);
+  c.Reglages.Journal = true;
+  c.Reglages.FichierJournal = dir.filePath(fichier);
+  c.Trace.Evenement(QStringLiteral("Connexion OK"), Couleur::Vert);
+  QTRY_COMPARE_WITH_TIMEOUT(boites.boites.size(), 1, 5000);
+  QVERIFY2(boites.textes()[0].startsWith(message), qPrintable(boites.textes()[0]));
+  QVERIFY(c.Trace.CheminJournal().isEmpty());
+  for (int i = 0; i < 5; ++i)
+    c.Trace.Evenement(QStringLiteral("Ecriture :0"), Couleur::Vert);
+  QTest::qWait(600);
+  QCOMPARE(boites.boites.size(), 1);
+  QCOMPARE(s.entrees.size(), 6);
+  QVERIFY(c.Trace.CheminJournal().isEmpty());
+  QCOMPARE(QFileInfo(dir.filePath("profil.sh")).exists(), false);
+}
+
 #include "tst_CoeurTerminal.moc"

@@ -7,7 +7,9 @@
 #include "PortSerie_posix.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,9 +55,36 @@ QString MessageOccupe(const QString &nom, const QString &programme, qint64 pid) 
              .arg(pid);
 }
 
-QString MonNom() {
-  QFile f(QStringLiteral("/proc/self/comm"));
+QString NomDe(const QString &processus) {
+  QFile f(QStringLiteral("/proc/%1/comm").arg(processus));
   return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().trimmed()) : QString();
+}
+
+QString MonNom() { return NomDe(QStringLiteral("self")); }
+
+// Plusieurs processus l'ont ouverte et aucun verrou ne désigne le bon.
+QString MessageOccupes(const QString &nom, const QList<qint64> &pids) {
+  QStringList noms;
+  for (qint64 p : pids)
+    noms << QStringLiteral("%1 (%2)").arg(NomDe(QString::number(p))).arg(p);
+  return QStringLiteral("Erreur d'acces à la voie ") + nom + CR +
+         QStringLiteral("Vérifiez l'existence de la voie dans l'icone") + CR +
+         QStringLiteral("système du panneau de configuration.") + CR +
+         QStringLiteral("Voie occupée par les programmes ") + noms.join(QStringLiteral(", ")) +
+         QStringLiteral(" : fermez celui qui s'en sert ou choisissez une autre voie.");
+}
+
+// Le noyau tient-il un flock de ce processus ?
+bool FlockDe(qint64 pid) {
+  QFile f(QStringLiteral("/proc/locks"));
+  if (!f.open(QIODevice::ReadOnly))
+    return false;
+  for (const QByteArray &l : f.readAll().split('\n')) {
+    const QList<QByteArray> c = l.simplified().split(' ');
+    if (c.size() > 4 && c[1] == "FLOCK" && c[4].toLongLong() == pid)
+      return true;
+  }
+  return false;
 }
 
 QString FichierVerrou(const QString &esclave) {
@@ -84,6 +113,8 @@ private slots:
   void occupeeParUneAutreVoie();
   void occupeeParUnAutreProgramme();
   void exclusiveAilleurs();
+  void pontSocat_data();
+  void pontSocat();
   void droits();
   void sonde_data();
   void sonde();
@@ -409,6 +440,80 @@ void TstPortSerie::exclusiveAilleurs() {
   ::ioctl(autre, TIOCNXCL);
   ::close(autre);
   QVERIFY(OuvreVoie(1));
+}
+
+// Un pont socat garde les deux bouts de sa paire ouverts sans rien
+// verrouiller : le message doit nommer le programme qui tient vraiment la
+// voie, et tous ceux qui l'ont ouverte quand rien ne le désigne.
+void TstPortSerie::pontSocat_data() {
+  QTest::addColumn<QString>("tiers"); // ce que fait l'autre programme
+  QTest::newRow("flock") << "flock";
+  QTest::newRow("fichier de verrou") << "uucp";
+  QTest::newRow("TIOCEXCL seul") << "excl";
+}
+
+void TstPortSerie::pontSocat() {
+  QFETCH(QString, tiers);
+  if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+    QSKIP("socat manque (scripts/deps.sh l'installe)");
+  if (tiers == QStringLiteral("uucp") && !VerrousPossibles())
+    QSKIP("/var/lock n'est pas accessible en écriture");
+  QTemporaryDir dossier;
+  const QString a = dossier.filePath(QStringLiteral("a"));
+  QProcess socat;
+  socat.start(QStringLiteral("socat"),
+              {QStringLiteral("pty,raw,echo=0,link=") + a,
+               QStringLiteral("pty,raw,echo=0,link=") + dossier.filePath(QStringLiteral("b"))});
+  QVERIFY(socat.waitForStarted());
+  QVERIFY(Attend([&] { return QFileInfo::exists(a); }, 10000));
+  const QString esclave = QFileInfo(a).canonicalFilePath();
+
+  QProcess autre;
+  QList<qint64> attendus;
+  QString verrou;
+  if (tiers == QStringLiteral("flock")) {
+    autre.start(QStringLiteral("flock"), {a, QStringLiteral("sleep"), QStringLiteral("30")});
+    QVERIFY(autre.waitForStarted());
+    QVERIFY(Attend([&] { return FlockDe(autre.processId()); }));
+    attendus = {autre.processId()};
+  } else if (tiers == QStringLiteral("uucp")) {
+    autre.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(autre.waitForStarted());
+    verrou = FichierVerrou(esclave);
+    QFile f(verrou);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(autre.processId()).rightJustified(10, ' ') + '\n');
+    attendus = {autre.processId()};
+  } else {
+    autre.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import fcntl, os, sys, termios, time\n"
+                                "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+                                "fcntl.ioctl(fd, termios.TIOCEXCL)\n"
+                                "print('pret', flush=True)\n"
+                                "time.sleep(30)\n"),
+                 a});
+    QVERIFY(autre.waitForStarted());
+    QVERIFY(Attend([&] { return autre.readAllStandardOutput().contains("pret"); }, 10000));
+    attendus = {socat.processId(), autre.processId()};
+    std::sort(attendus.begin(), attendus.end());
+  }
+
+  EnregistreurBoites boites;
+  FixeNomPort(1, a);
+  QVERIFY(!OuvreVoie(1));
+  const QString programme = NomDe(QString::number(attendus.first()));
+  QCOMPARE(boites.textes(),
+           QStringList{attendus.size() == 1 ? MessageOccupe(a, programme, attendus.first())
+                                            : MessageOccupes(a, attendus)});
+  QCOMPARE(SondePort(a), EtatPort::Occupe);
+
+  for (QProcess *p : {&autre, &socat}) {
+    p->kill();
+    p->waitForFinished();
+  }
+  if (!verrou.isEmpty())
+    QFile::remove(verrou);
 }
 
 void TstPortSerie::droits() {

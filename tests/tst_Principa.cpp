@@ -1,11 +1,24 @@
+#include "CHILDWINIPCLIENT.h"
 #include "COMDRV2.h"
 #include "Principa.h"
+#include "USelCom.h"
+#include "USelIp.h"
+#include "VueTrace.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
@@ -24,6 +37,11 @@ private slots:
   void mosaiques();
   void toutReduireEtReorganiser();
   void limiteDesDescripteursRelevee();
+  void taillesDesFilles_data();
+  void taillesDesFilles();
+  void fenetresOuvertes_data();
+  void fenetresOuvertes();
+  void aPropos();
 
 private:
   QList<QMdiSubWindow *> troisFilles();
@@ -31,7 +49,7 @@ private:
 
 void TstPrincipa::initTestCase() {
   DemarreApplication();
-  FenPrinc->resize(900, 600);
+  FenPrinc->resize(1280, 800);
 }
 
 void TstPrincipa::cleanupTestCase() { ArreteApplication(); }
@@ -44,10 +62,11 @@ void TstPrincipa::cleanup() {
 
 void TstPrincipa::titreEtMenus() {
   QCOMPARE(FenPrinc->windowTitle(), QStringLiteral("Marvesto - Version : 1.0.0.0"));
+  QCOMPARE(FenPrinc->windowIcon().availableSizes(), (QList<QSize>{{48, 48}, {256, 256}}));
   QStringList menus;
   for (QAction *a : FenPrinc->menuBar()->actions())
     menus << a->text();
-  QCOMPARE(menus, (QStringList{"&COM", "Fe&nêtre", "&IP"}));
+  QCOMPARE(menus, (QStringList{"&Fichier", "&COM", "Fe&nêtre", "&IP", "&Aide"}));
   auto textes = [](QMenu *m) {
     QStringList r;
     for (QAction *a : m->actions())
@@ -60,6 +79,7 @@ void TstPrincipa::titreEtMenus() {
                         "Tout ré&organiser"}));
   QCOMPARE(textes(FenPrinc->IP1),
            (QStringList{"Nouvelle fenêtre IP Client", "Nouvelle fenêtre IP Serveur"}));
+  QCOMPARE(textes(FenPrinc->Aide1), QStringList{"À propos de Marvesto"});
   QCOMPARE(FenPrinc->Ouvrir1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
   QVERIFY(FenPrinc->Fermer1->shortcut().isEmpty());
   QCOMPARE(FenPrinc->findChild<QAction *>(QStringLiteral("Ouvrir1")), FenPrinc->Ouvrir1);
@@ -159,7 +179,7 @@ void TstPrincipa::limiteDesDescripteursRelevee() {
   // Le démarrage relève la limite douce à la limite dure.
   ArreteApplication();
   DemarreApplication();
-  FenPrinc->resize(900, 600);
+  FenPrinc->resize(1280, 800);
   rlimit apres{};
   QCOMPARE(::getrlimit(RLIMIT_NOFILE, &apres), 0);
   const rlimit remise = r;
@@ -170,5 +190,171 @@ void TstPrincipa::limiteDesDescripteursRelevee() {
 #endif
 }
 
-QTEST_MAIN(TstPrincipa)
+// Chaque fille s'ouvre à sa taille de conception, pas au sizeHint du cadre.
+void TstPrincipa::taillesDesFilles_data() {
+  QTest::addColumn<QString>("menu");
+  QTest::addColumn<QSize>("taille");
+  QTest::newRow("série") << "Ouvrir1" << QSize(978, 500);
+  QTest::newRow("client TCP") << "NouvelleIPClient1" << QSize(746, 297);
+  QTest::newRow("serveur TCP") << "NouvelleIPServeur1" << QSize(450, 297);
+}
+
+void TstPrincipa::taillesDesFilles() {
+  QFETCH(QString, menu);
+  QFETCH(QSize, taille);
+  FenPrinc->findChild<QAction *>(menu)->trigger();
+  const QList<QMdiSubWindow *> filles = FenPrinc->Zone->subWindowList();
+  QCOMPARE(filles.size(), 1);
+  QCOMPARE(filles[0]->widget()->size(), taille);
+}
+
+namespace {
+// Les textes qu'une fenêtre montre rognés : un libellé, une case, un bouton ou
+// un titre de groupe plus étroit ou plus bas que ce que son texte demande.
+QStringList Rognes(QWidget *fenetre) {
+  QStringList r;
+  for (QWidget *w : fenetre->findChildren<QWidget *>()) {
+    if (!w->isVisibleTo(fenetre) || w->width() <= 0)
+      continue;
+    QString texte;
+    QSize voulu;
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+      if (l->wordWrap() || l->text().isEmpty())
+        continue;
+      texte = l->text();
+      voulu = l->minimumSizeHint();
+    } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+      if (b->text().isEmpty() || qobject_cast<QToolButton *>(w))
+        continue;
+      texte = b->text();
+      voulu = b->sizeHint();
+    } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
+      if (g->title().isEmpty())
+        continue;
+      texte = g->title();
+      voulu = g->minimumSizeHint();
+    } else {
+      continue;
+    }
+    // En hauteur, les lignes serrées des dialogues d'origine sont voulues :
+    // seul compte que le texte y tienne.
+    if (w->width() < voulu.width() || w->height() < w->fontMetrics().height())
+      r << QStringLiteral("%1 « %2 » %3x%4 < %5x%6")
+               .arg(w->objectName(), texte)
+               .arg(w->width())
+               .arg(w->height())
+               .arg(voulu.width())
+               .arg(w->fontMetrics().height());
+  }
+  return r;
+}
+} // namespace
+
+// Chaque dialogue, constructeur et fenêtre fille tel qu'il s'ouvre : avec
+// l'icône de l'application, sans texte rogné ni partie cachée. Avec
+// MARVESTO_CAPTURES=dossier, l'image de chacun y est laissée pour être vue.
+void TstPrincipa::fenetresOuvertes_data() {
+  QTest::addColumn<QString>("nom");
+  for (const char *n :
+       {"FenSelCom", "FenSelIpClient", "FenSelIpServeur", "FenImaje", "FenLogo", "FenEthernetIP",
+        "FenMarkem", "Ouvrir1", "NouvelleIPClient1", "NouvelleIPServeur1"})
+    QTest::newRow(n) << n;
+}
+
+void TstPrincipa::fenetresOuvertes() {
+  QFETCH(QString, nom);
+  QWidget *f = nullptr;
+  if (nom == QStringLiteral("FenSelCom")) {
+    FenSelCom->Decouverte = [] { return QList<PortDecouvert>(); };
+    f = FenSelCom;
+  } else if (nom.startsWith(QStringLiteral("FenSelIp"))) {
+    FenSelIp->MontreAdresse(nom.endsWith(QStringLiteral("Client")));
+    f = FenSelIp;
+  } else if (QAction *menu = FenPrinc->findChild<QAction *>(nom)) {
+    // Une fille dans le cadre ; la boucle ne tourne pas, sa minuterie
+    // n'ouvre donc pas son dialogue.
+    menu->trigger();
+    QMdiSubWindow *s = FenPrinc->Zone->subWindowList().last();
+    // Une trame de 20 octets se lit entière sur la largeur de conception.
+    if (auto *ip = qobject_cast<TFenetreIp *>(s->widget())) {
+      ip->Affiche->Ajoute(EntreeOctets(QStringLiteral("20:"), QByteArray(20, 'A'), true, true,
+                                       QStringLiteral("<RECEPTION>"), Couleur::Bleu));
+      QCoreApplication::sendPostedEvents(ip->Affiche, QEvent::MetaCall);
+    }
+    f = s;
+  } else {
+    f = FenPrinc->findChild<QWidget *>(nom);
+  }
+  QVERIFY(f);
+  f->show();
+  const QImage image = f->grab().toImage();
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty())
+    QVERIFY(image.save(captures + QLatin1Char('/') + nom + QStringLiteral(".png")));
+  QVERIFY(f->windowIcon().availableSizes().contains(QSize(256, 256)));
+  QStringList rognes = Rognes(f);
+  // Ce qui défile est caché aussi, quand l'écran aurait la place de le montrer.
+  if (auto *defile = f->findChild<QScrollArea *>()) {
+    const int besoin = defile->widget()->sizeHint().height();
+    if (besoin + 40 <= f->screen()->availableSize().height() &&
+        defile->viewport()->height() < besoin)
+      rognes << QStringLiteral("%1 : %2 px de haut pour %3")
+                    .arg(defile->objectName())
+                    .arg(defile->viewport()->height())
+                    .arg(besoin);
+  }
+  if (!f->inherits("QMdiSubWindow"))
+    f->hide();
+  QVERIFY2(rognes.isEmpty(), qPrintable(rognes.join(QLatin1Char('\n'))));
+}
+
+void TstPrincipa::aPropos() {
+  FenPrinc->APropos1->trigger();
+  FenPrinc->APropos1->trigger(); // la même boîte, pas une seconde
+  const QList<QMessageBox *> boites = FenPrinc->findChildren<QMessageBox *>();
+  QCOMPARE(boites.size(), 1);
+  QMessageBox *b = boites.first();
+  QVERIFY(b->isVisible()); // ouverte, et la main est revenue
+  QCOMPARE(b->windowTitle(), QStringLiteral("À propos de Marvesto"));
+  QCOMPARE(b->textFormat(), Qt::PlainText);
+  const QStringList lignes = b->text().split(QLatin1Char('\n'));
+  QCOMPARE(lignes.first(), QStringLiteral("Marvesto, version 1.0.0.0"));
+  QVERIFY(lignes.contains(QStringLiteral("Qt %1 (construit avec Qt %2)")
+                              .arg(QString::fromLatin1(qVersion()), QT_VERSION_STR)));
+#ifdef Q_OS_WIN
+  // Les dossiers de l'utilisateur tels que Windows les nomme : réglages
+  // itinérants, journaux sur la machine.
+  const QString reglages =
+      qEnvironmentVariable("APPDATA") + QStringLiteral("\\Marvesto\\Marvesto.ini");
+  const QString journaux =
+      qEnvironmentVariable("LOCALAPPDATA") + QStringLiteral("\\Marvesto\\journaux");
+#else
+  const QString reglages =
+      qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Marvesto/Marvesto.ini");
+  const QString journaux =
+      qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Marvesto/journaux");
+#endif
+  QVERIFY2(lignes.contains(QStringLiteral("Réglages : ") + reglages), qPrintable(b->text()));
+  QVERIFY2(lignes.contains(QStringLiteral("Journaux : ") + journaux), qPrintable(b->text()));
+  QVERIFY(!b->iconPixmap().isNull());
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty())
+    QVERIFY(b->grab().save(captures + QStringLiteral("/APropos.png")));
+  const QStringList rognes = Rognes(b);
+  QVERIFY2(rognes.isEmpty(), qPrintable(rognes.join(QLatin1Char('\n'))));
+  b->accept();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(FenPrinc->findChildren<QMessageBox *>().isEmpty());
+}
+
+// Des dossiers de l'utilisateur à part, posés avant que Qt ne les lise : les
+// chemins montrés se vérifient et rien n'est écrit chez l'utilisateur.
+int main(int argc, char *argv[]) {
+  QTemporaryDir dossier;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(dossier.filePath(QStringLiteral("config"))));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(dossier.filePath(QStringLiteral("donnees"))));
+  QApplication app(argc, argv);
+  TstPrincipa essai;
+  return QTest::qExec(&essai, argc, argv);
+}
 #include "tst_Principa.moc"

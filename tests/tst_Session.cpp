@@ -131,8 +131,9 @@ void TstSession::refus_data() {
   QTest::newRow("version 0") << QByteArray(
                                     R"({"type":"session marvesto","version":0,"fenetres":[]})")
                              << "version";
-  QTest::newRow("version 1.5")
-      << QByteArray(R"({"type":"session marvesto","version":1.5,"fenetres":[]})") << "version";
+  QTest::newRow("version 1.5") << QByteArray(
+                                      R"({"type":"session marvesto","version":1.5,"fenetres":[]})")
+                               << "version";
   QTest::newRow("plus récente") << QByteArray(
                                        R"({"type":"session marvesto","version":2,"fenetres":[]})")
                                 << "plus récente";

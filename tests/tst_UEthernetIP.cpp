@@ -267,7 +267,9 @@ void TstUEthernetIP::formTextesDeCreation() {
   TFenEthernetIP f;
   QCOMPARE(f.windowTitle(),
            QStringLiteral("Construction d'un message pour Controllogix sur  EthernetIP"));
-  QCOMPARE(f.size(), QSize(1230, 746));
+  // La taille de conception au moins ; plus haute si l'écran laisse tout voir.
+  QCOMPARE(f.width(), 1230);
+  QVERIFY(f.height() >= 746);
   QCOMPARE(f.eTrameEntete->text(), QStringLiteral("eTrameEntete"));
   QCOMPARE(f.eTrameData->text(), QStringLiteral("eTrameData"));
   QCOMPARE(f.eCIPIOI->text(), QStringLiteral("CIP IOI Adresse"));

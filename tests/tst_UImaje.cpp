@@ -341,7 +341,7 @@ void TstUImaje::formDefauts() {
   QVERIFY(!f.cCO1_6->isEnabled());
   QCOMPARE(f.cPostD->ItemIndex(), 0);
   QCOMPARE(f.gH5->ItemIndex(), 0);
-  QCOMPARE(f.gH5->Item(2)->text(), QStringLiteral("Alphanumérique"));
+  QCOMPARE(f.gH5->Bouton(2)->text(), QStringLiteral("Alphanumérique"));
   QCOMPARE(f.Button1->text(), QStringLiteral("Envoyer"));
   // Les étiquettes montrent les octets comme texte.
   f.eTexte->setText("<b>x</b>");
@@ -397,8 +397,8 @@ void TstUImaje::formUnGestionnairePour38Entrees() {
         [s] { s->setValue(s->value() == s->maximum() ? s->minimum() : s->maximum()); });
   for (QCheckBox *c : f.findChildren<QCheckBox *>())
     changements.append([c] { c->setChecked(!c->isChecked()); });
-  for (TRadioGroup *r : f.findChildren<TRadioGroup *>())
-    changements.append([r] { r->setItemIndex(r->ItemIndex() == 2 ? 0 : 2); });
+  for (TGroupeRadio *r : f.findChildren<TGroupeRadio *>())
+    changements.append([r] { r->FixeItemIndex(r->ItemIndex() == 2 ? 0 : 2); });
   changements.append([&f] { f.eTexte->setText("Z"); });
   QCOMPARE(changements.size(), 38);
   for (int i = 0; i < changements.size(); ++i) {

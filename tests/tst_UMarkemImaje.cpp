@@ -175,7 +175,8 @@ void TstUMarkemImaje::majuscules() {
 void TstUMarkemImaje::formDefauts() {
   TFenMarkem f;
   QCOMPARE(f.windowTitle(), QStringLiteral("Construction d'un message pour Markem Image"));
-  QCOMPARE(f.size(), QSize(896, 683));
+  // La taille de conception, agrandie seulement quand la police n'y tient pas.
+  QCOMPARE(f.size(), QSize(896, 683).expandedTo(f.sizeHint()));
   QCOMPARE(f.eTrame->text(), QStringLiteral("#00#00#00#00#00#00"));
   QCOMPARE(f.eTrame2->text(), QStringLiteral("eTrame"));
   QVERIFY(f.eEntCodeAB->isChecked());

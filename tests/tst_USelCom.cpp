@@ -57,7 +57,8 @@ void TstUSelCom::controlesParDefaut() {
   // Un dialogue neuf : celui du démarrage n'a pas encore servi.
   TFenSelCom d;
   QCOMPARE(d.windowTitle(), QStringLiteral("Sélection des paramètres d'une voie"));
-  QCOMPARE(d.size(), QSize(611, 263));
+  // La taille de conception au moins, plus si les textes le demandent.
+  QCOMPARE(d.size().expandedTo(QSize(611, 263)), d.size());
   QCOMPARE(d.minimumSize(), d.maximumSize());
   QCOMPARE(d.Label1->text(), QStringLiteral("Nom du port Windows à ouvrir :"));
   QCOMPARE(d.SelPort->currentIndex(), -1);

@@ -69,6 +69,7 @@ TMDIChild *OuvreFenetreSerie(const QString &port, const Reglage &regle, bool acc
   return f;
 }
 
+#ifndef Q_OS_WIN
 CadreAvecFenetreSerie::Demarrage::Demarrage() {
   DemarreApplication();
   // Les ports de la machine ne sont pas sondés.
@@ -87,3 +88,4 @@ CadreAvecFenetreSerie::~CadreAvecFenetreSerie() {
     serie->parentWidget()->close();
   (void)QTest::qWaitFor([&] { return !serie; }, 10000);
 }
+#endif

@@ -4,7 +4,9 @@
 // lui livrent leurs trames.
 #include "CHILDWIN.h"
 #include "Enregistreur.h"
+#ifndef Q_OS_WIN
 #include "PairePty.h"
+#endif
 
 #include <QPointer>
 #include <QString>
@@ -26,6 +28,7 @@ void ReglagesConnus(TFenSelCom &d);
 TMDIChild *OuvreFenetreSerie(const QString &port, const Reglage &regle = {}, bool accepte = true,
                              const Reglage &verifie = {});
 
+#ifndef Q_OS_WIN // pseudo-terminaux : Linux seulement
 // Le cadre démarré, les boîtes enregistrées et une fenêtre série ouverte sur
 // une paire de pseudo-terminaux, active dans le cadre. À la fin la fenêtre
 // est fermée avant la paire, dont le numéro resservira, puis le cadre arrêté.
@@ -47,3 +50,4 @@ public:
   PairePty pty;
   QPointer<TMDIChild> serie;
 };
+#endif

@@ -5,11 +5,15 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using namespace Composants;
+#include <algorithm>
+
+using namespace Fabrique;
 
 TFenEthernetIP *FenEthernetIP = nullptr;
 
@@ -43,7 +47,6 @@ TFenEthernetIP::TFenEthernetIP(QWidget *parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Construction d'un message pour Controllogix sur  EthernetIP"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(1230, 746);
 
   const ChampsEthernetIP d;
   auto *principal = new QVBoxLayout(this);
@@ -228,6 +231,15 @@ TFenEthernetIP::TFenEthernetIP(QWidget *parent) : QDialog(parent) {
   // "Envoyer" ne compose rien : il ferme avec OK.
   connect(BitBtn4, &QPushButton::clicked, this, &QDialog::accept);
 
+  // La taille de conception ne montre pas la trame finale ni son bouton :
+  // assez haute pour tout voir quand l'écran le permet, le défilement
+  // restant pour les petits écrans.
+  QSize voulue = QSize(1230, 746);
+  voulue.setHeight(std::max(voulue.height(), contenu->sizeHint().height()));
+  if (QScreen *ecran = QGuiApplication::primaryScreen())
+    voulue.setHeight(
+        std::max(746, std::min(voulue.height(), ecran->availableSize().height() - 40)));
+  setFixedSize(voulue);
   CentreSurEcran(this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Dialogue de composition des messages EtherNet/IP pour ControlLogix.
 #include "Composants.h"
+#include "ResultatTrame.h"
 #include "UEthernetIPCalcul.h"
 
 #include <QDialog>

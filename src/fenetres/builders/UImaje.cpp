@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-using namespace Composants;
+using namespace Fabrique;
 
 TFenImaje *FenImaje = nullptr;
 
@@ -18,7 +18,15 @@ QLabel *Octets(QWidget *parent, const char *nom) {
   QFont f = l->font();
   f.setBold(true);
   l->setFont(f);
+  // Vide à la construction, écrite à l'affichage : la ligne doit déjà tenir.
+  l->setMinimumHeight(l->fontMetrics().height());
   return l;
+}
+
+// Largeur de deux octets affichés ("#00#00") dans la police de l'étiquette :
+// la colonne doit les tenir avant même que le calcul ne les écrive.
+int LargeurDeuxOctets(const QLabel *l) {
+  return l->fontMetrics().horizontalAdvance(QStringLiteral("#00#00")) + 6;
 }
 
 } // namespace
@@ -40,24 +48,24 @@ TFenImaje::TFenImaje(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
     auto *h = new QHBoxLayout;
     auto *g = new QGridLayout;
     g->addWidget(Libelle(GroupBox1, QStringLiteral("Identifiant :")), 0, 0);
-    g->addWidget(seIdentifiant = Spin(GroupBox1, "seIdentifiant", 0, 255, d.seIdentifiant), 0, 1);
+    g->addWidget(seIdentifiant = Champ(GroupBox1, "seIdentifiant", 0, 255, d.seIdentifiant), 0, 1);
     g->addWidget(lIdentifiant = Octets(GroupBox1, "lIdentifiant"), 0, 2);
     g->addWidget(Libelle(GroupBox1, QStringLiteral("Longeur :")), 1, 0);
     g->addWidget(lLongueur = Octets(GroupBox1, "lLongueur"), 1, 2);
     g->addWidget(Libelle(GroupBox1, QStringLiteral("Tête :")), 0, 4);
-    g->addWidget(seTete = Spin(GroupBox1, "seTete", 0, 255, d.seTete), 0, 5);
+    g->addWidget(seTete = Champ(GroupBox1, "seTete", 0, 255, d.seTete), 0, 5);
     g->addWidget(lTete = Octets(GroupBox1, "lTete"), 0, 6);
     g->addWidget(Libelle(GroupBox1, QStringLiteral("Structure :")), 1, 4);
     g->addWidget(lStr = Octets(GroupBox1, "lStr"), 1, 6);
-    g->setColumnMinimumWidth(2, 70);
+    g->setColumnMinimumWidth(2, qMax(70, LargeurDeuxOctets(lLongueur)));
     g->setColumnMinimumWidth(3, 20);
-    g->setColumnMinimumWidth(6, 70);
+    g->setColumnMinimumWidth(6, qMax(70, LargeurDeuxOctets(lStr)));
     h->addLayout(g);
     h->addSpacing(20);
-    cPostD = new TRadioGroup(GroupBox1, "cPostD", QStringLiteral("Nombre de post date"),
-                             {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")},
-                             Qt::Horizontal);
-    cPostD->setItemIndex(d.cPostD);
+    cPostD = new TGroupeRadio(GroupBox1, "cPostD", QStringLiteral("Nombre de post date"),
+                              {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")},
+                              Qt::Horizontal);
+    cPostD->FixeItemIndex(d.cPostD);
     h->addWidget(cPostD, 0, Qt::AlignTop);
     h->addStretch(1);
     pile->addLayout(h);
@@ -92,7 +100,7 @@ TFenImaje::TFenImaje(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
     auto ligne = [&](const QString &libelle, QSpinBox *&s, const char *nom, int min, int max,
                      int val, QLabel *&lab, const char *nomLab) {
       g->addWidget(Libelle(p, libelle), l, 0);
-      g->addWidget(s = Spin(p, nom, min, max, val), l, 1);
+      g->addWidget(s = Champ(p, nom, min, max, val), l, 1);
       g->addWidget(lab = Octets(p, nomLab), l, 2);
       ++l;
     };
@@ -111,8 +119,7 @@ TFenImaje::TFenImaje(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
     g->setRowStretch(l, 1);
     g->setColumnStretch(0, 1);
     // La colonne des octets doit tenir deux octets sans être rognée.
-    g->setColumnMinimumWidth(2,
-                             lO13->fontMetrics().horizontalAdvance(QStringLiteral("#00#00")) + 6);
+    g->setColumnMinimumWidth(2, LargeurDeuxOctets(lO13));
     blocs->addWidget(GroupBox2, 4);
   }
   // Compteur 1
@@ -124,7 +131,7 @@ TFenImaje::TFenImaje(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
     g->setVerticalSpacing(2);
     int l = 0;
     g->addWidget(Libelle(p, QStringLiteral("Nombre de chiffres :")), l, 0);
-    g->addWidget(seCO1 = Spin(p, "seCO1", 0, 15, d.seCO1), l, 1);
+    g->addWidget(seCO1 = Champ(p, "seCO1", 0, 15, d.seCO1), l, 1);
     g->addWidget(lCO1 = Octets(p, "lCO1"), l++, 2);
     g->addWidget(cCO1_4 = Case(p, "cCO1_4", QStringLiteral("Décrémentation"), d.cCO1_4), l++, 0, 1,
                  2);
@@ -141,7 +148,7 @@ TFenImaje::TFenImaje(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
     auto ligne = [&](const QString &libelle, QSpinBox *&s, const char *nom, int max, int val,
                      QLabel *&lab, const char *nomLab) {
       g->addWidget(Libelle(p, libelle), l, 0);
-      g->addWidget(s = Spin(p, nom, 0, max, val), l, 1);
+      g->addWidget(s = Champ(p, nom, 0, max, val), l, 1);
       g->addWidget(lab = Octets(p, nomLab), l, 2);
       ++l;
     };
@@ -163,17 +170,17 @@ TFenImaje::TFenImaje(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
     QWidget *p = GroupBox4;
     auto *g = new QGridLayout(p);
     g->addWidget(Libelle(p, QStringLiteral("Temps de début")), 0, 0, 1, 3);
-    g->addWidget(seH1 = Spin(p, "seH1", 0, 23, d.seH1), 1, 0);
-    g->addWidget(seH2 = Spin(p, "seH2", 0, 59, d.seH2), 1, 1);
+    g->addWidget(seH1 = Champ(p, "seH1", 0, 23, d.seH1), 1, 0);
+    g->addWidget(seH2 = Champ(p, "seH2", 0, 59, d.seH2), 1, 1);
     g->addWidget(lH1 = Octets(p, "lH1"), 1, 2);
     g->addWidget(Libelle(p, QStringLiteral("Intervalle")), 2, 0, 1, 3);
-    g->addWidget(seH3 = Spin(p, "seH3", 0, 23, d.seH3), 3, 0);
-    g->addWidget(seH4 = Spin(p, "seH4", 0, 59, d.seH4), 3, 1);
+    g->addWidget(seH3 = Champ(p, "seH3", 0, 23, d.seH3), 3, 0);
+    g->addWidget(seH4 = Champ(p, "seH4", 0, 59, d.seH4), 3, 1);
     g->addWidget(lH3 = Octets(p, "lH3"), 3, 2);
-    gH5 = new TRadioGroup(p, "gH5", QString(),
-                          {QStringLiteral("Numérique"), QStringLiteral("Alphabétique"),
-                           QStringLiteral("Alphanumérique")});
-    gH5->setItemIndex(d.gH5);
+    gH5 = new TGroupeRadio(p, "gH5", QString(),
+                           {QStringLiteral("Numérique"), QStringLiteral("Alphabétique"),
+                            QStringLiteral("Alphanumérique")});
+    gH5->FixeItemIndex(d.gH5);
     g->addWidget(gH5, 4, 0, 1, 2);
     g->addWidget(lH5 = Octets(p, "lH5"), 4, 2);
     g->setRowStretch(5, 1);
@@ -215,8 +222,8 @@ TFenImaje::TFenImaje(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
   for (QCheckBox *c : {genB0, genB1, genB2, genB3, genB4, genB5, genB6, genB7, cCO1_4, cCO1_5,
                        cCO1_6, cCO1_7, cCO2, cGeneraux, cCompteur1, cHor})
     connect(c, &QCheckBox::toggled, this, &TFenImaje::seTeteChange);
-  for (TRadioGroup *r : {cPostD, gH5})
-    connect(r, &TRadioGroup::Click, this, &TFenImaje::seTeteChange);
+  for (TGroupeRadio *r : {cPostD, gH5})
+    connect(r, &TGroupeRadio::Click, this, &TFenImaje::seTeteChange);
   connect(Button1, &QPushButton::clicked, this, &TFenImaje::Button1Click);
 }
 

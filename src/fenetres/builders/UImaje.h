@@ -19,7 +19,7 @@ public:
   QSpinBox *seTete = nullptr;
   QLabel *lTete = nullptr;
   QLabel *lStr = nullptr;
-  TRadioGroup *cPostD = nullptr;
+  TGroupeRadio *cPostD = nullptr;
   // Chaque bloc a sa case de présence dans le titre de son groupe.
   TGroupeCoche *GroupBox2 = nullptr; // "Paramètres généraux"
   QCheckBox *cGeneraux = nullptr;
@@ -74,7 +74,7 @@ public:
   QSpinBox *seH2 = nullptr;
   QSpinBox *seH3 = nullptr;
   QSpinBox *seH4 = nullptr;
-  TRadioGroup *gH5 = nullptr;
+  TGroupeRadio *gH5 = nullptr;
   QLabel *lH1 = nullptr;
   QLabel *lH3 = nullptr;
   QLabel *lH5 = nullptr;

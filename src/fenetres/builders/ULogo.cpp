@@ -9,7 +9,7 @@
 #include <QImageReader>
 #include <QVBoxLayout>
 
-using namespace Composants;
+using namespace Fabrique;
 
 namespace {
 // Les textes du lecteur d'images sont en anglais et disent mal la cause :

@@ -8,7 +8,7 @@
 #include <QValidator>
 #include <climits>
 
-using namespace Composants;
+using namespace Fabrique;
 
 TFenMarkem *FenMarkem = nullptr;
 
@@ -34,7 +34,6 @@ TFenMarkem::TFenMarkem(QWidget *parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Construction d'un message pour Markem Image"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(896, 683);
   const ChampsMarkem d;
   auto *pile = new QVBoxLayout(this);
 
@@ -52,7 +51,7 @@ TFenMarkem::TFenMarkem(QWidget *parent) : QDialog(parent) {
       ++l;
     };
     ligne(QStringLiteral("Début de trame :"), eEntDebut, "eEntDebut", QStringLiteral("$01"));
-    g->addWidget(eEntNum = Spin(p, "eEntNum", 1, 63, d.eEntNum), l, 1);
+    g->addWidget(eEntNum = Champ(p, "eEntNum", 1, 63, d.eEntNum), l, 1);
     ligne(QStringLiteral("Numéro imprimante :"), eEntNumero, "eEntNumero", QStringLiteral("$00"));
     ligne(QStringLiteral("Code fonction :"), eEntCode, "eEntCode", QStringLiteral("$00"));
     ligne(QStringLiteral("Longueur data LL"), eEntLongL, "eEntLongL", QStringLiteral("$00"));
@@ -63,8 +62,7 @@ TFenMarkem::TFenMarkem(QWidget *parent) : QDialog(parent) {
     h->addSpacing(30);
     auto *codes = new QVBoxLayout;
     auto radio = [&](const char *nom, const QString &texte) {
-      auto *r = new QRadioButton(texte, p);
-      r->setObjectName(QLatin1String(nom));
+      auto *r = Radio(p, nom, texte);
       codes->addWidget(r);
       return r;
     };
@@ -124,14 +122,14 @@ TFenMarkem::TFenMarkem(QWidget *parent) : QDialog(parent) {
     g->addWidget(eDataCmd = Valeur(p, "eDataCmd", QStringLiteral("$00")), 0, 3, Qt::AlignTop);
 
     g->addWidget(Libelle(p, QStringLiteral("Allocation :")), 1, 0);
-    g->addWidget(eDataAlloc = Spin(p, "eDataAlloc", INT_MIN, INT_MAX, d.eDataAlloc), 1, 1);
+    g->addWidget(eDataAlloc = Champ(p, "eDataAlloc", INT_MIN, INT_MAX, d.eDataAlloc), 1, 1);
     g->addWidget(Libelle(p, QStringLiteral("0=Illimté  N=Nombre d'impression -1=Effacer alloc puis "
                                            "illimité -2=Verrouiller")),
                  1, 2);
     g->addWidget(eDataAll = Valeur(p, "eDataAll", QStringLiteral("$00000000")), 1, 3);
 
     g->addWidget(Libelle(p, QStringLiteral("Nombre de données :")), 2, 0);
-    g->addWidget(eDataNombre = Spin(p, "eDataNombre", 0, 255, d.eDataNombre), 2, 1);
+    g->addWidget(eDataNombre = Champ(p, "eDataNombre", 0, 255, d.eDataNombre), 2, 1);
     g->addWidget(eDataNum = Valeur(p, "eDataNum", QStringLiteral("$00")), 2, 3);
 
     QSpinBox **nums[4] = {&eDataNum1, &eDataNum2, &eDataNum3, &eDataNum4};
@@ -140,7 +138,7 @@ TFenMarkem::TFenMarkem(QWidget *parent) : QDialog(parent) {
       const QByteArray nNum = "eDataNum" + QByteArray::number(k + 1);
       const QByteArray nTxt = "eDataTexte" + QByteArray::number(k + 1);
       g->addWidget(Libelle(p, QStringLiteral("Data %1 :").arg(k + 1)), 3 + k, 0);
-      g->addWidget(*nums[k] = Spin(p, nNum.constData(), 0, 255, k), 3 + k, 1);
+      g->addWidget(*nums[k] = Champ(p, nNum.constData(), 0, 255, k), 3 + k, 1);
       g->addWidget(*txts[k] = Edition(p, nTxt.constData(), d.eDataTexte[std::size_t(k)]), 3 + k, 2,
                    1, 2);
     }
@@ -149,6 +147,10 @@ TFenMarkem::TFenMarkem(QWidget *parent) : QDialog(parent) {
     g->setRowStretch(7, 1);
   }
   pile->addWidget(zone, 1);
+
+  // La taille de conception est un minimum : une police plus large que
+  // prévu agrandit le dialogue au lieu de rogner ses textes.
+  setFixedSize(QSize(896, 683).expandedTo(sizeHint()));
 
   connect(BitBtn1, &QPushButton::clicked, this, &TFenMarkem::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TFenMarkem::BitBtn2Click);

@@ -1,6 +1,7 @@
 #pragma once
 // Dialogue de composition d'une requête Markem ; calcul sur demande seulement.
 #include "Composants.h"
+#include "ResultatTrame.h"
 #include "UMarkemImajeCalcul.h"
 
 #include <QDialog>

@@ -6,15 +6,24 @@
 #include "CHILDWINIPSERVEUR.h"
 #include "COMDRV2.h"
 #include "Descripteurs.h"
+#include "Journal.h"
+#include "MemoireReglages.h"
+#include "Session.h"
 #include "UEthernetIP.h"
 #include "UImaje.h"
 #include "ULogo.h"
 #include "UMarkemImaje.h"
 #include "USelCom.h"
 #include "USelIp.h"
+#include "Version.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -23,6 +32,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <algorithm>
 
 TFenPrinc *FenPrinc = nullptr;
 
@@ -49,6 +62,12 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
     return a;
   };
 
+  Fichier1 = MainMenu1->addMenu(QStringLiteral("&Fichier"));
+  Fichier1->setObjectName(QStringLiteral("Fichier1"));
+  OuvrirSession1 = action(Fichier1, "OuvrirSession1", QStringLiteral("Ouvrir une session..."));
+  EnregistrerSession1 =
+      action(Fichier1, "EnregistrerSession1", QStringLiteral("Enregistrer la session..."));
+
   COM1 = MainMenu1->addMenu(QStringLiteral("&COM"));
   COM1->setObjectName(QStringLiteral("COM1"));
   Ouvrir1 = action(COM1, "Ouvrir1", QStringLiteral("&Ouvrir"));
@@ -74,6 +93,10 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
   NouvelleIPServeur1 =
       action(IP1, "NouvelleIPServeur1", QStringLiteral("Nouvelle fenêtre IP Serveur"));
 
+  Aide1 = MainMenu1->addMenu(QStringLiteral("&Aide"));
+  Aide1->setObjectName(QStringLiteral("Aide1"));
+  APropos1 = action(Aide1, "APropos1", QStringLiteral("À propos de Marvesto"));
+
   connect(Ouvrir1, &QAction::triggered, this, [this] { Ouvrir1Click(); });
   connect(Quitter1, &QAction::triggered, this, &TFenPrinc::Quitter1Click);
   connect(Cascade1, &QAction::triggered, this, &TFenPrinc::Cascade1Click);
@@ -83,6 +106,12 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
   connect(ToutReorganiser1, &QAction::triggered, this, &TFenPrinc::ToutReorganiser1Click);
   connect(NouvelleIPClient1, &QAction::triggered, this, &TFenPrinc::NouvelleIPClient1Click);
   connect(NouvelleIPServeur1, &QAction::triggered, this, &TFenPrinc::NouvelleIPServeur1Click);
+  connect(OuvrirSession1, &QAction::triggered, this, &TFenPrinc::OuvrirSession1Click);
+  connect(EnregistrerSession1, &QAction::triggered, this, &TFenPrinc::EnregistrerSession1Click);
+  // Les sessions récentes, comme la liste des fenêtres, sont relues à chaque
+  // ouverture du menu.
+  connect(Fichier1, &QMenu::aboutToShow, this, &TFenPrinc::RemplitMenuFichier);
+  connect(APropos1, &QAction::triggered, this, &TFenPrinc::APropos1Click);
   // La liste des fenêtres ouvertes est refaite à chaque ouverture du menu.
   connect(Fenetre1, &QMenu::aboutToShow, this, &TFenPrinc::RemplitMenuFenetre);
 
@@ -90,7 +119,7 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
 }
 
 void TFenPrinc::FormCreate() {
-  setWindowTitle(QStringLiteral("Marvesto - Version : ") + QStringLiteral(MARVESTO_VERSION));
+  setWindowTitle(QStringLiteral("Marvesto - Version : ") + VersionApplication());
 }
 
 QWidget *TFenPrinc::EnfantActif() const {
@@ -99,9 +128,14 @@ QWidget *TFenPrinc::EnfantActif() const {
 }
 
 QMdiSubWindow *TFenPrinc::AjouteEnfant(QWidget *fenetre) {
+  // Le cadre taillerait la fille à son sizeHint, bien plus petit que la
+  // taille de conception : on garde celle que la fenêtre s'est donnée.
+  const QSize voulue = fenetre->size();
   QMdiSubWindow *s = Zone->addSubWindow(fenetre);
   s->setAttribute(Qt::WA_DeleteOnClose);
   fenetre->show();
+  const QSize bord = s->size() - fenetre->size();
+  s->resize((voulue + bord).boundedTo(Zone->viewport()->size()).expandedTo(s->minimumSizeHint()));
   return s;
 }
 
@@ -123,16 +157,35 @@ QList<QWidget *> TFenPrinc::Enfants() const {
   return r;
 }
 
+TFenetreTerminal *TFenPrinc::NouvelleFenetre(SorteFenetre sorte) {
+  TFenetreTerminal *f = nullptr;
+  switch (sorte) {
+  case SorteFenetre::Serie: {
+    const int voie = VoieLibre();
+    if (voie == 0)
+      return nullptr;
+    // Réservée dès la création : deux fenêtres ne partagent jamais une voie.
+    Voies[voie].Occupee = true;
+    f = new TMDIChild(voie);
+    f->setWindowTitle(QStringLiteral("Suivi de la voie %1").arg(voie));
+    break;
+  }
+  case SorteFenetre::ClientIp:
+    f = new TMDIChildIPClient;
+    f->setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
+    break;
+  case SorteFenetre::ServeurIp:
+    f = new TMDIChildIPServeur;
+    f->setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
+    break;
+  }
+  AjouteEnfant(f);
+  return f;
+}
+
 int TFenPrinc::Ouvrir1Click() {
-  const int voie = VoieLibre();
-  if (voie == 0)
-    return 0;
-  // Réservée dès la création : deux fenêtres ne partagent jamais une voie.
-  Voies[voie].Occupee = true;
-  auto *fenetre = new TMDIChild(voie);
-  fenetre->setWindowTitle(QStringLiteral("Suivi de la voie %1").arg(voie));
-  AjouteEnfant(fenetre);
-  return voie;
+  auto *f = static_cast<TMDIChild *>(NouvelleFenetre(SorteFenetre::Serie));
+  return f ? f->Voie : 0;
 }
 
 void TFenPrinc::Quitter1Click() { close(); }
@@ -196,16 +249,152 @@ void TFenPrinc::ToutReorganiser1Click() {
   }
 }
 
-void TFenPrinc::NouvelleIPClient1Click() {
-  auto *f = new TMDIChildIPClient;
-  f->setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
-  AjouteEnfant(f);
+void TFenPrinc::NouvelleIPClient1Click() { NouvelleFenetre(SorteFenetre::ClientIp); }
+
+void TFenPrinc::NouvelleIPServeur1Click() { NouvelleFenetre(SorteFenetre::ServeurIp); }
+
+namespace {
+const QString FiltreSessions = QStringLiteral("Sessions Marvesto (*.mvs);;Tous les fichiers (*)");
+
+QString NomCourt(const QString &chemin) { return QFileInfo(chemin).fileName(); }
+} // namespace
+
+void TFenPrinc::OuvrirSession1Click() {
+  const QString chemin = QFileDialog::getOpenFileName(this, QStringLiteral("Ouvrir une session"),
+                                                      QString(), FiltreSessions);
+  if (!chemin.isEmpty())
+    OuvreSession(chemin);
 }
 
-void TFenPrinc::NouvelleIPServeur1Click() {
-  auto *f = new TMDIChildIPServeur;
-  f->setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
-  AjouteEnfant(f);
+void TFenPrinc::EnregistrerSession1Click() {
+  QString chemin = QFileDialog::getSaveFileName(this, QStringLiteral("Enregistrer la session"),
+                                                QString(), FiltreSessions);
+  if (chemin.isEmpty())
+    return;
+  if (QFileInfo(chemin).suffix().isEmpty())
+    chemin += QStringLiteral(".mvs");
+  EnregistreSession(chemin);
+}
+
+bool TFenPrinc::OuvreSession(const QString &chemin) {
+  Session session;
+  QString erreur;
+  if (LitSession(chemin, session, erreur)) {
+    // Les voies série se comptent avant d'ouvrir quoi que ce soit.
+    int libres = 0;
+    for (int v = 1; v <= MaxVoies; ++v)
+      libres += Voies[v].Occupee ? 0 : 1;
+    const auto series =
+        std::count_if(session.fenetres.cbegin(), session.fenetres.cend(),
+                      [](const FenetreSession &f) { return f.sorte == SorteFenetre::Serie; });
+    if (series > libres)
+      erreur = QStringLiteral("elle demande %1 voies série et il n'en reste que %2 de libres")
+                   .arg(series)
+                   .arg(libres);
+  }
+  if (!erreur.isEmpty()) {
+    ErreurApplication(
+        QStringLiteral("La session « %1 » ne s'ouvre pas : %2").arg(NomCourt(chemin), erreur));
+    return false;
+  }
+  for (const FenetreSession &f : std::as_const(session.fenetres)) {
+    TFenetreTerminal *fenetre = NouvelleFenetre(f.sorte);
+    if (!fenetre)
+      continue;
+    if (f.geometrie.isValid())
+      if (auto *cadre = qobject_cast<QMdiSubWindow *>(fenetre->parentWidget()))
+        cadre->setGeometry(f.geometrie);
+    fenetre->RestaureSession(f);
+  }
+  if (MemoireReglages *m = MemoireCourante()) {
+    m->RetientSession(QFileInfo(chemin).absoluteFilePath());
+    m->Synchronise();
+  }
+  return true;
+}
+
+bool TFenPrinc::EnregistreSession(const QString &chemin) {
+  Session session;
+  for (QMdiSubWindow *s : Zone->subWindowList(QMdiArea::CreationOrder)) {
+    FenetreSession f;
+    if (auto *t = qobject_cast<TFenetreTerminal *>(s->widget()); t && t->EtatSession(f))
+      session.fenetres.append(f);
+  }
+  QString erreur;
+  if (!EcritSession(chemin, session, erreur)) {
+    ErreurApplication(
+        QStringLiteral("La session « %1 » ne s'enregistre pas : %2").arg(NomCourt(chemin), erreur));
+    return false;
+  }
+  if (MemoireReglages *m = MemoireCourante()) {
+    m->RetientSession(QFileInfo(chemin).absoluteFilePath());
+    m->Synchronise();
+  }
+  return true;
+}
+
+void TFenPrinc::RemplitMenuFichier() {
+  for (QAction *a : ListeSessions) {
+    Fichier1->removeAction(a);
+    delete a;
+  }
+  ListeSessions.clear();
+  const MemoireReglages *m = MemoireCourante();
+  const QStringList recentes = m ? m->SessionsRecentes() : QStringList();
+  if (recentes.isEmpty())
+    return;
+  ListeSessions.append(Fichier1->addSeparator());
+  int n = 1;
+  for (const QString &chemin : recentes) {
+    // Le nom du fichier est un texte du dehors : « & » y reste un caractère.
+    QAction *a = Fichier1->addAction(QStringLiteral("&%1 %2").arg(n).arg(
+        NomCourt(chemin).replace(QLatin1Char('&'), QStringLiteral("&&"))));
+    a->setToolTip(chemin);
+    a->setData(chemin);
+    connect(a, &QAction::triggered, this, [this, chemin] { OuvreSession(chemin); });
+    ListeSessions.append(a);
+    ++n;
+  }
+}
+
+QString TexteAPropos() {
+  // Le fichier des réglages : QSettings au format INI, organisation Marvesto.
+  const QString organisation = QCoreApplication::organizationName().isEmpty()
+                                   ? QStringLiteral("Marvesto")
+                                   : QCoreApplication::organizationName();
+  const QString reglages = QSettings(QSettings::IniFormat, QSettings::UserScope, organisation,
+                                     QCoreApplication::applicationName())
+                               .fileName();
+  // Le dossier où les journaux s'écrivent vraiment : sous Windows, il n'est pas
+  // à côté des réglages (AppData\Local, et non Roaming).
+  const QString journaux =
+      QFileInfo(TJournal::CheminDefaut(QString(), QDate::currentDate())).path();
+  return QStringLiteral("Marvesto, version %1\n"
+                        "Terminal de test des liaisons industrielles.\n\n"
+                        "Qt %2 (construit avec Qt %3)\n\n"
+                        "Réglages : %4\n"
+                        "Journaux : %5")
+      .arg(QStringLiteral(MARVESTO_VERSION), QString::fromLatin1(qVersion()),
+           QStringLiteral(QT_VERSION_STR), QDir::toNativeSeparators(reglages),
+           QDir::toNativeSeparators(journaux));
+}
+
+void TFenPrinc::APropos1Click() {
+  if (BoiteAPropos) {
+    BoiteAPropos->raise();
+    BoiteAPropos->activateWindow();
+    return;
+  }
+  auto *b = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("À propos de Marvesto"),
+                            TexteAPropos(), QMessageBox::Ok, this);
+  b->setObjectName(QStringLiteral("APropos"));
+  b->setIconPixmap(windowIcon().pixmap(64, 64));
+  // Les chemins se copient ; un chemin n'est jamais pris pour du HTML.
+  b->setTextFormat(Qt::PlainText);
+  b->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  b->setAttribute(Qt::WA_DeleteOnClose);
+  BoiteAPropos = b;
+  b->open();
 }
 
 void TFenPrinc::RemplitMenuFenetre() {
@@ -241,39 +430,48 @@ void TFenPrinc::RemplitMenuFenetre() {
 void InstalleBoitesQt() {
   InstalleBoites([](TypeBoite type, const QString &texte) {
     QWidget *parent = FenPrinc;
+    // Les boîtes ne diffèrent que par l'icône et le titre.
+    QMessageBox::Icon icone = QMessageBox::NoIcon;
+    QString titre = QApplication::applicationName();
     switch (type) {
-    case TypeBoite::ErreurVoie: {
-      QMessageBox b(QMessageBox::Critical, QStringLiteral("Erreur"), texte, QMessageBox::Ok,
-                    parent);
-      b.setTextFormat(Qt::PlainText);
-      b.exec();
+    case TypeBoite::ErreurVoie:
+      icone = QMessageBox::Critical;
+      titre = QStringLiteral("Erreur");
+      break;
+    case TypeBoite::ErreurApplication:
+      icone = QMessageBox::Critical;
+      break;
+    case TypeBoite::Message:
       break;
     }
-    case TypeBoite::ErreurApplication: {
-      QMessageBox b(QMessageBox::Critical, QApplication::applicationName(), texte, QMessageBox::Ok,
-                    parent);
-      b.setTextFormat(Qt::PlainText);
-      b.exec();
-      break;
-    }
-    case TypeBoite::Message: {
-      QMessageBox b(QMessageBox::NoIcon, QApplication::applicationName(), texte, QMessageBox::Ok,
-                    parent);
-      b.setTextFormat(Qt::PlainText);
-      b.exec();
-      break;
-    }
-    }
+    QMessageBox b(icone, titre, texte, QMessageBox::Ok, parent);
+    b.setTextFormat(Qt::PlainText);
+    b.exec();
   });
 }
 
-void DemarreApplication() {
+QIcon IconeApplication() {
+  QIcon icone;
+  for (int t : {48, 256})
+    icone.addFile(QStringLiteral(":/icones/marvesto-%1.png").arg(t), QSize(t, t));
+  return icone;
+}
+
+void DemarreApplication(const QStringList &arguments) {
   QApplication::setApplicationName(QStringLiteral("Marvesto"));
+  // Toutes les fenêtres la prennent, le cadre, ses filles et les dialogues ;
+  // le nom du fichier .desktop relie les fenêtres à l'entrée de menu.
+  QApplication::setWindowIcon(IconeApplication());
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.marvesto.marvesto"));
   InstalleBoitesQt();
   // Un serveur aux nombreux clients ne doit pas buter sur la limite douce.
   RelevePlafondDescripteurs();
   // 1. le pilote teste la plate-forme et libère ses 20 voies
   InitialiseVoies();
+  // Les réglages retenus de l'exécution précédente ; un fichier abîmé donne
+  // les valeurs par défaut.
+  if (!MemoireCourante())
+    InstalleMemoire(new MemoireReglages);
   // 3. le cadre, première fenêtre créée
   FenPrinc = new TFenPrinc;
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
@@ -286,10 +484,25 @@ void DemarreApplication() {
   // Seule une fenêtre série reçoit les trames Imaje et logo.
   QObject::connect(FenImaje, &TFenImaje::TrameAEnvoyer, FenPrinc, &TFenPrinc::LivreTrameSerie);
   QObject::connect(FenLogo, &TFenLogo::TrameAEnvoyer, FenPrinc, &TFenPrinc::LivreTrameSerie);
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, FenPrinc, [] {
+    if (MemoireReglages *m = MemoireCourante())
+      m->Synchronise();
+  });
   FenPrinc->show();
+  // La session donnée en argument s'ouvre une fois la boucle d'événements
+  // partie : une boîte de refus y est alors une boîte comme une autre.
+  if (!arguments.isEmpty()) {
+    const QString chemin = arguments.constFirst();
+    QTimer::singleShot(0, FenPrinc, [chemin] { FenPrinc->OuvreSession(chemin); });
+  }
 }
 
 void ArreteApplication() {
   delete FenPrinc;
   FenPrinc = nullptr;
+  if (MemoireReglages *m = MemoireCourante()) {
+    m->Synchronise();
+    InstalleMemoire(nullptr);
+    delete m;
+  }
 }

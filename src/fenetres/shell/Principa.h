@@ -1,11 +1,18 @@
 #pragma once
 // Cadre MDI de l'application, ordre de démarrage, fenêtres à instance unique.
+#include "ReglagesFenetres.h"
+
+#include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
 
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QAction;
+class TFenetreTerminal;
+class QMessageBox;
 
 class TFenPrinc : public QMainWindow {
   Q_OBJECT
@@ -14,9 +21,13 @@ public:
 
   QMdiArea *Zone = nullptr;
   QMenuBar *MainMenu1 = nullptr;
+  QMenu *Fichier1 = nullptr;
+  QAction *OuvrirSession1 = nullptr;
+  QAction *EnregistrerSession1 = nullptr;
   QMenu *COM1 = nullptr;
   QMenu *Fenetre1 = nullptr;
   QMenu *IP1 = nullptr;
+  QMenu *Aide1 = nullptr;
   QAction *Ouvrir1 = nullptr;
   QAction *Fermer1 = nullptr;
   QAction *Quitter1 = nullptr;
@@ -27,6 +38,7 @@ public:
   QAction *ToutReorganiser1 = nullptr;
   QAction *NouvelleIPClient1 = nullptr;
   QAction *NouvelleIPServeur1 = nullptr;
+  QAction *APropos1 = nullptr;
 
   // Fenêtre fille active du cadre (son contenu), nullptr sans fille.
   QWidget *EnfantActif() const;
@@ -48,18 +60,40 @@ public:
   void ToutReorganiser1Click();
   void NouvelleIPClient1Click();
   void NouvelleIPServeur1Click();
+  // Sans attendre : la boîte s'ouvre et la main revient.
+  void APropos1Click();
+  void OuvrirSession1Click();
+  void EnregistrerSession1Click();
+
+  // Tout ou rien : un fichier refusé (illisible, d'une version plus récente,
+  // valeur hors bornes, plus de voies série qu'il n'en reste) n'ouvre aucune
+  // fenêtre et le dit. Accepté, chaque fenêtre démarre sans son dialogue ;
+  // un port absent ou occupé ne ferme que sa fenêtre.
+  bool OuvreSession(const QString &chemin);
+  bool EnregistreSession(const QString &chemin);
 
 private:
+  // Nouvelle fenêtre terminal d'une sorte, dans le cadre ; nullptr quand
+  // aucune voie série n'est libre.
+  TFenetreTerminal *NouvelleFenetre(SorteFenetre sorte);
+  void RemplitMenuFichier();
+  QList<QAction *> ListeSessions;
   void FormCreate();
   void RemplitMenuFenetre();
   void Mosaique(Qt::Orientation sens);
   QList<QAction *> ListeFenetres;
+  QPointer<QMessageBox> BoiteAPropos;
 };
 
 extern TFenPrinc *FenPrinc;
 
-// Tout ce que fait main() avant la boucle d'événements.
-void DemarreApplication();
+// Version, version de Qt, où sont les réglages et les journaux.
+QString TexteAPropos();
+// L'icône de l'application (48 et 256 px).
+QIcon IconeApplication();
+// Tout ce que fait main() avant la boucle d'événements ; un argument est
+// une session à ouvrir.
+void DemarreApplication(const QStringList &arguments = {});
 // Détruit les fenêtres créées au démarrage (les tests s'en servent).
 void ArreteApplication();
 // Installe les vraies boîtes modales (QMessageBox).

@@ -150,7 +150,7 @@ void TBarreEnvois::Reconstruit() {
 void TBarreEnvois::EnvoieTrame(int index) {
   if (index < 0 || index >= Trames.Nombre())
     return;
-  fenetre.FixeTexteEnvoi(Trames.Trames()[index].texte);
+  fenetre.PoseTexteEnvoi(Trames.Trames()[index].texte);
   // L'envoi peut montrer une boîte et la fenêtre, nous avec, disparaître :
   // plus rien ici ensuite.
   fenetre.EnvoieEdition();

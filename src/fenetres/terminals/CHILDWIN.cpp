@@ -4,7 +4,9 @@
 #include "Boites.h"
 #include "Bornes.h"
 #include "COMDRV2.h"
+#include "CarteReglages.h"
 #include "EditionEnvoi.h"
+#include "MemoireReglages.h"
 #include "RenduTrace.h"
 #include "UImaje.h"
 #include "ULogo.h"
@@ -85,6 +87,7 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie
   eEcritText->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Sa taille suit le panneau, que le séparateur règle.
   eEcritText->setMinimumHeight(20);
+  BrancheClavierEnvoi(eEcritText, SorteFenetre::Serie, [this] { btnEcrireClick(); });
 
   auto *g = new QGridLayout(Panel1);
   g->setContentsMargins(2, 2, 2, 2);
@@ -153,14 +156,11 @@ void TMDIChild::btnReglageClick() {
     return;
   if (r == QDialog::Accepted) {
     AppliqueReglages();
+    RetientReglages();
     ReglagesChanges();
   }
   Coeur->Reconfigurer = true;
 }
-
-QString TMDIChild::TexteEnvoi() const { return eEcritText->toPlainText(); }
-
-void TMDIChild::FixeTexteEnvoi(const QString &texte) { eEcritText->setPlainText(texte); }
 
 void TMDIChild::BitBtn1Click() {
   ProprietesPort p;
@@ -231,55 +231,21 @@ void TMDIChild::FormClose() {
 // --- Réglages ---------------------------------------------------------------------
 
 void TMDIChild::ChargeReglages() {
-  const TVoie &v = Voies[Voie];
-  TFenSelCom &d = *FenSelCom;
-  d.PortOuvert = v.NomPort;
-  const qsizetype vitesse = d.SelVitesse->Items().indexOf(QString::number(v.Vitesse));
-  if (vitesse >= 0)
-    d.SelVitesse->FixeItemIndex(int(vitesse));
-  if (v.Parite >= 0 && v.Parite <= 2)
-    d.SelParite->FixeItemIndex(v.Parite);
-  d.SelLong->FixeItemIndex(v.Longueur - 7);
-  if (v.Stop == 0)
-    d.SelStop->FixeItemIndex(0);
-  else if (v.Stop == 2)
-    d.SelStop->FixeItemIndex(1);
-  d.SelTimeOut->setValue(v.TimeOut);
-  d.SelTimeOutCar->setValue(v.TimeOutCar);
-  d.SelCarFin->FixeItemIndex(v.CarFin == 10 ? 1 : v.CarFin == 13 ? 0 : 2);
-  d.SelValCarFin->setValue(v.CarFin);
-  d.Ecrit(Coeur->Reglages);
+  FenSelCom->PortOuvert = Voies[Voie].NomPort;
+  FenSelCom->PoseCarte(CarteVoie(Voies[Voie], Coeur->Reglages));
 }
 
 void TMDIChild::AppliqueReglages() {
-  TVoie &v = Voies[Voie];
-  const TFenSelCom &d = *FenSelCom;
-  bool ok = false;
-  const int vitesse = d.SelVitesse->TexteChoisi().toInt(&ok);
-  if (ok)
-    v.Vitesse = vitesse;
-  if (d.SelParite->ItemIndex() >= 0)
-    v.Parite = d.SelParite->ItemIndex();
-  if (d.SelLong->ItemIndex() >= 0)
-    v.Longueur = 7 + d.SelLong->ItemIndex();
-  if (d.SelStop->ItemIndex() >= 0)
-    v.Stop = d.SelStop->ItemIndex() == 0 ? 0 : 2;
-  v.TimeOut = TFenSelCom::Nombre(d.SelTimeOut);
-  v.TimeOutCar = TFenSelCom::Nombre(d.SelTimeOutCar);
-  switch (d.SelCarFin->ItemIndex()) {
-  case 0:
-    v.CarFin = 13;
-    break;
-  case 1:
-    v.CarFin = 10;
-    break;
-  case 2:
-    v.CarFin = std::uint8_t(TFenSelCom::Nombre(d.SelValCarFin) & 0xFF);
-    break;
-  default:
-    break;
-  }
-  d.Lit(Coeur->Reglages);
+  PoseCarteVoie(FenSelCom->Carte(), Voies[Voie], Coeur->Reglages);
+}
+
+void TMDIChild::RetientReglages() const {
+  MemoireReglages *m = MemoireCourante();
+  if (!m)
+    return;
+  m->RetientReglages(SorteFenetre::Serie, CarteVoie(Voies[Voie], Coeur->Reglages));
+  m->RetientPort(Voies[Voie].NomPort);
+  m->Synchronise();
 }
 
 // --- Vue de l'automate -------------------------------------------------------------
@@ -290,6 +256,16 @@ ReponseDepart TMDIChild::DialogueDepart() {
   if (!FenSelCom || !FenSelCom->Disponible())
     return ReponseDepart::PasPret;
   FenSelCom->PortOuvert.clear();
+  // Une nouvelle fenêtre part des derniers réglages acceptés pour une voie.
+  const QVariantMap retenus =
+      MemoireCourante() ? MemoireCourante()->Reglages(SorteFenetre::Serie) : QVariantMap();
+  FenSelCom->PoseCarte(retenus);
+  // Un port qu'une autre fenêtre tient déjà ne sert à rien à celle-ci.
+  QString port = retenus.value(QStringLiteral("Port")).toString();
+  for (int v = 1; v <= MaxVoies; ++v)
+    if (v != Voie && Voies[v].Occupee && Voies[v].NomPort == port)
+      port.clear();
+  FenSelCom->PortPropose = port;
   QPointer<TMDIChild> moi(this);
   const int r = FenSelCom->Execute();
   if (!moi || Liberee || r != QDialog::Accepted)
@@ -300,6 +276,7 @@ ReponseDepart TMDIChild::DialogueDepart() {
   if (const QString tape = FenSelCom->PortTape(); QFileInfo(tape).isSymLink())
     Coeur->Identite = IdentifiePort(tape);
   AppliqueReglages();
+  RetientReglages();
   Titre();
   return ReponseDepart::Accepte;
 }
@@ -310,6 +287,26 @@ void TMDIChild::Titre() {
 }
 
 void TMDIChild::VoieRetrouvee() { Titre(); }
+
+bool TMDIChild::ReglagesSession(QVariantMap &reglages) const {
+  // Une voie dont le dialogue de départ n'est pas accepté n'a rien à rouvrir.
+  if (Liberee || !Voies[Voie].Occupee || Voies[Voie].NomPort.isEmpty() ||
+      Coeur->Etat() <= EtatSerie::DialogueDemarrage)
+    return false;
+  reglages = CarteVoie(Voies[Voie], Coeur->Reglages);
+  return true;
+}
+
+void TMDIChild::DemarreAvec(const QVariantMap &reglages) {
+  PoseCarteVoie(reglages, Voies[Voie], Coeur->Reglages);
+  FixeNomPort(Voie, reglages.value(QStringLiteral("Port")).toString());
+  Titre();
+  Coeur->DemarreSansDialogue();
+}
+
+QString TMDIChild::TexteEnvoi() const { return eEcritText->toPlainText(); }
+
+void TMDIChild::PoseTexteEnvoi(const QString &texte) { eEcritText->setPlainText(texte); }
 
 void TMDIChild::EmissionLibre(bool libre) { btnEcrire->setEnabled(libre); }
 

@@ -44,10 +44,12 @@ public:
   // Voie du dialogue partagé vers la fenêtre, et retour.
   void ChargeReglages();
   void AppliqueReglages();
+  // Réglages acceptés : retenus pour la prochaine fenêtre série.
+  void RetientReglages() const;
+
+  SorteFenetre Sorte() const override { return SorteFenetre::Serie; }
 
   CoeurTerminal &Commun() override { return *Coeur; }
-  QString TexteEnvoi() const override;
-  void FixeTexteEnvoi(const QString &texte) override;
   void EnvoieEdition() override { btnEcrireClick(); }
   bool EnvoiLibre() const override { return Coeur->Libre(); }
 
@@ -58,12 +60,17 @@ protected:
   void showEvent(QShowEvent *e) override;
 
 private:
+  bool ReglagesSession(QVariantMap &reglages) const override;
+  void DemarreAvec(const QVariantMap &reglages) override;
+  QString TexteEnvoi() const override;
+  void PoseTexteEnvoi(const QString &texte) override;
+  void Titre();
   ReponseDepart DialogueDepart() override;
   void FermeFenetre() override { Ferme(); }
   void EmissionLibre(bool libre) override;
   void VoieRetrouvee() override;
-  void Titre();
   void AfficheEntree(const EntreeTerminal &e) override;
+  QString NomJournal() const override { return windowTitle(); }
 
   bool Montree = false;
   bool Liberee = false;

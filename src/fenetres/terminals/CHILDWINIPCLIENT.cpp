@@ -3,7 +3,9 @@
 #include "BarreEnvois.h"
 #include "Boites.h"
 #include "Bornes.h"
+#include "CarteReglages.h"
 #include "EditionEnvoi.h"
+#include "MemoireReglages.h"
 #include "RenduTrace.h"
 #include "UEthernetIP.h"
 #include "UMarkemImaje.h"
@@ -109,6 +111,7 @@ TFenetreIp::TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle
   eEcritText = new QLineEdit(Panel1);
   eEcritText->setObjectName(QStringLiteral("eEcritText"));
   BorneEdition(eEcritText, LongueurEditionIp);
+  BrancheClavierEnvoi(eEcritText, regle.Sorte, [this] { btnEcrireClick(); });
   Barre = new QHBoxLayout(Panel1);
   Barre->setContentsMargins(2, 2, 2, 2);
   Barre->addWidget(btnReglage);
@@ -148,7 +151,10 @@ void TFenetreIp::AfficheEntree(const EntreeTerminal &e) { DessineEntree(*Affiche
 
 bool TFenetreIp::PremiersReglages() {
   FenSelIp->MontreAdresse(avecAdresse);
-  // Sans ChargeReglages : le dialogue montre ce qu'il a tenu en dernier.
+  // Sans ChargeReglages : le dialogue montre les derniers réglages acceptés
+  // de cette sorte de fenêtre, ou, sans eux, ce qu'il a tenu en dernier.
+  if (const MemoireReglages *m = MemoireCourante())
+    FenSelIp->PoseCarte(m->Reglages(Coeur.Regle.Sorte));
   QPointer<TFenetreIp> moi(this);
   const int r = FenSelIp->Montre();
   if (!moi)
@@ -158,7 +164,16 @@ bool TFenetreIp::PremiersReglages() {
     return false;
   }
   AppliqueReglages();
+  RetientReglages();
   return true;
+}
+
+void TFenetreIp::RetientReglages() const {
+  MemoireReglages *m = MemoireCourante();
+  if (!m)
+    return;
+  m->RetientReglages(Coeur.Regle.Sorte, FenSelIp->Carte(Coeur.Regle.Sorte));
+  m->Synchronise();
 }
 
 void TFenetreIp::btnReglageClick() {
@@ -171,13 +186,26 @@ void TFenetreIp::btnReglageClick() {
   if (!moi || r != QDialog::Accepted)
     return;
   AppliqueReglages();
-  ReglagesChanges();
+  RetientReglages();
+  Coeur.Relance();
+}
+
+bool TFenetreIp::ReglagesSession(QVariantMap &reglages) const {
+  // Avant l'acceptation du premier dialogue, rien à rouvrir.
+  if (Coeur.Etape != EtapeTcp::Ouverture && Coeur.Etape != EtapeTcp::EnMarche)
+    return false;
+  reglages = Carte();
+  return true;
+}
+
+void TFenetreIp::DemarreAvec(const QVariantMap &reglages) {
+  PoseCarte(reglages);
   Coeur.Relance();
 }
 
 QString TFenetreIp::TexteEnvoi() const { return eEcritText->text(); }
 
-void TFenetreIp::FixeTexteEnvoi(const QString &texte) { eEcritText->setText(texte); }
+void TFenetreIp::PoseTexteEnvoi(const QString &texte) { eEcritText->setText(texte); }
 
 bool TFenetreIp::PrepareEmission(const QString &texte, QByteArray &trame) {
   if (!Coeur.PrepareEmission(texte, trame))
@@ -246,7 +274,26 @@ void TMDIChildIPClient::AppliqueReglages() {
   IP3 = FenSelIp->SelIP3->value();
   IP4 = FenSelIp->SelIP4->value();
   FenSelIp->LitReglages(Coeur);
+  Titre();
+}
+
+void TMDIChildIPClient::Titre() {
   setWindowTitle(QStringLiteral("Client TCP/IP ouvert sur %1: %2").arg(Adresse()).arg(Coeur.Port));
+}
+
+QVariantMap TMDIChildIPClient::Carte() const {
+  const int ip[4] = {IP1, IP2, IP3, IP4};
+  return CarteTcp(SorteFenetre::ClientIp, Coeur.Port, ip, Coeur.Reglages);
+}
+
+void TMDIChildIPClient::PoseCarte(const QVariantMap &reglages) {
+  int ip[4] = {IP1, IP2, IP3, IP4};
+  PoseCarteTcp(reglages, Coeur.Port, ip, Coeur.Reglages);
+  IP1 = ip[0];
+  IP2 = ip[1];
+  IP3 = ip[2];
+  IP4 = ip[3];
+  Titre();
 }
 
 void TMDIChildIPClient::ChargeReglages() {
@@ -267,27 +314,27 @@ void TMDIChildIPClient::btnEcrireClick() {
     return;
   // La socket garde ce qu'elle ne prend pas tout de suite et l'envoie en entier.
   Client->write(trame);
+  Coeur.Trace.Parti();
 }
 
-void TMDIChildIPClient::Button1Click() {
-  // "Markem" ouvre le constructeur Markem, celui que son nom annonce.
-  if (!FenMarkem || FenMarkem->isVisible())
+namespace {
+// Le constructeur est modal : la fenêtre (ou lui) a pu être détruite pendant
+// qu'il était ouvert. Rien ne part ici : l'utilisateur envoie avec btnEcrire.
+template <class Constructeur> void RepriseTrame(Constructeur *c, QLineEdit *edition) {
+  if (!c || c->isVisible())
     return;
-  QPointer<TMDIChildIPClient> moi(this);
-  const int r = FenMarkem->exec();
-  if (moi && r == QDialog::Accepted)
-    eEcritText->setText(FenMarkem->Resultat().Texte());
+  QPointer<Constructeur> source(c);
+  QPointer<QLineEdit> cible(edition);
+  const int r = c->exec();
+  if (source && cible && r == QDialog::Accepted)
+    cible->setText(source->Resultat().Texte());
 }
+} // namespace
 
-void TMDIChildIPClient::Button2Click() {
-  if (!FenEthernetIP || FenEthernetIP->isVisible())
-    return;
-  QPointer<TMDIChildIPClient> moi(this);
-  const int r = FenEthernetIP->exec();
-  // Rien ne part ici : l'utilisateur envoie avec btnEcrire.
-  if (moi && r == QDialog::Accepted)
-    eEcritText->setText(FenEthernetIP->Resultat().Texte());
-}
+// "Markem" ouvre le constructeur Markem, celui que son nom annonce.
+void TMDIChildIPClient::Button1Click() { RepriseTrame(FenMarkem, eEcritText); }
+
+void TMDIChildIPClient::Button2Click() { RepriseTrame(FenEthernetIP, eEcritText); }
 
 void TMDIChildIPClient::EtatChange(QAbstractSocket::SocketState etat) {
   if (etat == QAbstractSocket::ConnectingState)

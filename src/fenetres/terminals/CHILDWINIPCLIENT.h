@@ -62,10 +62,11 @@ public:
   virtual void AppliqueReglages() = 0;
   virtual void ChargeReglages() = 0;
   void btnReglageClick();
+  SorteFenetre Sorte() const override { return Coeur.Regle.Sorte; }
+  // Réglages acceptés : retenus pour la prochaine fenêtre de cette sorte.
+  void RetientReglages() const;
 
   CoeurTerminal &Commun() override { return Coeur; }
-  QString TexteEnvoi() const override;
-  void FixeTexteEnvoi(const QString &texte) override;
   void EnvoieEdition() override { btnEcrireClick(); }
 
 protected:
@@ -77,11 +78,19 @@ protected:
   // Premier dialogue, sans chargement depuis la fenêtre.
   bool PremiersReglages() override;
   void AfficheEntree(const EntreeTerminal &e) override;
+  QString NomJournal() const override { return windowTitle(); }
   // Décode le texte, ajoute les trailers et trace l'émission. Faux quand il
   // n'y a rien à envoyer.
   bool PrepareEmission(const QString &texte, QByteArray &trame);
   void TraceReception(const QByteArray &octets, const QString &marqueur);
   QHBoxLayout *Barre = nullptr; // les composants propres à chaque fenêtre s'y ajoutent
+  // Réglages de la fenêtre (adresse comprise pour le client) et retour.
+  virtual QVariantMap Carte() const = 0;
+  virtual void PoseCarte(const QVariantMap &reglages) = 0;
+  bool ReglagesSession(QVariantMap &reglages) const override;
+  void DemarreAvec(const QVariantMap &reglages) override;
+  QString TexteEnvoi() const override;
+  void PoseTexteEnvoi(const QString &texte) override;
 
 private:
   const bool avecAdresse;
@@ -122,8 +131,11 @@ public:
 
 protected:
   void OuvreLien() override;
+  QVariantMap Carte() const override;
+  void PoseCarte(const QVariantMap &reglages) override;
 
 private:
+  void Titre();
   void EtatChange(QAbstractSocket::SocketState etat);
   void OctetsEcrits();
   void ErreurQt(QAbstractSocket::SocketError erreur);

@@ -2,6 +2,7 @@
 
 #include "Boites.h"
 #include "CHILDWINIPCLIENT.h"
+#include "CarteReglages.h"
 #include "Reseau.h"
 
 #include <QCloseEvent>
@@ -23,7 +24,11 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
 #include <sys/socket.h>
+#endif
 
 QString ApiEcoute(QAbstractSocket::SocketError erreur) {
   switch (erreur) {
@@ -130,7 +135,20 @@ void TMDIChildIPServeur::FermeServeur() {
 
 void TMDIChildIPServeur::AppliqueReglages() {
   FenSelIp->LitReglages(Coeur);
+  Titre();
+}
+
+void TMDIChildIPServeur::Titre() {
   setWindowTitle(QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(Coeur.Port));
+}
+
+QVariantMap TMDIChildIPServeur::Carte() const {
+  return CarteTcp(SorteFenetre::ServeurIp, Coeur.Port, nullptr, Coeur.Reglages);
+}
+
+void TMDIChildIPServeur::PoseCarte(const QVariantMap &reglages) {
+  PoseCarteTcp(reglages, Coeur.Port, nullptr, Coeur.Reglages);
+  Titre();
 }
 
 void TMDIChildIPServeur::ChargeReglages() {
@@ -171,8 +189,10 @@ void TMDIChildIPServeur::btnEcrireClick() {
   QByteArray trame;
   if (!PrepareEmission(eEcritText->text(), trame))
     return;
-  if (dest->state() == QAbstractSocket::ConnectedState)
+  if (dest->state() == QAbstractSocket::ConnectedState) {
     dest->write(trame);
+    Coeur.Trace.Parti();
+  }
 }
 
 bool TMDIChildIPServeur::EnvoiLibre() const {

@@ -65,8 +65,11 @@ public:
 protected:
   void OuvreLien() override;
   void PasEnMarche() override;
+  QVariantMap Carte() const override;
+  void PoseCarte(const QVariantMap &reglages) override;
 
 private:
+  void Titre();
   void Ecoute();
   void FermeServeur();
   void NouvellesConnexions();

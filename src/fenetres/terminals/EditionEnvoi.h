@@ -1,7 +1,10 @@
 #pragma once
 // Éditions d'envoi bornées : un texte plus long que la limite est coupé et
 // la coupure est dite par un message.
+#include "ReglagesFenetres.h"
+
 #include <QPlainTextEdit>
+#include <functional>
 
 class QLineEdit;
 
@@ -29,3 +32,11 @@ void BorneEdition(QLineEdit *edition, qsizetype limite);
 // Le message de coupure, montré après le retour à la boucle d'événements :
 // jamais au milieu d'une modification de l'édition.
 void SignaleCoupure(QObject *contexte, qsizetype limite);
+
+// Clavier des éditions d'envoi : Haut / Bas parcourent les derniers textes
+// envoyés par les fenêtres de la même sorte. Entrée envoie dans une édition
+// d'une ligne ; dans celle de plusieurs lignes, c'est Ctrl+Entrée (Entrée y
+// fait une nouvelle ligne) et Haut / Bas ne prennent l'historique qu'en
+// première / dernière ligne, ailleurs ils déplacent le curseur.
+void BrancheClavierEnvoi(QLineEdit *edition, SorteFenetre sorte, std::function<void()> envoie);
+void BrancheClavierEnvoi(QPlainTextEdit *edition, SorteFenetre sorte, std::function<void()> envoie);

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QSpinBox>
 #include <QTimer>
 
 TFenetreTerminal::TFenetreTerminal(QWidget *parent) : QWidget(parent) {
@@ -55,16 +56,35 @@ void TFenetreTerminal::ReglagesChanges() {
     Envois->Actualise();
 }
 
-QJsonArray TFenetreTerminal::TramesEnSession() const {
-  return Envois ? TramesVersJson(Envois->Trames.Trames()) : QJsonArray();
+bool TFenetreTerminal::EtatSession(FenetreSession &f) const {
+  if (!ReglagesSession(f.reglages))
+    return false;
+  f.sorte = Sorte();
+  if (const auto *cadre = qobject_cast<const QMdiSubWindow *>(parentWidget()))
+    f.geometrie = cadre->isMinimized() || cadre->isMaximized() ? QRect() : cadre->geometry();
+  f.texte = TexteEnvoi();
+  EtatBarreTrames(f);
+  return true;
 }
 
-bool TFenetreTerminal::TramesDeSession(const QJsonArray &trames) {
-  QList<TrameEnregistree> lues;
-  QString erreur;
-  if (!Envois || !ValideTramesJson(trames, QStringLiteral("trames"), lues, erreur) ||
-      !Envois->Trames.Remplace(lues))
-    return false;
+void TFenetreTerminal::RestaureSession(const FenetreSession &f) {
+  PoseTexteEnvoi(f.texte);
+  PoseBarreTrames(f);
+  DemarreAvec(f.reglages);
+}
+
+void TFenetreTerminal::EtatBarreTrames(FenetreSession &f) const {
+  if (!Envois)
+    return;
+  f.trames = Envois->Trames.Trames();
+  f.periodeRepetition = Envois->SelPeriode->value();
+}
+
+void TFenetreTerminal::PoseBarreTrames(const FenetreSession &f) {
+  // Relue et contrôlée avec la session : la liste est valable. Une session
+  // ne démarre jamais d'envoi répété, seule la période revient.
+  if (!Envois || !Envois->Trames.Remplace(f.trames))
+    return;
   Envois->Reconstruit();
-  return true;
+  Envois->SelPeriode->setValue(f.periodeRepetition);
 }

@@ -2,7 +2,8 @@
 // Ce que les trois fenêtres terminal ont en commun comme fenêtres : la
 // minuterie de 10 ms qui fait avancer leur cœur, l'envoi répété et les
 // trames enregistrées, et leur fermeture dans le cadre MDI.
-#include <QJsonArray>
+#include "Session.h"
+
 #include <QWidget>
 
 class CoeurTerminal;
@@ -25,15 +26,24 @@ public:
   virtual CoeurTerminal &Commun() = 0;
   // Le texte de l'édition d'envoi, et son envoi par le bouton.
   virtual QString TexteEnvoi() const = 0;
-  virtual void FixeTexteEnvoi(const QString &texte) = 0;
+  virtual void PoseTexteEnvoi(const QString &texte) = 0;
   virtual void EnvoieEdition() = 0;
   // Aucun échange n'attend : un envoi répété peut partir.
   virtual bool EnvoiLibre() const = 0;
 
-  // Les trames enregistrées, pour le fichier de session.
-  QJsonArray TramesEnSession() const;
-  // Faux, sans rien changer, quand le tableau n'est pas une liste valable.
-  bool TramesDeSession(const QJsonArray &trames);
+  // --- Session ---
+  virtual SorteFenetre Sorte() const = 0;
+  // Ce qu'une session garde de la fenêtre : sorte, réglages, place dans le
+  // cadre, texte d'envoi, trames. Faux tant que ses réglages n'ont pas été
+  // acceptés (rien à rouvrir).
+  bool EtatSession(FenetreSession &f) const;
+  // Fenêtre neuve, pas encore démarrée : réglages posés, elle démarre sans
+  // son dialogue de départ. La place dans le cadre est au cadre.
+  void RestaureSession(const FenetreSession &f);
+  // Trames enregistrées et période de répétition : la barre des envois les
+  // donne et les reprend (une session ne démarre jamais de répétition).
+  void EtatBarreTrames(FenetreSession &f) const;
+  void PoseBarreTrames(const FenetreSession &f);
 
 protected:
   // La minuterie est créée arrêtée : chaque fenêtre la démarre, construite.
@@ -43,6 +53,9 @@ protected:
   void Ferme();
   // Réglages acceptés : l'envoi répété s'arrête.
   void ReglagesChanges();
+  // Réglages de la fenêtre en marche ; faux avant leur acceptation.
+  virtual bool ReglagesSession(QVariantMap &reglages) const = 0;
+  virtual void DemarreAvec(const QVariantMap &reglages) = 0;
 
 private:
   void Tic();

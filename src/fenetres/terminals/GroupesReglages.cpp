@@ -1,86 +1,15 @@
 #include "GroupesReglages.h"
 
-#include <QButtonGroup>
+#include "Journal.h"
+
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <algorithm>
-#include <climits>
-
-// --- Fabrique ---------------------------------------------------------------------
-
-QSpinBox *Fabrique::Champ(QWidget *parent, const char *nom, int min, int max, int valeur) {
-  auto *s = new QSpinBox(parent);
-  s->setObjectName(QLatin1String(nom));
-  s->setRange(min, max);
-  s->setValue(valeur);
-  return s;
-}
-
-QCheckBox *Fabrique::Case(QWidget *parent, const char *nom, const QString &texte, bool cochee) {
-  auto *c = new QCheckBox(texte, parent);
-  c->setObjectName(QLatin1String(nom));
-  c->setChecked(cochee);
-  return c;
-}
-
-QRadioButton *Fabrique::Radio(QWidget *parent, const char *nom, const QString &texte) {
-  auto *r = new QRadioButton(texte, parent);
-  r->setObjectName(QLatin1String(nom));
-  return r;
-}
-
-int Fabrique::Nombre(const QSpinBox *champ) {
-  bool ok = false;
-  const int v = champ->cleanText().trimmed().toInt(&ok);
-  const bool sansBornes = champ->minimum() == INT_MIN && champ->maximum() == INT_MAX;
-  if (!ok)
-    return sansBornes ? 0 : champ->minimum();
-  return std::clamp(v, champ->minimum(), champ->maximum());
-}
-
-// --- Groupe radio -------------------------------------------------------------------
-
-TGroupeRadio::TGroupeRadio(const QString &nom, const QString &titre, const QStringList &items_,
-                           int colonnes, QWidget *parent)
-    : QGroupBox(titre, parent), items(items_) {
-  setObjectName(nom);
-  groupe = new QButtonGroup(this);
-  grille = new QGridLayout(this);
-  const int lignes = (int(items.size()) + colonnes - 1) / colonnes;
-  for (int i = 0; i < items.size(); ++i) {
-    auto *b = new QRadioButton(items[i], this);
-    b->setObjectName(nom + QLatin1Char('_') + QString::number(i));
-    groupe->addButton(b, i);
-    // Rangés par colonnes, comme une liste qui se lit de haut en bas.
-    grille->addWidget(b, i % lignes, i / lignes);
-  }
-}
-
-void TGroupeRadio::Serre(int hauteur) {
-  grille->setContentsMargins(4, 0, 4, 1);
-  grille->setHorizontalSpacing(4);
-  grille->setVerticalSpacing(0);
-  for (QAbstractButton *b : groupe->buttons())
-    b->setFixedHeight(hauteur);
-}
-
-int TGroupeRadio::ItemIndex() const { return groupe->checkedId(); }
-
-void TGroupeRadio::FixeItemIndex(int index) {
-  if (QAbstractButton *b = groupe->button(index))
-    b->setChecked(true);
-}
-
-QString TGroupeRadio::TexteChoisi() const {
-  const int i = ItemIndex();
-  return i >= 0 ? items[i] : QString();
-}
-
-QRadioButton *TGroupeRadio::Bouton(int index) const {
-  return qobject_cast<QRadioButton *>(groupe->button(index));
-}
 
 // --- Groupes de réglages ------------------------------------------------------------
 
@@ -97,9 +26,9 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   SelSurLong->setChecked(true);
   SelSurCar = Radio(GroupeCapture, "SelSurCar", QStringLiteral("Sur caractère de stop :"));
   SelLongAttend = Champ(GroupeCapture, "SelLongAttend", 1, 255, 10);
-  SelCarFin = new TGroupeRadio(
-      QStringLiteral("SelCarFin"), QStringLiteral("Caractère :"),
-      {QStringLiteral("CR"), QStringLiteral("LF"), QStringLiteral("Autre :")}, 1, GroupeCapture);
+  SelCarFin =
+      new TGroupeRadio(GroupeCapture, "SelCarFin", QStringLiteral("Caractère :"),
+                       {QStringLiteral("CR"), QStringLiteral("LF"), QStringLiteral("Autre :")});
   SelCarFin->FixeItemIndex(0);
   SelValCarFin = Champ(SelCarFin, "SelValCarFin", 0, 255, 0);
   SelCarFin->Grille()->addWidget(SelValCarFin, 2, 1);
@@ -167,6 +96,37 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   } else {
     gEcr->setRowStretch(6, 1);
   }
+
+  // Options de la trace : le dialogue pose le groupe sous les autres, il
+  // grandit avec lui.
+  GroupeOptions = new QGroupBox(QStringLiteral("Trace"), dialogue);
+  GroupeOptions->setObjectName(QStringLiteral("GroupeOptions"));
+  SelHorodatage = Case(GroupeOptions, "SelHorodatage", QStringLiteral("Horodatage"), false);
+  SelTempsReponse =
+      Case(GroupeOptions, "SelTempsReponse", QStringLiteral("Temps de réponse"), false);
+  SelVerifier = Case(GroupeOptions, "SelVerifier", QStringLiteral("Vérifier les réponses"), false);
+  SelDecoder = Case(GroupeOptions, "SelDecoder", QStringLiteral("Décoder"), false);
+  SelJournal = Case(GroupeOptions, "SelJournal", QStringLiteral("Journal :"), false);
+  SelFichierJournal = new QLineEdit(GroupeOptions);
+  SelFichierJournal->setObjectName(QStringLiteral("SelFichierJournal"));
+  SelFichierJournal->setPlaceholderText(QStringLiteral("fichier par défaut de la fenêtre"));
+  const QString dossier =
+      QFileInfo(TJournal::CheminDefaut(QStringLiteral("x"), QDate::currentDate())).path();
+  SelFichierJournal->setToolTip(QStringLiteral("Un fichier .log ; vide : %1/<fenêtre>-<date>.log")
+                                    .arg(QDir::toNativeSeparators(dossier)));
+  SelFichierJournal->setMaxLength(4096);
+  SelFichierJournal->setMinimumWidth(200);
+  auto *gOpt = new QGridLayout(GroupeOptions);
+  if (serie) {
+    gOpt->setContentsMargins(4, 2, 4, 2);
+    gOpt->setVerticalSpacing(0);
+  }
+  gOpt->addWidget(SelHorodatage, 0, 0);
+  gOpt->addWidget(SelTempsReponse, 0, 1);
+  gOpt->addWidget(SelVerifier, 0, 2);
+  gOpt->addWidget(SelDecoder, 0, 3);
+  gOpt->addWidget(SelJournal, 1, 0);
+  gOpt->addWidget(SelFichierJournal, 1, 1, 1, 3);
 }
 
 int GroupesReglages::Valeur(const QSpinBox *champ) const {
@@ -193,6 +153,12 @@ void GroupesReglages::Ecrit(const ReglagesTerminal &r) {
   SelAvecLRC8->setChecked(t.AvecLRC8);
   SelValDebut->setValue(t.ValDebut);
   SelValFin->setValue(t.ValFin);
+  SelHorodatage->setChecked(r.Horodatage);
+  SelTempsReponse->setChecked(r.TempsReponse);
+  SelVerifier->setChecked(r.VerifierReponses);
+  SelDecoder->setChecked(r.Decoder);
+  SelJournal->setChecked(r.Journal);
+  SelFichierJournal->setText(r.FichierJournal);
 }
 
 void GroupesReglages::Lit(ReglagesTerminal &r) const {
@@ -211,4 +177,10 @@ void GroupesReglages::Lit(ReglagesTerminal &r) const {
   t.AvecLRC8 = SelAvecLRC8->isChecked();
   t.ValDebut = Valeur(SelValDebut);
   t.ValFin = Valeur(SelValFin);
+  r.Horodatage = SelHorodatage->isChecked();
+  r.TempsReponse = SelTempsReponse->isChecked();
+  r.VerifierReponses = SelVerifier->isChecked();
+  r.Decoder = SelDecoder->isChecked();
+  r.Journal = SelJournal->isChecked();
+  r.FichierJournal = SelFichierJournal->text().trimmed();
 }

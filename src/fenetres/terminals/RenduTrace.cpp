@@ -7,4 +7,6 @@ void DessineEntree(TVueTrace &vue, const EntreeTerminal &e) {
     vue.InsereCouleurCourante(e.Rendu.entete);
   else
     vue.Ajoute(e.Rendu);
+  if (!e.Sens.isEmpty())
+    vue.AjouteLigne(e.Sens, Couleur::Gris);
 }

@@ -1,6 +1,8 @@
 #include "USelCom.h"
 
 #include "COMDRV2.h"
+#include "CarteReglages.h"
+#include "MemoireReglages.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -17,7 +19,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#ifdef Q_OS_WIN
+#include "PortSerie_win.h"
+#else
 #include <QSerialPortInfo>
+#endif
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStyle>
@@ -25,6 +31,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 TFenSelCom *FenSelCom = nullptr;
 
@@ -32,6 +39,15 @@ TFenSelCom *FenSelCom = nullptr;
 
 QList<PortDecouvert> PortsDeLaMachine() {
   QList<PortDecouvert> r;
+#ifdef Q_OS_WIN
+  // Ce que le registre déclare : le système n'en dit pas plus sans SetupAPI.
+  for (const QString &chemin : PortsDeclares()) {
+    PortDecouvert p;
+    p.chemin = chemin;
+    r.append(p);
+  }
+  return r;
+#else
   for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
     PortDecouvert p;
     p.chemin = info.systemLocation();
@@ -43,6 +59,7 @@ QList<PortDecouvert> PortsDeLaMachine() {
     r.append(p);
   }
   return r;
+#endif
 }
 
 QStringList ConsolesActives(const QString &fichier) {
@@ -83,7 +100,6 @@ QString Infobulle(const PortDecouvert &p) {
 TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FenSelCom"));
   setWindowTitle(QStringLiteral("Sélection des paramètres d'une voie"));
-  setFixedSize(611, 263);
   QFont police;
   police.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                       QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
@@ -117,25 +133,24 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   lignePort->addStretch(1);
 
   SelVitesse = new TGroupeRadio(
-      QStringLiteral("SelVitesse"), QStringLiteral("Vitesse"),
+      this, "SelVitesse", QStringLiteral("Vitesse"),
       {QStringLiteral("110"), QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
        QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
        QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("38400"),
        QStringLiteral("56000"), QStringLiteral("57600"), QStringLiteral("115200"),
-       QStringLiteral("128000"), QStringLiteral("256000")},
-      1, this);
+       QStringLiteral("128000"), QStringLiteral("256000")});
   SelVitesse->FixeItemIndex(6);
   // Quinze choix sur la hauteur du dialogue.
   SelVitesse->Serre(14);
-  SelLong = new TGroupeRadio(QStringLiteral("SelLong"), QStringLiteral("Longueur"),
-                             {QStringLiteral("7 bits"), QStringLiteral("8 bits")}, 1, this);
+  SelLong = new TGroupeRadio(this, "SelLong", QStringLiteral("Longueur"),
+                             {QStringLiteral("7 bits"), QStringLiteral("8 bits")});
   SelLong->FixeItemIndex(1);
   SelParite = new TGroupeRadio(
-      QStringLiteral("SelParite"), QStringLiteral("Parité"),
-      {QStringLiteral("Sans"), QStringLiteral("Impaire"), QStringLiteral("Paire")}, 1, this);
+      this, "SelParite", QStringLiteral("Parité"),
+      {QStringLiteral("Sans"), QStringLiteral("Impaire"), QStringLiteral("Paire")});
   SelParite->FixeItemIndex(0);
-  SelStop = new TGroupeRadio(QStringLiteral("SelStop"), QStringLiteral("Arrêt"),
-                             {QStringLiteral("1 stop"), QStringLiteral("2 stops")}, 1, this);
+  SelStop = new TGroupeRadio(this, "SelStop", QStringLiteral("Arrêt"),
+                             {QStringLiteral("1 stop"), QStringLiteral("2 stops")});
   SelStop->FixeItemIndex(0);
   // Le dialogue est de taille fixe : lignes serrées.
   for (TGroupeRadio *g : {SelLong, SelParite, SelStop})
@@ -199,6 +214,11 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   tout->setSpacing(2);
   tout->addLayout(lignePort);
   tout->addLayout(corps, 1);
+  tout->addWidget(GroupeOptions);
+
+  // Bord fixe : la taille de conception, agrandie si les textes l'exigent
+  // (la police de remplacement est plus large que celle d'origine).
+  setFixedSize(QSize(611, 263).expandedTo(sizeHint()));
 }
 
 TFenSelCom::~TFenSelCom() {
@@ -232,7 +252,7 @@ void TFenSelCom::FormShow() {
   }
   RemplitPorts();
   SelPort->setCurrentIndex(-1);
-  SelPort->setEditText(QString());
+  SelPort->setEditText(PortPropose);
   lSelPort->hide();
   SelPort->show();
   Releve->start();
@@ -273,7 +293,9 @@ void TFenSelCom::RelevePorts() {
 
 void TFenSelCom::RemplitPorts() {
   SelPort->clear();
+#ifndef Q_OS_WIN
   const QStringList consoles = ConsolesActives(FichierConsole);
+#endif
   QList<PortDecouvert> ports = Decouverte ? Decouverte() : QList<PortDecouvert>();
   cheminsListes = Chemins(ports);
   QCollator ordre;
@@ -281,11 +303,43 @@ void TFenSelCom::RemplitPorts() {
   std::sort(ports.begin(), ports.end(), [&](const PortDecouvert &a, const PortDecouvert &b) {
     return ordre.compare(a.chemin, b.chemin) < 0;
   });
+#ifdef Q_OS_WIN
+  // COM1 à COM20 essayés dans l'ordre, puis les ports déclarés en plus.
+  QList<PortDecouvert> essais;
+  for (int n = 1; n <= 20; ++n) {
+    PortDecouvert p;
+    p.chemin = QStringLiteral("\\\\.\\COM") + QString::number(n);
+    essais.append(p);
+  }
   for (const PortDecouvert &p : ports) {
-    const QString canon = QFileInfo(p.chemin).canonicalFilePath();
+    auto meme = std::find_if(essais.begin(), essais.end(), [&](const PortDecouvert &e) {
+      return e.chemin.compare(p.chemin, Qt::CaseInsensitive) == 0;
+    });
+    if (meme == essais.end())
+      essais.append(p);
+    else if (meme->description.isEmpty())
+      *meme = p;
+  }
+  ports = essais;
+#endif
+  // Les ports utilisés récemment d'abord.
+  if (const MemoireReglages *m = MemoireCourante()) {
+    QStringList chemins;
+    for (const PortDecouvert &p : ports)
+      chemins.append(p.chemin);
+    const QStringList ordreRecent = PortsRecentsEnTete(chemins, m->PortsRecents());
+    std::stable_sort(ports.begin(), ports.end(),
+                     [&](const PortDecouvert &a, const PortDecouvert &b) {
+                       return ordreRecent.indexOf(a.chemin) < ordreRecent.indexOf(b.chemin);
+                     });
+  }
+  for (const PortDecouvert &p : ports) {
+#ifndef Q_OS_WIN
     // La console du système n'est ni essayée ni proposée.
+    const QString canon = QFileInfo(p.chemin).canonicalFilePath();
     if (consoles.contains(p.chemin) || (!canon.isEmpty() && consoles.contains(canon)))
       continue;
+#endif
     QString texte;
     switch (SondePort(p.chemin)) {
     case EtatPort::Libre:
@@ -316,8 +370,80 @@ QString TFenSelCom::PortChoisi() const {
   const QString texte = PortTape();
   if (texte.isEmpty())
     return texte;
+#ifdef Q_OS_WIN
+  // \\.\COMn n'est pas un fichier : rien à suivre, et l'essayer ouvrirait le port.
+  return texte;
+#endif
   // Un lien (/dev/serial/by-id/...) devient le périphérique qu'il nomme,
   // pour que la limite de 39 caractères porte sur le vrai nom.
   const QString canon = QFileInfo(texte).canonicalFilePath();
   return canon.isEmpty() ? texte : canon;
+}
+
+QVariantMap TFenSelCom::Carte() const {
+  ReglagesTerminal r;
+  Lit(r);
+  QVariantMap c = CarteCommuns(SorteFenetre::Serie, r);
+  bool ok = false;
+  const int vitesse = SelVitesse->TexteChoisi().toInt(&ok);
+  if (ok)
+    c.insert(QStringLiteral("Vitesse"), vitesse);
+  if (SelParite->ItemIndex() >= 0)
+    c.insert(QStringLiteral("Parite"), SelParite->ItemIndex());
+  if (SelLong->ItemIndex() >= 0)
+    c.insert(QStringLiteral("Longueur"), 7 + SelLong->ItemIndex());
+  if (SelStop->ItemIndex() >= 0)
+    c.insert(QStringLiteral("Stop"), SelStop->ItemIndex() == 0 ? 0 : 2);
+  c.insert(QStringLiteral("TimeOut"), Nombre(SelTimeOut));
+  c.insert(QStringLiteral("TimeOutCar"), Nombre(SelTimeOutCar));
+  switch (SelCarFin->ItemIndex()) {
+  case 0:
+    c.insert(QStringLiteral("CarFin"), 13);
+    break;
+  case 1:
+    c.insert(QStringLiteral("CarFin"), 10);
+    break;
+  case 2:
+    c.insert(QStringLiteral("CarFin"), Nombre(SelValCarFin) & 0xFF);
+    break;
+  default:
+    break;
+  }
+  return c;
+}
+
+void TFenSelCom::PoseCarte(const QVariantMap &c) {
+  ReglagesTerminal r;
+  Lit(r);
+  PoseCommuns(c, r);
+  Ecrit(r);
+  auto entier = [&](const char *cle) -> std::optional<int> {
+    const auto it = c.constFind(QLatin1String(cle));
+    if (it == c.constEnd())
+      return std::nullopt;
+    return it->toInt();
+  };
+  if (const auto v = entier("Vitesse")) {
+    const qsizetype i = SelVitesse->Items().indexOf(QString::number(*v));
+    if (i >= 0)
+      SelVitesse->FixeItemIndex(int(i));
+  }
+  if (const auto v = entier("Parite"); v && *v >= 0 && *v <= 2)
+    SelParite->FixeItemIndex(*v);
+  if (const auto v = entier("Longueur"))
+    SelLong->FixeItemIndex(*v - 7);
+  if (const auto v = entier("Stop")) {
+    if (*v == 0)
+      SelStop->FixeItemIndex(0);
+    else if (*v == 2)
+      SelStop->FixeItemIndex(1);
+  }
+  if (const auto v = entier("TimeOut"))
+    SelTimeOut->setValue(*v);
+  if (const auto v = entier("TimeOutCar"))
+    SelTimeOutCar->setValue(*v);
+  if (const auto v = entier("CarFin")) {
+    SelCarFin->FixeItemIndex(*v == 10 ? 1 : *v == 13 ? 0 : 2);
+    SelValCarFin->setValue(*v);
+  }
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 
 class QComboBox;
@@ -35,6 +36,9 @@ public:
 
   // Port déjà ouvert par la fenêtre réglée ; vide pour proposer la liste.
   QString PortOuvert;
+  // Port écrit d'avance dans la liste quand elle est proposée (le dernier
+  // retenu) ; vide sinon.
+  QString PortPropose;
 
   QLabel *Label1 = nullptr;
   QComboBox *SelPort = nullptr;
@@ -60,6 +64,11 @@ public:
   // Valeur d'un champ numérique telle que le texte la donne : un texte qui
   // n'est pas un entier vaut la borne basse (0 pour un champ sans bornes).
   static int Nombre(const QSpinBox *champ) { return Fabrique::Nombre(champ); }
+
+  // Réglages de la ligne et communs, sans le port ; seules les clés que le
+  // dialogue tient sont lues ou posées.
+  QVariantMap Carte() const;
+  void PoseCarte(const QVariantMap &carte);
 
   // Nom du port choisi ou tapé, jusqu'au premier espace, lien suivi jusqu'au
   // périphérique ; vide sans choix.

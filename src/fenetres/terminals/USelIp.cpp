@@ -1,5 +1,7 @@
 #include "USelIp.h"
 
+#include "CarteReglages.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -121,6 +123,7 @@ TFenSelIp::TFenSelIp(QWidget *parent) : QDialog(parent) {
   boutons->addWidget(BitBtn2);
   auto *tout = new QVBoxLayout(this);
   tout->addLayout(colonnes);
+  tout->addWidget(GroupeOptions);
   tout->addLayout(boutons);
 
   // Bord fixe : la taille de conception, agrandie si la police l'exige.
@@ -163,4 +166,25 @@ void TFenSelIp::EcritReglages(const CoeurTcp &c) {
   SelPort->setValue(c.Port);
   SelReconnexion->setChecked(c.Reconnexion);
   Ecrit(c.Reglages);
+}
+
+QVariantMap TFenSelIp::Carte(SorteFenetre sorte) const {
+  ReglagesTerminal r;
+  Lit(r);
+  const int ip[4] = {SelIP1->value(), SelIP2->value(), SelIP3->value(), SelIP4->value()};
+  return CarteTcp(sorte, SelPort->value(), sorte == SorteFenetre::ClientIp ? ip : nullptr, r);
+}
+
+void TFenSelIp::PoseCarte(const QVariantMap &carte) {
+  ReglagesTerminal r;
+  Lit(r);
+  int port = SelPort->value();
+  int ip[4] = {SelIP1->value(), SelIP2->value(), SelIP3->value(), SelIP4->value()};
+  PoseCarteTcp(carte, port, ip, r);
+  SelPort->setValue(port);
+  SelIP1->setValue(ip[0]);
+  SelIP2->setValue(ip[1]);
+  SelIP3->setValue(ip[2]);
+  SelIP4->setValue(ip[3]);
+  Ecrit(r);
 }

@@ -5,6 +5,7 @@
 #include "GroupesReglages.h"
 
 #include <QDialog>
+#include <QVariantMap>
 
 class QCheckBox;
 class QGroupBox;
@@ -42,6 +43,10 @@ public:
   // jamais lus.
   void LitReglages(CoeurTcp &c) const;
   void EcritReglages(const CoeurTcp &c);
+  // Port, adresse (client seulement) et communs vers la table clé / valeur
+  // et retour ; une clé absente laisse le contrôle tel quel.
+  QVariantMap Carte(SorteFenetre sorte) const;
+  void PoseCarte(const QVariantMap &carte);
 
 private:
   bool EnUsage = false;

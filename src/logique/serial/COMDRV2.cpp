@@ -82,10 +82,16 @@ const QChar CR(13);
 QString Code(int e) { return QString::number(e); }
 
 // Sans port, chaque appel échoue comme sur un descripteur invalide.
+#ifdef Q_OS_WIN
+constexpr int SansPort = 6; // ERROR_INVALID_HANDLE
+#else
+constexpr int SansPort = EBADF;
+#endif
+
 PortSerie *PortDe(int voie) {
   PortSerie *p = Voies[voie].Port.get();
   if (!p)
-    FixeDerniereErreur(EBADF);
+    FixeDerniereErreur(SansPort);
   return p;
 }
 
@@ -436,6 +442,11 @@ bool FinAttenteCarFin(int voie, std::int32_t &resultat) {
     }
   }
   return fini;
+}
+
+DatesPort DatesVoie(int voie) {
+  PortSerie *p = Voies[voie].Port.get();
+  return p ? p->Dates() : DatesPort{};
 }
 
 // --- Propriétés et sondage ------------------------------------------------------

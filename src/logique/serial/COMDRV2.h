@@ -96,6 +96,10 @@ bool FinLecture(int voie, std::int32_t &resultat);
 bool AttendCarFin(int voie, int suivant);
 bool FinAttenteCarFin(int voie, std::int32_t &resultat);
 
+// Dates de la dernière écriture et de la dernière lecture de la voie, sur
+// l'horloge de son port (inconnues sans port).
+DatesPort DatesVoie(int voie);
+
 // --- Propriétés et sondage (fenêtre série, dialogue des réglages) --------
 // Faux quand le port ouvert ne dit rien de lui.
 bool ProprietesVoie(int voie, ProprietesPort &p);

@@ -137,6 +137,7 @@ void PortFileEntree::JugeLecture(std::int64_t maintenant) {
   // Les octets déjà là au départ comptent comme arrivés au départ.
   std::uint32_t pris = 0;
   std::int64_t dernier = -1; // arrivée du dernier octet pris, -1 : aucun encore
+  std::int64_t reel = -1;    // la même, sans la ramener au départ : la date de la réception
   bool fini = false;
   for (const Arrivee &a : arrivees) {
     if (pris >= op.demandes)
@@ -152,6 +153,7 @@ void PortFileEntree::JugeLecture(std::int64_t maintenant) {
     }
     pris += std::uint32_t(std::min<std::size_t>(a.n, op.demandes - pris));
     dernier = std::max(a.dernier, op.debut);
+    reel = a.dernier;
   }
   if (!fini)
     fini = pris >= op.demandes ||
@@ -161,6 +163,7 @@ void PortFileEntree::JugeLecture(std::int64_t maintenant) {
     Copie(pris, op.dest);
     Retire(pris);
     op.transferes = pris;
+    dateDernierLu = pris > 0 ? reel : -1;
     op.issue = Issue::Finie;
   } else {
     EchoueSiDisparu();
@@ -171,6 +174,8 @@ void PortFileEntree::JugeEcriture(std::int64_t maintenant) {
   if (op.envoyes == op.sortie.size() || (op.limite >= 0 && maintenant >= op.limite)) {
     // Au délai, ce qui n'est pas parti ne partira pas.
     op.transferes = std::uint32_t(op.envoyes);
+    if (op.envoyes == op.sortie.size())
+      dateFinEcriture = maintenant;
     op.issue = Issue::Finie;
   }
 }
@@ -207,6 +212,7 @@ Issue PortFileEntree::DemarreLecture(std::uint8_t *dest, std::uint32_t nombre,
                                      std::uint32_t &transferes) {
   std::lock_guard<std::mutex> g(verrou);
   const std::int64_t maintenant = Maintenant();
+  dateDernierLu = -1;
   if (RefuseSiDisparu(transferes))
     return Issue::Echec;
   Nouvelle(Sorte::Lecture, maintenant);
@@ -223,6 +229,7 @@ Issue PortFileEntree::DemarreEcriture(const std::uint8_t *source, std::uint32_t 
                                       std::uint32_t &transferes) {
   std::lock_guard<std::mutex> g(verrou);
   const std::int64_t maintenant = Maintenant();
+  dateFinEcriture = -1;
   if (Disparu()) {
     // Rien ne peut plus partir : chaque émission le dit.
     erreurSignalee = true;
@@ -404,6 +411,11 @@ bool PortFileEntree::LitEtat(EtatFiles &e) {
 bool PortFileEntree::Perdu() {
   std::lock_guard<std::mutex> g(verrou);
   return Disparu() && erreurSignalee;
+}
+
+DatesPort PortFileEntree::Dates() {
+  std::lock_guard<std::mutex> g(verrou);
+  return {Maintenant(), dateFinEcriture, dateDernierLu};
 }
 
 void PortFileEntree::Disparait(int erreur) {

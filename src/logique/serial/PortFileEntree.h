@@ -33,6 +33,7 @@ public:
   bool Purge() override;
   bool LitEtat(EtatFiles &e) override;
   bool Perdu() override;
+  DatesPort Dates() override;
 
 protected:
   // --- Fournis par la sous-classe ---
@@ -106,6 +107,8 @@ private:
   std::uint32_t masquePort = 0;
   DelaisPort delais;
   Operation op;
+  std::int64_t dateFinEcriture = -1;
+  std::int64_t dateDernierLu = -1;
   int erreurPeripherique = 0;
   bool erreurSignalee = false;
   std::uint64_t generationPurge = 0;

@@ -1,5 +1,6 @@
 #include "PortSerie.h"
 
+#include <QStringList>
 #include <QtGlobal>
 
 namespace {
@@ -29,11 +30,24 @@ QString ConseilOuverture(const DiagnosticOuverture &d) {
   if (d.Console)
     return QStringLiteral("Cette voie est la console du système : elle ne peut pas servir ici.");
   if (d.Occupe) {
+    auto nom = [](const QString &programme) {
+      return programme.isEmpty() ? QStringLiteral("?") : programme;
+    };
+    if (d.Processus > 0 && !d.Autres.isEmpty()) {
+      // Aucun verrou ne dit lequel : tous sont nommés, l'utilisateur juge.
+      // Un seul passage d'arg : un nom de processus peut contenir « %2 ».
+      QStringList noms{
+          QStringLiteral("%1 (%2)").arg(nom(d.Programme), QString::number(d.Processus))};
+      for (const DiagnosticOuverture::Detenteur &a : d.Autres)
+        noms.append(QStringLiteral("%1 (%2)").arg(nom(a.Programme), QString::number(a.Processus)));
+      return QStringLiteral("Voie occupée par les programmes %1 : fermez celui qui s'en sert ou "
+                            "choisissez une autre voie.")
+          .arg(noms.join(QStringLiteral(", ")));
+    }
     if (d.Processus > 0)
       return QStringLiteral("Voie occupée par le programme %1 (processus %2) : fermez-le ou "
                             "choisissez une autre voie.")
-          .arg(d.Programme.isEmpty() ? QStringLiteral("?") : d.Programme)
-          .arg(d.Processus);
+          .arg(nom(d.Programme), QString::number(d.Processus));
     return QStringLiteral(
         "Voie occupée par un autre programme, que le système ne laisse pas voir.");
   }

@@ -2,6 +2,7 @@
 // Couche plate-forme série : ce que le pilote attend d'un port, dans nos mots.
 // Un backend par système (choisi par CMake), et un backend scriptable pour
 // les tests ; le pilote passe par Plateforme(), que les tests remplacent.
+#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -15,7 +16,8 @@ enum class Issue {
   Echec    // DerniereErreur() dit pourquoi
 };
 
-// Dernière erreur de la couche (valeur errno), propre à chaque thread.
+// Dernière erreur de la couche (errno, GetLastError sous Windows), propre à
+// chaque thread.
 int DerniereErreur();
 void FixeDerniereErreur(int code);
 
@@ -60,6 +62,15 @@ struct EtatFiles {
   std::uint32_t NbSortie = 0; // octets pas encore partis
 };
 
+// Dates des dernières opérations, en microsecondes sur l'horloge du port :
+// monotone et sans origine connue, seules les différences comptent. -1 : pas
+// de date (aucune opération, ou une écriture qui n'est pas partie entière).
+struct DatesPort {
+  std::int64_t Maintenant = -1;
+  std::int64_t FinEcriture = -1; // le dernier octet écrit pris par le périphérique
+  std::int64_t DernierLu = -1;   // arrivée du dernier octet de la dernière lecture
+};
+
 // Les seize champs affichés par le bouton des propriétés du port.
 struct ProprietesPort {
   std::uint16_t wPacketLength = 0;
@@ -90,6 +101,12 @@ struct DiagnosticOuverture {
   bool Occupe = false;
   QString Programme; // qui tient la voie, quand le système le laisse voir
   qint64 Processus = 0;
+  // D'autres qui l'ont ouverte aussi, quand aucun verrou ne désigne le bon.
+  struct Detenteur {
+    QString Programme;
+    qint64 Processus = 0;
+  };
+  QList<Detenteur> Autres;
   QString Groupe; // groupe propriétaire du périphérique
   QString Utilisateur;
   bool DansGroupe = false;        // l'utilisateur en est membre
@@ -129,6 +146,8 @@ public:
   // Le périphérique a disparu et son unique erreur a été rapportée : le port
   // ne reviendra pas, il faut le rouvrir.
   virtual bool Perdu() { return false; }
+  // Un port qui ne date rien rend des dates inconnues.
+  virtual DatesPort Dates() { return {}; }
   // Annule ce qui est en cours, arrête la lecture de fond, ferme, rend les
   // verrous. Le port ne sert plus ensuite, même quand la fermeture échoue.
   virtual bool Ferme() = 0;

@@ -181,3 +181,45 @@ bool MemoireReglages::Synchronise() {
   Avertit(QStringLiteral("« %1 » ne s'écrit pas").arg(settings->fileName()));
   return false;
 }
+
+namespace {
+MemoireReglages *memoireCourante = nullptr;
+
+struct HistoriquePartage {
+  HistoriqueEnvois textes;
+  quint64 revision = 0;
+};
+
+HistoriquePartage &Partage(SorteFenetre sorte) {
+  static HistoriquePartage h[3];
+  return h[int(sorte)];
+}
+} // namespace
+
+MemoireReglages *MemoireCourante() { return memoireCourante; }
+
+void InstalleMemoire(MemoireReglages *memoire) {
+  memoireCourante = memoire;
+  for (SorteFenetre s : ToutesLesSortes()) {
+    HistoriquePartage &h = Partage(s);
+    h.textes.Remplace(memoire ? memoire->Historique(s) : QStringList());
+    ++h.revision;
+  }
+}
+
+const QStringList &HistoriqueSorte(SorteFenetre sorte) { return Partage(sorte).textes.Textes(); }
+
+void AjouteHistorique(SorteFenetre sorte, const QString &texte) {
+  HistoriquePartage &h = Partage(sorte);
+  // Un envoi répété du même texte ne réécrit rien ; un texte vide ou trop
+  // long n'est pas gardé.
+  if (texte.isEmpty() || texte.size() > LongTexteHistorique ||
+      (!h.textes.Textes().isEmpty() && h.textes.Textes().constFirst() == texte))
+    return;
+  h.textes.Ajoute(texte);
+  ++h.revision;
+  if (memoireCourante)
+    memoireCourante->RetientHistorique(sorte, h.textes.Textes());
+}
+
+quint64 RevisionHistorique(SorteFenetre sorte) { return Partage(sorte).revision; }

@@ -63,3 +63,16 @@ private:
   std::unique_ptr<QSettings> settings;
   mutable bool averti = false;
 };
+
+// La mémoire de l'exécution, installée au démarrage ; nullptr sans elle (les
+// essais d'une fenêtre seule) : rien n'est alors retenu.
+MemoireReglages *MemoireCourante();
+// Les historiques d'envoi des trois sortes sont relus de la nouvelle mémoire.
+void InstalleMemoire(MemoireReglages *memoire);
+
+// L'historique d'envoi d'une sorte, partagé par toutes ses fenêtres et gardé
+// dans la mémoire installée.
+const QStringList &HistoriqueSorte(SorteFenetre sorte);
+void AjouteHistorique(SorteFenetre sorte, const QString &texte);
+// Change à chaque ajout : une marche dans l'historique repart alors du début.
+quint64 RevisionHistorique(SorteFenetre sorte);

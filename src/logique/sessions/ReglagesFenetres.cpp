@@ -34,6 +34,7 @@ namespace {
 // Un chemin de lien stable (/dev/serial/by-id/...) dépasse les 39 caractères
 // d'un nom de port ; on le borne quand même.
 constexpr qint64 LongIdentitePort = 1024;
+constexpr qint64 LongCheminJournal = 4096;
 
 DefReglage Booleen(const char *cle, bool defaut) {
   return {cle, TypeReglage::Booleen, 0, 1, {}, defaut};
@@ -53,7 +54,10 @@ void AjouteCommuns(QList<DefReglage> &t) {
   t << Booleen("SurCar", false) << Entier("LongAttend", 1, 255, 10) << Booleen("AvecChaine", true)
     << Booleen("AvecHexa", true) << Booleen("AvecDebut", false) << Entier("ValDebut", 0, 255, 2)
     << Booleen("AvecFin", false) << Entier("ValFin", 0, 255, 3) << Booleen("AvecCRLF", false)
-    << Booleen("AvecCRC16", false) << Booleen("AvecFFSomme", false) << Booleen("AvecLRC8", false);
+    << Booleen("AvecCRC16", false) << Booleen("AvecFFSomme", false) << Booleen("AvecLRC8", false)
+    << Booleen("Horodatage", false) << Booleen("TempsReponse", false)
+    << Booleen("VerifierReponses", false) << Booleen("Decoder", false) << Booleen("Journal", false)
+    << Texte("FichierJournal", LongCheminJournal);
 }
 
 QList<DefReglage> TableSerie() {

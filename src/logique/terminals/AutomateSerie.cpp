@@ -56,9 +56,11 @@ bool AutomateSerie::Libre() const {
 void AutomateSerie::TraceReception(const QString &entete, bool complete) {
   attendReponse = false;
   const TVoie &v = Voies[Voie];
+  // Daté par le port à l'arrivée du dernier octet, pas au tic qui le trace.
+  const DatesPort d = DatesVoie(Voie);
   Trace.Octets(SorteEntree::Reception, entete, Octets(v.BufLect.data(), v.NbTransferes),
                complete ? TexteTerminal::ReceptionOk : TexteTerminal::ReceptionTimeOut,
-               complete ? Couleur::Lime : Couleur::Rouge);
+               complete ? Couleur::Lime : Couleur::Rouge, {d.DernierLu, d.Maintenant});
 }
 
 // Qt ne relance pas le tic d'une minuterie pendant une boucle modale ouverte
@@ -164,8 +166,17 @@ void AutomateSerie::Pas() {
     break;
   }
   case E::EcritureEnCours:
-    if (FinEcriture(Voie, int(E::Repos)))
+    if (FinEcriture(Voie, int(E::Repos)) && vivant()) {
       finEcriture = Maintenant();
+      // Le temps de réponse part du dernier octet pris par la ligne. Un port
+      // qui ne date rien (celui de Windows) : au tic qui voit la fin, et la
+      // réception sera datée de même.
+      const DatesPort d = DatesVoie(Voie);
+      if (d.FinEcriture >= 0)
+        Trace.Parti(d.FinEcriture);
+      else if (d.Maintenant < 0 && v.NbTransferes > 0)
+        Trace.Parti();
+    }
     break;
   case E::DialogueDemarrage:
   case E::OuvertureEnCours:
@@ -175,6 +186,11 @@ void AutomateSerie::Pas() {
 }
 
 void AutomateSerie::Demarre() {
+  if (sansDialogue) {
+    Voies[Voie].Occupee = true;
+    FixeEtat(E::Ouverture);
+    return;
+  }
   FixeEtat(E::DialogueDemarrage);
   QPointer<AutomateSerie> moi(this);
   const ReponseDepart r = vue.DialogueDepart();

@@ -68,6 +68,10 @@ public:
   // Prend la trame du texte si aucune n'attend ; faux sinon, ou si elle est
   // refusée (l'erreur est montrée).
   bool Emet(const QString &texte);
+  // Réglages et port déjà posés (ouverture d'une session) : le départ se fait
+  // sans le dialogue ; un port absent ou occupé se dit par l'ouverture,
+  // pour cette voie seule.
+  void DemarreSansDialogue() { sansDialogue = true; }
   // La fenêtre se ferme : plus aucun pas, même au retour d'un appel en cours.
   void Arrete() { arrete = true; }
   bool Arretee() const { return arrete; }
@@ -91,4 +95,5 @@ private:
   bool arrete = false;
   bool attendReponse = false;
   std::int64_t finEcriture = 0;
+  bool sansDialogue = false;
 };

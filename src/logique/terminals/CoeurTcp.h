@@ -56,7 +56,8 @@ public:
   bool Reconnexion = false;
 
   void Pas();
-  // Réglages acceptés : le lien est rouvert au tic suivant.
+  // Réglages acceptés, ou déjà posés par une session (sans premier
+  // dialogue) : le lien est (r)ouvert au tic suivant.
   void Relance();
 
   // Le client a perdu sa connexion ou n'a pas pu la faire : avec la

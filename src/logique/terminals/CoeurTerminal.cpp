@@ -2,20 +2,29 @@
 
 #include "Boites.h"
 #include "COMDRV2.h"
+#include "Journal.h"
+#include "MemoireReglages.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <utility>
 
 // La série joint les lignes de l'édition puis ôte CR et LF ; elle refuse ce
 // que son tampon d'écriture ne tient pas. Les fenêtres TCP gardent CR et LF ;
 // le serveur ne prend que 255 caractères et coupe la trame à 255 octets.
-const RegleEmission EmissionSerie{SorteSomme::Simple, RegleCRLF::Supprimer,        true, 0, 0,
-                                  TailleBuffer,       TexteTerminal::EmissionSerie};
-const RegleEmission EmissionClient{SorteSomme::ComplementDeux, RegleCRLF::Garder, false, 0, 0, 0,
-                                   TexteTerminal::EmissionTcp};
+const RegleEmission EmissionSerie{
+    SorteSomme::Simple,           RegleCRLF::Supprimer, true, 0, 0, TailleBuffer,
+    TexteTerminal::EmissionSerie, SorteFenetre::Serie};
+const RegleEmission EmissionClient{
+    SorteSomme::ComplementDeux, RegleCRLF::Garder,     false, 0, 0, 0,
+    TexteTerminal::EmissionTcp, SorteFenetre::ClientIp};
 const RegleEmission EmissionServeur{
-    SorteSomme::ComplementUn, RegleCRLF::Garder, false, 255, 255, 0, TexteTerminal::EmissionTcp};
+    SorteSomme::ComplementUn,   RegleCRLF::Garder,      false, 255, 255, 0,
+    TexteTerminal::EmissionTcp, SorteFenetre::ServeurIp};
 
 TrameEncadree PrepareTrame(const QString &texte, const ReglagesTerminal &r,
                            const RegleEmission &regle) {
@@ -38,32 +47,168 @@ TrameEncadree PrepareTrame(const QString &texte, const ReglagesTerminal &r,
 
 // --- Trace -----------------------------------------------------------------------
 
-TraceTerminal::TraceTerminal(const ReglagesTerminal &r, SortieTrace &s) : reglages(r), sortie(s) {}
+TraceTerminal::TraceTerminal(const ReglagesTerminal &r, const RegleEmission &rg, SortieTrace &s)
+    : reglages(r), regle(rg), sortie(s) {}
 
-void TraceTerminal::Emet(EntreeTerminal e) {
-  e.Quand = Horloge ? Horloge() : QDateTime::currentMSecsSinceEpoch();
+TraceTerminal::~TraceTerminal() = default;
+
+QString TraceTerminal::CheminJournal() const {
+  return journal && journal->Actif() ? journal->Chemin() : QString();
+}
+
+// Suit l'option et le chemin : ouvre, ferme ou change de fichier quand ils
+// changent. Un journal arrêté par une erreur le reste jusqu'à ce qu'ils
+// changent : l'erreur est dite une fois.
+void TraceTerminal::SuitJournal() {
+  const bool actif = reglages.Journal;
+  // Le nom de la fenêtre ne compte que pour le chemin par défaut.
+  const QString nom = actif && reglages.FichierJournal.isEmpty() ? sortie.NomJournal() : QString();
+  if (actif == demande.actif && reglages.FichierJournal == demande.fichier && nom == demande.nom)
+    return;
+  demande = {actif, reglages.FichierJournal, nom};
+  journal.reset();
+  if (!actif)
+    return;
+  const QString chemin = reglages.FichierJournal.isEmpty()
+                             ? TJournal::CheminDefaut(nom, QDate::currentDate())
+                             : reglages.FichierJournal;
+  // Le chemin peut venir d'un fichier de session : le journal n'ajoute les
+  // octets reçus qu'à un fichier de journal, jamais à un script ou à une
+  // configuration qu'on lui aurait désignés.
+  if (!chemin.endsWith(QLatin1String(".log"), Qt::CaseInsensitive)) {
+    QTimer::singleShot(0, [chemin] {
+      ErreurApplication(
+          QStringLiteral("Journal non ouvert : le nom du fichier « %1 » doit finir par .log.")
+              .arg(chemin));
+    });
+    return;
+  }
+  journal = std::make_unique<TJournal>();
+  // La boîte part d'un tour à elle : le journal peut disparaître pendant
+  // qu'elle est ouverte.
+  QObject::connect(journal.get(), &TJournal::Erreur,
+                   [](const QString &m) { QTimer::singleShot(0, [m] { ErreurApplication(m); }); });
+  journal->Ouvre(chemin);
+}
+
+QString TexteHeure(std::int64_t ms) {
+  // L'heure locale ne se calcule qu'une fois par minute : la conversion coûte
+  // plus que le reste de l'entrée. Les décalages horaires sont des minutes
+  // entières, une minute locale commence donc avec une minute de l'époque.
+  thread_local std::int64_t minute = std::numeric_limits<std::int64_t>::min();
+  thread_local QString hhmm;
+  const std::int64_t debut = ms - ((ms % 60000) + 60000) % 60000;
+  if (debut != minute) {
+    minute = debut;
+    hhmm = QDateTime::fromMSecsSinceEpoch(debut).time().toString(QStringLiteral("hh:mm:"));
+  }
+  const int reste = int(ms - debut); // 0 à 59999
+  const int s = reste / 1000, z = reste % 1000;
+  const QChar fin[] = {QChar(u'0' + s / 10),  QChar(u'0' + s % 10),      QChar(u'.'),
+                       QChar(u'0' + z / 100), QChar(u'0' + z / 10 % 10), QChar(u'0' + z % 10)};
+  QString t;
+  t.reserve(hhmm.size() + 6);
+  t.append(hhmm);
+  t.append(fin, 6);
+  return t;
+}
+
+std::int64_t TraceTerminal::MaintenantUs() const {
+  if (HorlogeUs)
+    return HorlogeUs();
+  static QElapsedTimer depuis = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return depuis.nsecsElapsed() / 1000;
+}
+
+void TraceTerminal::Parti(std::int64_t us) { depart = us; }
+
+namespace {
+Transport TransportDe(SorteFenetre s) {
+  switch (s) {
+  case SorteFenetre::Serie:
+    break;
+  case SorteFenetre::ClientIp:
+    return Transport::ClientTcp;
+  case SorteFenetre::ServeurIp:
+    return Transport::ServeurTcp;
+  }
+  return Transport::Serie;
+}
+
+// Un morceau de la couleur du précédent le prolonge.
+void Ajoute(QList<MorceauTrace> &suite, const MorceauTrace &m) {
+  if (!suite.isEmpty() && suite.last().couleur == m.couleur)
+    suite.last().texte += m.texte;
+  else
+    suite.append(m);
+}
+} // namespace
+
+void TraceTerminal::Emet(EntreeTerminal e, std::int64_t ageMs) {
+  e.Quand = (Horloge ? Horloge() : QDateTime::currentMSecsSinceEpoch()) - ageMs;
+  if (reglages.Journal || demande.actif)
+    SuitJournal();
+  // Le journal date chaque ligne lui-même : il prend l'entrée sans l'heure.
+  // Le ":" de départ n'est pas une entrée entière.
+  if (journal && e.Sorte != SorteEntree::Marque) {
+    const QDateTime quand = QDateTime::fromMSecsSinceEpoch(e.Quand);
+    journal->Ajoute(quand, e.Rendu);
+    if (!e.Sens.isEmpty())
+      journal->Ajoute(quand, e.Sens);
+  }
+  // Le ":" de départ continue la ligne courante : il n'a pas d'en-tête à dater.
+  if (reglages.Horodatage && e.Sorte != SorteEntree::Marque)
+    e.Rendu.entete = TexteHeure(e.Quand) + QLatin1Char(' ') + e.Rendu.entete;
   sortie.AfficheEntree(e);
 }
 
 void TraceTerminal::Octets(SorteEntree sorte, const QString &entete, const QByteArray &octets,
-                           const QString &marqueur, std::uint32_t couleur) {
+                           const QString &marqueur, std::uint32_t couleur, ArriveeOctets a) {
   EntreeTerminal e;
   e.Sorte = sorte;
   e.Octets = octets;
   e.Rendu = EntreeOctets(entete, octets, reglages.AvecHexa, reglages.AvecChaine, marqueur, couleur);
-  Emet(std::move(e));
+  std::int64_t ageMs = 0;
+  // Une émission ouvre un nouvel échange ; il compte quand elle est partie.
+  if (sorte == SorteEntree::Emission)
+    depart = -1;
+  if (sorte == SorteEntree::Reception && !octets.isEmpty()) {
+    const std::int64_t maintenant = a.Maintenant >= 0 ? a.Maintenant : MaintenantUs();
+    const std::int64_t dernier = a.Dernier >= 0 ? a.Dernier : maintenant;
+    ageMs = std::max<std::int64_t>(0, maintenant - dernier) / 1000;
+    // Des octets arrivés avant la fin de l'émission n'en sont pas la réponse.
+    // Le temps dans le vert des contrôles : un verdict bon le suit dans le
+    // même morceau, et chaque morceau de plus coûte à la mise en page.
+    if (depart >= 0 && dernier >= depart) {
+      if (reglages.TempsReponse)
+        Ajoute(e.Rendu.suite,
+               {QLatin1Char(' ') + TexteDelai((dernier - depart) * 1000), Couleur::Vert});
+      depart = -1;
+    }
+    if (reglages.VerifierReponses)
+      for (const MorceauTrace &m : VerifieTrailers(octets, reglages.Ecriture, regle.Somme))
+        Ajoute(e.Rendu.suite, m);
+  }
+  if (reglages.Decoder && sorte != SorteEntree::Evenement)
+    e.Sens = Decode(octets, sorte == SorteEntree::Reception ? Sens::Reception : Sens::Emission,
+                    TransportDe(regle.Sorte));
+  Emet(std::move(e), ageMs);
 }
 
 void TraceTerminal::Octets(SorteEntree sorte, const QByteArray &octets, const QString &marqueur,
-                           std::uint32_t couleur) {
-  Octets(sorte, QString::number(octets.size()) + QLatin1Char(':'), octets, marqueur, couleur);
+                           std::uint32_t couleur, ArriveeOctets a) {
+  Octets(sorte, QString::number(octets.size()) + QLatin1Char(':'), octets, marqueur, couleur, a);
 }
 
 void TraceTerminal::Evenement(const QString &texte, std::uint32_t couleur,
                               const QList<MorceauTrace> &suite) {
   EntreeTerminal e;
   e.Sorte = SorteEntree::Evenement;
-  e.Rendu = EntreeTrace{texte, couleur, suite};
+  e.Rendu = EntreeTrace{texte, couleur, suite, {}};
   Emet(std::move(e));
 }
 
@@ -77,7 +222,7 @@ void TraceTerminal::Marque(const QString &texte) {
 // --- Cœur ------------------------------------------------------------------------
 
 CoeurTerminal::CoeurTerminal(const RegleEmission &regle, SortieTrace &sortie)
-    : Trace(Reglages, sortie), Regle(regle) {}
+    : Trace(Reglages, regle, sortie), Regle(regle) {}
 
 bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {
   const TrameEncadree e = PrepareTrame(texte, Reglages, Regle);
@@ -86,7 +231,10 @@ bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {
     return false;
   }
   trame = e.trame;
-  return !trame.isEmpty();
+  if (trame.isEmpty())
+    return false;
+  AjouteHistorique(Regle.Sorte, texte);
+  return true;
 }
 
 void CoeurTerminal::TraceEmission(const QByteArray &trame) {

@@ -3,6 +3,8 @@
 // TCP) : leurs réglages, le chemin d'une émission et celui de la trace. Ce
 // que « toutes les fenêtres terminal » doivent faire s'écrit ici, une fois ;
 // les fenêtres ne font que lire leurs contrôles et dessiner les entrées.
+#include "Decodage.h"
+#include "ReglagesFenetres.h"
 #include "Repetition.h"
 #include "Trame.h"
 
@@ -10,6 +12,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class TJournal;
 
 // --- Textes du système -------------------------------------------------------
 // Ces textes sont ceux que voient les utilisateurs et que leurs habitudes, leurs
@@ -51,6 +56,14 @@ struct ReglagesTerminal {
   bool SurCar = false;
   bool SiNonVide = false;
   std::int32_t LongAttend = 10;
+  // Options de la trace, éteintes par défaut : la trace est alors celle que
+  // les utilisateurs connaissent, caractère pour caractère.
+  bool Horodatage = false;       // l'heure de l'entrée en tête de ligne
+  bool TempsReponse = false;     // après la réception qui clôt un échange
+  bool VerifierReponses = false; // les trailers de la réception contrôlés
+  bool Decoder = false;          // une ligne grise : le sens de la trame
+  bool Journal = false;          // chaque entrée ajoutée à un fichier
+  QString FichierJournal;        // vide : le chemin par défaut
 };
 
 // Ce qui distingue l'émission d'une sorte de fenêtre d'une autre.
@@ -62,6 +75,8 @@ struct RegleEmission {
   int Coupe = 0;            // la trame recoupée à tant d'octets ; 0 : jamais
   int TailleMax = 0;        // au-delà la trame est refusée ; 0 : pas de limite
   QString Marqueur;         // marqueur de la trace d'une émission
+  // L'historique d'envoi où vont ses textes envoyés.
+  SorteFenetre Sorte = SorteFenetre::Serie;
 };
 
 extern const RegleEmission EmissionSerie;
@@ -87,12 +102,22 @@ struct EntreeTerminal {
   std::int64_t Quand = 0; // millisecondes depuis l'époque, heure murale
   QByteArray Octets;      // émis ou reçus ; vide pour un événement
   EntreeTrace Rendu;      // en-tête, morceaux et couleurs, prêts à dessiner
+  QString Sens;           // option « Décoder » : la ligne grise dessous ; vide sinon
+};
+
+// Dates d'une réception sur l'horloge de l'échange (microsecondes, monotone) :
+// celle du port série, ou HorlogeUs pour les fenêtres TCP.
+struct ArriveeOctets {
+  std::int64_t Dernier = -1;    // arrivée du dernier octet ; -1 : maintenant
+  std::int64_t Maintenant = -1; // cette horloge au moment du tracé ; -1 : HorlogeUs()
 };
 
 // Ce qui dessine les entrées : la fenêtre.
 class SortieTrace {
 public:
   virtual void AfficheEntree(const EntreeTerminal &e) = 0;
+  // Le nom qui fait celui du fichier du journal par défaut.
+  virtual QString NomJournal() const { return QStringLiteral("terminal"); }
 
 protected:
   ~SortieTrace() = default;
@@ -102,27 +127,54 @@ protected:
 // fonction de trace (heure, temps de réponse, contrôle, journal) se branche.
 class TraceTerminal {
 public:
-  TraceTerminal(const ReglagesTerminal &r, SortieTrace &sortie);
+  TraceTerminal(const ReglagesTerminal &r, const RegleEmission &regle, SortieTrace &sortie);
+  ~TraceTerminal();
+  TraceTerminal(const TraceTerminal &) = delete;
+  TraceTerminal &operator=(const TraceTerminal &) = delete;
 
   // Horloge des entrées ; remplaçable par les tests.
   std::function<std::int64_t()> Horloge;
+  // Horloge monotone des échanges TCP, en microsecondes ; remplaçable aussi.
+  std::function<std::int64_t()> HorlogeUs;
+  std::int64_t MaintenantUs() const;
+
+  // La dernière émission est partie, à cette date de l'horloge de l'échange :
+  // la prochaine réception qui apporte des octets clôt l'échange.
+  void Parti(std::int64_t us);
+  void Parti() { Parti(MaintenantUs()); }
 
   // En-tête, octets rendus selon les réglages, puis le marqueur.
   void Octets(SorteEntree sorte, const QString &entete, const QByteArray &octets,
-              const QString &marqueur, std::uint32_t couleur);
+              const QString &marqueur, std::uint32_t couleur, ArriveeOctets arrivee = {});
   // En-tête par défaut : le nombre d'octets suivi de ':'.
   void Octets(SorteEntree sorte, const QByteArray &octets, const QString &marqueur,
-              std::uint32_t couleur);
+              std::uint32_t couleur, ArriveeOctets arrivee = {});
   // Nouvelle ligne, suivie s'il le faut de morceaux.
   void Evenement(const QString &texte, std::uint32_t couleur,
                  const QList<MorceauTrace> &suite = {});
   void Marque(const QString &texte);
 
+  // Le fichier où va le journal ; vide quand il n'écrit pas.
+  QString CheminJournal() const;
+
 private:
-  void Emet(EntreeTerminal e);
+  void SuitJournal();
+  // age : millisecondes entre le fait (l'arrivée du dernier octet) et le tracé.
+  void Emet(EntreeTerminal e, std::int64_t ageMs = 0);
   const ReglagesTerminal &reglages;
+  const RegleEmission &regle;
   SortieTrace &sortie;
+  std::int64_t depart = -1; // l'émission dont on attend la réponse ; -1 : aucune
+  // Le second puits des entrées, ouvert tant que l'option le demande.
+  std::unique_ptr<TJournal> journal;
+  struct Demande {
+    bool actif = false;
+    QString fichier, nom;
+  } demande; // ce que demandaient les réglages au dernier changement
 };
+
+// "hh:mm:ss.zzz", l'heure locale d'une entrée.
+QString TexteHeure(std::int64_t msDepuisEpoque);
 
 // La part commune des cœurs : réglages, trace, émission.
 class CoeurTerminal {
@@ -136,7 +188,7 @@ public:
   const RegleEmission &Regle;
 
   // La trame du texte, prête à partir ; faux quand rien ne part (l'erreur
-  // est alors montrée).
+  // est alors montrée). Un texte qui part va dans l'historique de sa sorte.
   bool PrepareEmission(const QString &texte, QByteArray &trame);
   void TraceEmission(const QByteArray &trame);
 

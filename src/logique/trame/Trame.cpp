@@ -210,6 +210,7 @@ EntreeTrace EntreeOctets(const QString &entete, const QByteArray &octets, bool a
   e.entete = entete;
   e.couleurEntete = Couleur::Bleu;
   e.suite = MorceauxOctets(octets, avecHexa, avecChaine);
+  e.octets = octets;
   if (!marqueur.isEmpty())
     e.suite.append({marqueur, couleurMarqueur});
   return e;

@@ -79,6 +79,9 @@ struct EntreeTrace {
   QString entete;
   std::uint32_t couleurEntete = Couleur::Bleu;
   QList<MorceauTrace> suite;
+  // Les octets de l'entrée (vide pour une ligne d'événement) : la copie en
+  // hexadécimal en a besoin même quand la trace ne les montre pas en hexa.
+  QByteArray octets;
 };
 
 EntreeTrace EntreeOctets(const QString &entete, const QByteArray &octets, bool avecHexa,

@@ -1,12 +1,13 @@
 #include "Composants.h"
 
-#include <QBoxLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
-#include <QRadioButton>
 #include <QScreen>
 #include <QStyleOptionGroupBox>
+#include <algorithm>
+#include <climits>
 
-namespace Composants {
+namespace Fabrique {
 QLabel *Libelle(QWidget *parent, const QString &texte) {
   auto *l = new QLabel(texte, parent);
   l->setTextFormat(Qt::PlainText);
@@ -26,7 +27,7 @@ QLineEdit *Edition(QWidget *parent, const char *nom, const QString &texte) {
   return e;
 }
 
-QSpinBox *Spin(QWidget *parent, const char *nom, int min, int max, int valeur) {
+QSpinBox *Champ(QWidget *parent, const char *nom, int min, int max, int valeur) {
   auto *s = new QSpinBox(parent);
   s->setObjectName(QLatin1String(nom));
   s->setRange(min, max);
@@ -41,11 +42,26 @@ QCheckBox *Case(QWidget *parent, const char *nom, const QString &texte, bool coc
   return c;
 }
 
+QRadioButton *Radio(QWidget *parent, const char *nom, const QString &texte) {
+  auto *r = new QRadioButton(texte, parent);
+  r->setObjectName(QLatin1String(nom));
+  return r;
+}
+
 QPushButton *Bouton(QWidget *parent, const char *nom, const QString &texte) {
   auto *b = new QPushButton(texte, parent);
   b->setObjectName(QLatin1String(nom));
   b->setAutoDefault(false);
   return b;
+}
+
+int Nombre(const QSpinBox *champ) {
+  bool ok = false;
+  const int v = champ->cleanText().trimmed().toInt(&ok);
+  const bool sansBornes = champ->minimum() == INT_MIN && champ->maximum() == INT_MAX;
+  if (!ok)
+    return sansBornes ? 0 : champ->minimum();
+  return std::clamp(v, champ->minimum(), champ->maximum());
 }
 
 void CentreSurEcran(QWidget *fenetre) {
@@ -55,40 +71,55 @@ void CentreSurEcran(QWidget *fenetre) {
   const QRect r = ecran->availableGeometry();
   fenetre->move(r.center() - QPoint(fenetre->width() / 2, fenetre->height() / 2));
 }
-} // namespace Composants
+} // namespace Fabrique
 
-TRadioGroup::TRadioGroup(QWidget *parent, const char *nom, const QString &titre,
-                         const QStringList &items, Qt::Orientation sens)
-    : QGroupBox(titre, parent), Boutons(new QButtonGroup(this)) {
+TGroupeRadio::TGroupeRadio(QWidget *parent, const char *nom, const QString &titre,
+                           const QStringList &items_, Qt::Orientation sens)
+    : QGroupBox(titre, parent), items(items_), groupe(new QButtonGroup(this)),
+      grille(new QGridLayout(this)) {
   setObjectName(QLatin1String(nom));
-  auto *l = new QBoxLayout(sens == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight,
-                           this);
+  const bool enLigne = sens == Qt::Horizontal;
   for (int i = 0; i < items.size(); ++i) {
     auto *b = new QRadioButton(items[i], this);
     b->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(nom)).arg(i));
-    Boutons->addButton(b, i);
-    l->addWidget(b);
+    groupe->addButton(b, i);
+    grille->addWidget(b, enLigne ? 0 : i, enLigne ? i : 0);
   }
-  if (sens == Qt::Horizontal)
-    l->addStretch(1);
-  if (!items.isEmpty())
-    Boutons->button(0)->setChecked(true);
+  // Sur une ligne, les boutons restent serrés à gauche.
+  if (enLigne)
+    grille->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0,
+                    int(items.size()));
+  // Un groupe n'est jamais sans choix, comme une liste qui montre son premier item.
+  FixeItemIndex(0);
   // Seul le bouton qui s'allume compte : un changement, un signal.
-  connect(Boutons, &QButtonGroup::idToggled, this, [this](int, bool allume) {
+  connect(groupe, &QButtonGroup::idToggled, this, [this](int, bool allume) {
     if (allume)
       emit Click();
   });
 }
 
-int TRadioGroup::ItemIndex() const { return Boutons->checkedId(); }
+void TGroupeRadio::Serre(int hauteur) {
+  grille->setContentsMargins(4, 0, 4, 1);
+  grille->setHorizontalSpacing(4);
+  grille->setVerticalSpacing(0);
+  for (QAbstractButton *b : groupe->buttons())
+    b->setFixedHeight(hauteur);
+}
 
-void TRadioGroup::setItemIndex(int rang) {
-  if (QAbstractButton *b = Boutons->button(rang))
+int TGroupeRadio::ItemIndex() const { return groupe->checkedId(); }
+
+void TGroupeRadio::FixeItemIndex(int index) {
+  if (QAbstractButton *b = groupe->button(index))
     b->setChecked(true);
 }
 
-QRadioButton *TRadioGroup::Item(int rang) const {
-  return qobject_cast<QRadioButton *>(Boutons->button(rang));
+QString TGroupeRadio::TexteChoisi() const {
+  const int i = ItemIndex();
+  return i >= 0 ? items[i] : QString();
+}
+
+QRadioButton *TGroupeRadio::Bouton(int index) const {
+  return qobject_cast<QRadioButton *>(groupe->button(index));
 }
 
 TTexteTrame::TTexteTrame(QWidget *parent, const char *nom) : QPlainTextEdit(parent) {

@@ -1,7 +1,8 @@
 #pragma once
-// Fabrique des composants des constructeurs : chaque composant porte son nom
-// de membre en objectName, et tout texte venu de l'utilisateur s'affiche
-// comme texte, jamais comme balisage.
+// Composants communs aux dialogues, aux fenêtres terminal et aux
+// constructeurs : une seule fabrique et un seul groupe radio. Chaque
+// composant porte son nom de membre en objectName, et tout texte venu de
+// l'utilisateur s'affiche comme texte, jamais comme balisage.
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,43 +12,52 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStringList>
 
-// Ce qu'un dialogue constructeur remet à la fenêtre qui l'a montré : la trame
-// en notation, telle que ses éditions la montrent (l'utilisateur a pu la retoucher).
-struct ResultatTrame {
-  QString entete;
-  QString suite;
-  QString Texte() const { return entete + suite; }
-};
+class QGridLayout;
 
-namespace Composants {
+namespace Fabrique {
 QLabel *Libelle(QWidget *parent, const QString &texte);
 // Étiquette de valeur (texte calculé ou fixe), sélectionnable.
 QLabel *Valeur(QWidget *parent, const char *nom, const QString &texte);
 QLineEdit *Edition(QWidget *parent, const char *nom, const QString &texte);
-QSpinBox *Spin(QWidget *parent, const char *nom, int min, int max, int valeur);
+QSpinBox *Champ(QWidget *parent, const char *nom, int min, int max, int valeur);
 QCheckBox *Case(QWidget *parent, const char *nom, const QString &texte, bool cochee = false);
+QRadioButton *Radio(QWidget *parent, const char *nom, const QString &texte);
 QPushButton *Bouton(QWidget *parent, const char *nom, const QString &texte);
+// Valeur d'un champ telle que son texte la donne : un texte qui n'est pas un
+// entier vaut la borne basse (0 pour un champ sans bornes).
+int Nombre(const QSpinBox *champ);
 // Place la fenêtre au centre de l'écran (et non de son parent).
 void CentreSurEcran(QWidget *fenetre);
-} // namespace Composants
+} // namespace Fabrique
 
-// Groupe de boutons radio dont un seul est choisi, repéré par son rang.
-class TRadioGroup : public QGroupBox {
+// Groupe de boutons radio à choix par position, comme une liste d'items :
+// en colonne de haut en bas, ou sur une ligne poussée à gauche.
+class TGroupeRadio : public QGroupBox {
   Q_OBJECT
 public:
-  TRadioGroup(QWidget *parent, const char *nom, const QString &titre, const QStringList &items,
-              Qt::Orientation sens = Qt::Vertical);
+  TGroupeRadio(QWidget *parent, const char *nom, const QString &titre, const QStringList &items,
+               Qt::Orientation sens = Qt::Vertical);
+  QStringList Items() const { return items; }
+  // -1 quand rien n'est choisi.
   int ItemIndex() const;
-  void setItemIndex(int rang);
-  QRadioButton *Item(int rang) const;
+  // Une position hors des items ne change rien.
+  void FixeItemIndex(int index);
+  QString TexteChoisi() const;
+  QRadioButton *Bouton(int index) const;
+  QGridLayout *Grille() const { return grille; }
+  // Lignes serrées, pour un dialogue de taille fixe.
+  void Serre(int hauteur);
 
 signals:
   // Un autre bouton vient d'être choisi (par l'utilisateur ou par le code).
   void Click();
 
 private:
-  QButtonGroup *Boutons;
+  QStringList items;
+  QButtonGroup *groupe = nullptr;
+  QGridLayout *grille = nullptr;
 };
 
 // Texte de trame en lecture seule, coupé n'importe où : une trame n'a pas d'espaces.

@@ -1,0 +1,102 @@
+#pragma once
+// Suivi des entrées d'une vue de trace pendant un banc : octets reçus
+// tracés, puis contrôle que la trace gardée est exactement la fin des
+// entrées que sa règle de chute laisse (rien de perdu avant elle).
+#include "VueTrace.h"
+
+#include <QTextBlock>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+// Mémoire résidente du processus à cet instant.
+inline double RssMo() {
+  long pages = 0, residentes = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &residentes) != 2)
+      residentes = 0;
+    std::fclose(f);
+  }
+  return double(residentes) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+struct SuiviTrace {
+  TVueTrace *vue;
+  std::vector<int> longueurs; // texte de chaque entrée
+  std::vector<int> octets;    // octets gardés de chaque entrée
+  qint64 recus = 0;           // octets des entrées de réception
+  int receptions = 0;
+  qint64 plusGrosse = 0;
+  // Relevés par Bilan(), tant que la vue existe.
+  bool regle = false;
+  int gardees = 0;
+  qint64 poidsGarde = 0;
+  double rssFin = 0;
+
+  explicit SuiviTrace(TVueTrace *v) : vue(v) {
+    QObject::connect(v, &TVueTrace::EntreeAjoutee, v, [this](const EntreeTrace &e) {
+      qsizetype n = e.entete.size();
+      for (const MorceauTrace &m : e.suite)
+        n += m.texte.size();
+      longueurs.push_back(int(n));
+      octets.push_back(int(e.octets.size()));
+      const QString marque = e.suite.isEmpty() ? QString() : e.suite.last().texte;
+      if (marque == QLatin1String("<OK>") || marque == QLatin1String("<TimeOut>")) {
+        recus += e.octets.size();
+        ++receptions;
+        plusGrosse = std::max<qint64>(plusGrosse, e.octets.size());
+      }
+    });
+  }
+
+  // À appeler avant que la fenêtre ne se ferme.
+  void Bilan() {
+    regle = RegleRespectee();
+    gardees = vue->document()->blockCount();
+    poidsGarde = vue->Poids();
+    rssFin = RssMo();
+  }
+
+  // Vrai si les blocs gardés sont les dernières entrées, entières, et si
+  // l'entrée d'avant n'aurait tenu ni sous la cible de chute ni sous le plafond.
+  bool RegleRespectee() const {
+    vue->TermineLot();
+    const QTextDocument *doc = vue->document();
+    const qsizetype n = qsizetype(longueurs.size());
+    const int k = doc->blockCount();
+    qint64 poids = 0;
+    QTextBlock b = doc->lastBlock();
+    for (int i = 0; i < k && i < n; ++i, b = b.previous()) {
+      const qsizetype e = n - 1 - i;
+      if (b.text().size() != longueurs[size_t(e)] ||
+          TVueTrace::OctetsDe(b).size() != octets[size_t(e)]) {
+        std::printf("bloc %d : %lld caractères, entrée attendue %d\n", k - 1 - i,
+                    static_cast<long long>(b.text().size()), longueurs[size_t(e)]);
+        return false;
+      }
+      poids += b.length() + octets[size_t(e)];
+    }
+    if (k == 1 || k >= n)
+      return true; // tout gardé, ou une seule entrée
+    const qint64 avant = poids + longueurs[size_t(n - 1 - k)] + 1 + octets[size_t(n - 1 - k)];
+    const bool ok = poids <= vue->Budget() && (avant > vue->Cible() || k == TVueTrace::MaxLignes);
+    if (!ok)
+      std::printf("poids gardé %lld, avec l'entrée d'avant %lld, budget %lld\n",
+                  static_cast<long long>(poids), static_cast<long long>(avant),
+                  static_cast<long long>(vue->Budget()));
+    return ok;
+  }
+
+  void Affiche() const {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("trace gardée               : %s\n",
+                regle ? "fin exacte des entrées" : "ENTRÉES PERDUES");
+    std::printf("entrées tracées            : %zu (gardées : %d)\n", longueurs.size(), gardees);
+    std::printf("poids gardé / budget       : %lld / %lld\n", static_cast<long long>(poidsGarde),
+                static_cast<long long>(TVueTrace::BudgetDefaut));
+    std::printf("mémoire maximale (RSS)     : %.1f Mo (à la fin : %.1f Mo)\n",
+                double(u.ru_maxrss) / 1024.0, rssFin);
+  }
+};

@@ -1,0 +1,496 @@
+// Backend Windows : un passage direct vers l'API de communication du
+// système. Les délais de lecture et l'octet d'événement sont ceux du pilote
+// du port ; rien n'est gardé ici que ce qu'une opération en cours exige.
+#include "PortSerie_win.h"
+
+#include <QString>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+static_assert(sizeof(DCB) <= sizeof(ConfigLigne::Natif));
+static_assert(RTS_CONTROL_DISABLE == DTR_CONTROL_DISABLE &&
+              RTS_CONTROL_ENABLE == DTR_CONTROL_ENABLE &&
+              RTS_CONTROL_HANDSHAKE == DTR_CONTROL_HANDSHAKE);
+
+namespace {
+
+void NoteErreur() { FixeDerniereErreur(int(GetLastError())); }
+
+// Codes par lesquels le système dit qu'un port n'est plus là (adaptateur
+// USB retiré, pilote arrêté).
+bool Disparition(DWORD e) {
+  return e == ERROR_ACCESS_DENIED || e == ERROR_BAD_COMMAND || e == ERROR_GEN_FAILURE ||
+         e == ERROR_DEVICE_NOT_CONNECTED || e == ERROR_INVALID_HANDLE ||
+         e == ERROR_DEVICE_REMOVED || e == ERROR_NOT_READY || e == ERROR_BROKEN_PIPE;
+}
+
+// Les valeurs RTS_CONTROL_* et DTR_CONTROL_* sont les mêmes (0, 1, 2).
+DWORD ControleWin(ControleLigne c) {
+  switch (c) {
+  case ControleLigne::Inactive:
+    return RTS_CONTROL_DISABLE;
+  case ControleLigne::Active:
+    return RTS_CONTROL_ENABLE;
+  case ControleLigne::Poignee:
+    return RTS_CONTROL_HANDSHAKE;
+  }
+  return RTS_CONTROL_ENABLE;
+}
+
+ControleLigne Controle(DWORD c) {
+  switch (c) {
+  case RTS_CONTROL_DISABLE:
+    return ControleLigne::Inactive;
+  case RTS_CONTROL_HANDSHAKE:
+    return ControleLigne::Poignee;
+  default:
+    return ControleLigne::Active;
+  }
+}
+
+// Ce que le système écrit pendant une opération : cela doit survivre au
+// port tant que l'opération n'est pas finie, même après sa fermeture.
+struct BlocES {
+  OVERLAPPED ov{};
+  std::vector<std::uint8_t> tampon;
+  DWORD masque = 0;
+
+  BlocES() { ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+  ~BlocES() {
+    if (ov.hEvent)
+      CloseHandle(ov.hEvent);
+  }
+  bool Fini() const { return HasOverlappedIoCompleted(&ov); }
+};
+
+// Les blocs d'opérations annulées à la fermeture, gardés jusqu'à ce que le
+// système ait fini d'y écrire ; personne ne les attend.
+std::mutex verrouCimetiere;
+std::vector<std::unique_ptr<BlocES>> cimetiere;
+
+void Abandonne(std::unique_ptr<BlocES> b) {
+  std::lock_guard<std::mutex> g(verrouCimetiere);
+  std::erase_if(cimetiere, [](const std::unique_ptr<BlocES> &x) { return x->Fini(); });
+  if (b && !b->Fini())
+    cimetiere.push_back(std::move(b));
+}
+
+enum class Sorte { Aucune, Lecture, Ecriture, Attente };
+
+class PortWin final : public PortSerie {
+public:
+  explicit PortWin(HANDLE h) : port(h), bloc(std::make_unique<BlocES>()) {}
+  ~PortWin() override { Ferme(); }
+  PortWin(const PortWin &) = delete;
+  PortWin &operator=(const PortWin &) = delete;
+
+  bool Pret() const { return bloc->ov.hEvent != nullptr; }
+
+  int Descripteur() const override { return int(reinterpret_cast<std::intptr_t>(port)); }
+
+  bool LitConfig(ConfigLigne &c) override {
+    DCB d{};
+    d.DCBlength = sizeof d;
+    if (!GetCommState(port, &d))
+      return NoteErreur(), false;
+    c.Vitesse = d.BaudRate;
+    c.Longueur = d.ByteSize;
+    c.Parite = d.Parity;
+    c.Stop = d.StopBits;
+    c.CarEvt = std::uint8_t(d.EvtChar);
+    c.Rts = Controle(d.fRtsControl);
+    c.Dtr = Controle(d.fDtrControl);
+    c.FluxMateriel = d.fOutxCtsFlow;
+    c.XonXoff = d.fOutX || d.fInX;
+    c.ControleParite = d.fParity;
+    c.SousType = PST_RS232;
+    c.Natif.fill(0);
+    std::memcpy(c.Natif.data(), &d, sizeof d);
+    c.NatifLu = true;
+    return true;
+  }
+
+  bool EcritConfig(const ConfigLigne &c) override {
+    DCB d{};
+    d.DCBlength = sizeof d;
+    // Chaque champ que le pilote ne change pas garde la valeur lue.
+    if (c.NatifLu)
+      std::memcpy(&d, c.Natif.data(), sizeof d);
+    else if (!GetCommState(port, &d))
+      return NoteErreur(), false;
+    d.DCBlength = sizeof d;
+    d.BaudRate = c.Vitesse;
+    d.ByteSize = c.Longueur;
+    d.Parity = c.Parite;
+    d.StopBits = c.Stop;
+    d.EvtChar = char(c.CarEvt);
+    d.fRtsControl = ControleWin(c.Rts);
+    d.fDtrControl = ControleWin(c.Dtr);
+    d.fOutxCtsFlow = c.FluxMateriel;
+    if (c.XonXoff != (d.fOutX || d.fInX))
+      d.fOutX = d.fInX = c.XonXoff;
+    d.fParity = c.ControleParite;
+    if (!SetCommState(port, &d))
+      return NoteErreur(), false;
+    return true;
+  }
+
+  bool FixeDelais(const DelaisPort &dp) override {
+    COMMTIMEOUTS t{};
+    t.ReadIntervalTimeout = dp.IntervalleLecture;
+    t.ReadTotalTimeoutMultiplier = dp.MultLecture;
+    t.ReadTotalTimeoutConstant = dp.ConstLecture;
+    t.WriteTotalTimeoutMultiplier = dp.MultEcriture;
+    t.WriteTotalTimeoutConstant = dp.ConstEcriture;
+    if (!SetCommTimeouts(port, &t))
+      return NoteErreur(), false;
+    delaiLecture = dp.ConstLecture;
+    return true;
+  }
+
+  bool LitMasque(std::uint32_t &masque) override {
+    DWORD m = 0;
+    if (!GetCommMask(port, &m))
+      return NoteErreur(), false;
+    masque = m;
+    return true;
+  }
+
+  bool FixeMasque(std::uint32_t masque) override {
+    if (!SetCommMask(port, masque))
+      return NoteErreur(), false;
+    return true;
+  }
+
+  Issue DemarreLecture(std::uint8_t *dest, std::uint32_t nombre,
+                       std::uint32_t &transferes) override {
+    if (!Libre())
+      return Issue::Echec;
+    if (disparu)
+      return LigneMuette(Sorte::Lecture, transferes);
+    bloc->tampon.resize(nombre);
+    DWORD n = 0;
+    Demarre(Sorte::Lecture, dest);
+    if (ReadFile(port, bloc->tampon.data(), nombre, &n, &bloc->ov))
+      return Termine(n, transferes), Issue::Finie;
+    return Pendante(transferes);
+  }
+
+  Issue DemarreEcriture(const std::uint8_t *source, std::uint32_t nombre,
+                        std::uint32_t &transferes) override {
+    if (!Libre())
+      return Issue::Echec;
+    // Le système lit la source pendant toute l'écriture : il en a sa copie.
+    bloc->tampon.assign(source, source + nombre);
+    DWORD n = 0;
+    Demarre(Sorte::Ecriture, nullptr);
+    if (WriteFile(port, bloc->tampon.data(), nombre, &n, &bloc->ov))
+      return Termine(n, transferes), Issue::Finie;
+    return Pendante(transferes);
+  }
+
+  Issue DemarreAttente(std::uint32_t *masque) override {
+    if (!Libre())
+      return Issue::Echec;
+    std::uint32_t rien = 0;
+    if (disparu)
+      return LigneMuette(Sorte::Attente, rien);
+    bloc->masque = 0;
+    destMasque = masque;
+    Demarre(Sorte::Attente, nullptr);
+    if (WaitCommEvent(port, &bloc->masque, &bloc->ov))
+      return Termine(0, rien), Issue::Finie;
+    return Pendante(rien);
+  }
+
+  Issue Resultat(std::uint32_t &transferes) override {
+    if (sorte == Sorte::Aucune) {
+      transferes = dernier;
+      return Issue::Finie;
+    }
+    if (muette)
+      return ResultatMuet(transferes);
+    DWORD n = 0;
+    if (GetOverlappedResult(port, &bloc->ov, &n, FALSE))
+      return Termine(n, transferes), Issue::Finie;
+    const DWORD e = GetLastError();
+    if (e == ERROR_IO_INCOMPLETE)
+      return Issue::EnCours;
+    sorte = Sorte::Aucune;
+    transferes = dernier = 0;
+    if (e == ERROR_OPERATION_ABORTED)
+      return FixeDerniereErreur(int(e)), Issue::Annulee;
+    return Echoue(e);
+  }
+
+  bool Annule() override {
+    if (muette) {
+      muetteAnnulee = true;
+      return true;
+    }
+    if (!CancelIo(port))
+      return NoteErreur(), false;
+    return true;
+  }
+
+  bool Signale(int evenement) override {
+    if (!SetEvent(reinterpret_cast<HANDLE>(std::intptr_t(evenement))))
+      return NoteErreur(), false;
+    return true;
+  }
+
+  bool Purge() override {
+    if (!PurgeComm(port, PURGE_TXCLEAR | PURGE_RXCLEAR))
+      return NoteErreur(), false;
+    return true;
+  }
+
+  bool LitEtat(EtatFiles &e) override {
+    DWORD erreurs = 0;
+    COMSTAT s{};
+    if (!ClearCommError(port, &erreurs, &s))
+      return NoteErreur(), false;
+    e.NbEntree = s.cbInQue;
+    e.NbSortie = s.cbOutQue;
+    return true;
+  }
+
+  bool Ligne(CommandeLigne c) override {
+    DWORD f = SETRTS;
+    switch (c) {
+    case CommandeLigne::MonteRTS:
+      f = SETRTS;
+      break;
+    case CommandeLigne::BaisseRTS:
+      f = CLRRTS;
+      break;
+    case CommandeLigne::MonteDTR:
+      f = SETDTR;
+      break;
+    case CommandeLigne::BaisseDTR:
+      f = CLRDTR;
+      break;
+    }
+    if (!EscapeCommFunction(port, f))
+      return NoteErreur(), false;
+    return true;
+  }
+
+  bool Proprietes(ProprietesPort &p) override {
+    COMMPROP c{};
+    if (!GetCommProperties(port, &c))
+      return NoteErreur(), false;
+    p.wPacketLength = c.wPacketLength;
+    p.wPacketVersion = c.wPacketVersion;
+    p.dwServiceMask = c.dwServiceMask;
+    p.dwMaxTxQueue = c.dwMaxTxQueue;
+    p.dwMaxRxQueue = c.dwMaxRxQueue;
+    p.dwMaxBaud = c.dwMaxBaud;
+    p.dwProvSubType = c.dwProvSubType;
+    p.dwProvCapabilities = c.dwProvCapabilities;
+    p.dwSettableParams = c.dwSettableParams;
+    p.dwSettableBaud = c.dwSettableBaud;
+    p.wSettableData = c.wSettableData;
+    p.wSettableStopParity = c.wSettableStopParity;
+    p.dwCurrentTxQueue = c.dwCurrentTxQueue;
+    p.dwCurrentRxQueue = c.dwCurrentRxQueue;
+    p.dwProvSpec1 = c.dwProvSpec1;
+    p.dwProvSpec2 = c.dwProvSpec2;
+    return true;
+  }
+
+  bool Ferme() override {
+    if (port == INVALID_HANDLE_VALUE)
+      return true;
+    if (sorte != Sorte::Aucune && !muette)
+      CancelIo(port);
+    sorte = Sorte::Aucune;
+    const BOOL ok = CloseHandle(port);
+    const DWORD e = GetLastError();
+    port = INVALID_HANDLE_VALUE;
+    // Une opération annulée finit un peu plus tard : son bloc attend.
+    Abandonne(std::move(bloc));
+    bloc = std::make_unique<BlocES>();
+    if (!ok) {
+      FixeDerniereErreur(int(e));
+      return false;
+    }
+    return true;
+  }
+
+private:
+  // Une seule opération à la fois : le système écrit dans le même bloc.
+  bool Libre() {
+    if (sorte == Sorte::Aucune || (!muette && bloc->Fini()))
+      return true;
+    FixeDerniereErreur(ERROR_BUSY);
+    return false;
+  }
+
+  void Demarre(Sorte s, std::uint8_t *dest) {
+    sorte = s;
+    destLecture = dest;
+    muette = false;
+  }
+
+  void Termine(DWORD n, std::uint32_t &transferes) {
+    if (sorte == Sorte::Lecture && destLecture && n > 0)
+      std::memcpy(destLecture, bloc->tampon.data(), std::min<std::size_t>(n, bloc->tampon.size()));
+    if (sorte == Sorte::Attente && destMasque)
+      *destMasque = bloc->masque;
+    sorte = Sorte::Aucune;
+    transferes = dernier = n;
+  }
+
+  Issue Pendante(std::uint32_t &transferes) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_IO_PENDING)
+      return Issue::EnCours;
+    sorte = Sorte::Aucune;
+    transferes = dernier = 0;
+    return Echoue(e);
+  }
+
+  // Après la première erreur d'un port disparu, plus aucune : lectures et
+  // attentes se comportent comme sur une ligne muette.
+  Issue Echoue(DWORD e) {
+    if (Disparition(e))
+      disparu = true;
+    FixeDerniereErreur(int(e));
+    return Issue::Echec;
+  }
+
+  Issue LigneMuette(Sorte s, std::uint32_t &transferes) {
+    Demarre(s, nullptr);
+    muette = true;
+    muetteAnnulee = false;
+    debutMuet = GetTickCount64();
+    return ResultatMuet(transferes);
+  }
+
+  Issue ResultatMuet(std::uint32_t &transferes) {
+    const bool delai =
+        sorte == Sorte::Lecture && delaiLecture > 0 && GetTickCount64() - debutMuet >= delaiLecture;
+    if (!muetteAnnulee && !delai)
+      return Issue::EnCours;
+    const bool annule = muetteAnnulee;
+    sorte = Sorte::Aucune;
+    muette = false;
+    transferes = dernier = 0;
+    if (annule) {
+      FixeDerniereErreur(ERROR_OPERATION_ABORTED);
+      return Issue::Annulee;
+    }
+    return Issue::Finie;
+  }
+
+  HANDLE port;
+  std::unique_ptr<BlocES> bloc;
+  Sorte sorte = Sorte::Aucune;
+  std::uint8_t *destLecture = nullptr;
+  std::uint32_t *destMasque = nullptr;
+  std::uint32_t dernier = 0;
+  bool disparu = false;
+  bool muette = false;
+  bool muetteAnnulee = false;
+  ULONGLONG debutMuet = 0;
+  DWORD delaiLecture = 0;
+};
+
+HANDLE OuvreNom(const QString &chemin, DWORD drapeaux) {
+  const QByteArray nom = chemin.toLocal8Bit();
+  return CreateFileA(nom.constData(), GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL | drapeaux, nullptr);
+}
+
+class PlateformeWin final : public PlateformeSerie {
+public:
+  std::unique_ptr<PortSerie> Ouvre(const QString &chemin, DiagnosticOuverture &diag) override {
+    diag = {};
+    const HANDLE h = OuvreNom(chemin, FILE_FLAG_OVERLAPPED);
+    if (h == INVALID_HANDLE_VALUE) {
+      diag.Erreur = int(GetLastError());
+      // Le système ne dit pas qui tient le port, seulement qu'il est pris.
+      diag.Occupe = diag.Erreur == ERROR_ACCESS_DENIED;
+      FixeDerniereErreur(diag.Erreur);
+      return nullptr;
+    }
+    auto p = std::make_unique<PortWin>(h);
+    if (!p->Pret()) {
+      diag.Erreur = int(GetLastError());
+      p.reset();
+      FixeDerniereErreur(diag.Erreur);
+      return nullptr;
+    }
+    return p;
+  }
+
+  EtatPort Sonde(const QString &chemin) override {
+    const HANDLE h = OuvreNom(chemin, 0);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return EtatPort::Libre;
+    }
+    const DWORD e = GetLastError();
+    FixeDerniereErreur(int(e));
+    return e == ERROR_FILE_NOT_FOUND ? EtatPort::Absent : EtatPort::Occupe;
+  }
+
+  int CreeEvenement() override {
+    const HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!e) {
+      NoteErreur();
+      return -1;
+    }
+    return int(reinterpret_cast<std::intptr_t>(e));
+  }
+
+  bool FermeEvenement(int evenement) override {
+    if (!CloseHandle(reinterpret_cast<HANDLE>(std::intptr_t(evenement))))
+      return NoteErreur(), false;
+    return true;
+  }
+};
+
+} // namespace
+
+QStringList PortsDeclares() {
+  QStringList r;
+  HKEY cle = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &cle) !=
+      ERROR_SUCCESS)
+    return r;
+  for (DWORD i = 0;; ++i) {
+    wchar_t nom[256];
+    DWORD tailleNom = 256;
+    wchar_t valeur[256];
+    DWORD tailleValeur = sizeof valeur;
+    DWORD type = 0;
+    const LONG s = RegEnumValueW(cle, i, nom, &tailleNom, nullptr, &type,
+                                 reinterpret_cast<BYTE *>(valeur), &tailleValeur);
+    if (s == ERROR_NO_MORE_ITEMS)
+      break;
+    if (s != ERROR_SUCCESS || type != REG_SZ)
+      continue;
+    // Une valeur du registre n'est pas toujours terminée par un zéro.
+    const QString port = QString::fromWCharArray(valeur, int(tailleValeur / sizeof(wchar_t)))
+                             .section(QChar(0), 0, 0);
+    if (!port.isEmpty())
+      r.append(QStringLiteral("\\\\.\\") + port);
+  }
+  RegCloseKey(cle);
+  return r;
+}
+
+PlateformeSerie &PlateformeSysteme() {
+  static PlateformeWin p;
+  return p;
+}
