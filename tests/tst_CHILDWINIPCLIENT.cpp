@@ -711,6 +711,9 @@ void TstCHILDWINIPCLIENT::reconnexion() {
   TMDIChildIPClient *f = Ouvre(port, [&](TFenSelIp *s) { s->SelReconnexion->setChecked(option); });
   FenSelIp->SelReconnexion->setChecked(false); // pour les essais suivants
   QCOMPARE(f->Coeur.Reconnexion, option);
+  FenetreSession etat;
+  QVERIFY(f->EtatSession(etat));
+  QCOMPARE(etat.reglages.value(QStringLiteral("Reconnexion")).toBool(), option); // gardée
   qint64 horloge = 0;
   f->Coeur.Chrono = [&] { return horloge; };
   QTcpSocket *pair = Accepte();

@@ -283,12 +283,16 @@ void TMDIChildIPClient::Titre() {
 
 QVariantMap TMDIChildIPClient::Carte() const {
   const int ip[4] = {IP1, IP2, IP3, IP4};
-  return CarteTcp(SorteFenetre::ClientIp, Coeur.Port, ip, Coeur.Reglages);
+  QVariantMap m = CarteTcp(SorteFenetre::ClientIp, Coeur.Port, ip, Coeur.Reglages);
+  m.insert(QStringLiteral("Reconnexion"), Coeur.Reconnexion);
+  return m;
 }
 
 void TMDIChildIPClient::PoseCarte(const QVariantMap &reglages) {
   int ip[4] = {IP1, IP2, IP3, IP4};
   PoseCarteTcp(reglages, Coeur.Port, ip, Coeur.Reglages);
+  // Carte contrôlée : la valeur, quand elle y est, est un booléen.
+  Coeur.Reconnexion = reglages.value(QStringLiteral("Reconnexion"), Coeur.Reconnexion).toBool();
   IP1 = ip[0];
   IP2 = ip[1];
   IP3 = ip[2];

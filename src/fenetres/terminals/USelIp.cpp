@@ -172,7 +172,11 @@ QVariantMap TFenSelIp::Carte(SorteFenetre sorte) const {
   ReglagesTerminal r;
   Lit(r);
   const int ip[4] = {SelIP1->value(), SelIP2->value(), SelIP3->value(), SelIP4->value()};
-  return CarteTcp(sorte, SelPort->value(), sorte == SorteFenetre::ClientIp ? ip : nullptr, r);
+  QVariantMap m =
+      CarteTcp(sorte, SelPort->value(), sorte == SorteFenetre::ClientIp ? ip : nullptr, r);
+  if (sorte == SorteFenetre::ClientIp)
+    m.insert(QStringLiteral("Reconnexion"), SelReconnexion->isChecked());
+  return m;
 }
 
 void TFenSelIp::PoseCarte(const QVariantMap &carte) {
@@ -186,5 +190,7 @@ void TFenSelIp::PoseCarte(const QVariantMap &carte) {
   SelIP2->setValue(ip[1]);
   SelIP3->setValue(ip[2]);
   SelIP4->setValue(ip[3]);
+  if (const auto v = carte.value(QStringLiteral("Reconnexion")); v.isValid())
+    SelReconnexion->setChecked(v.toBool());
   Ecrit(r);
 }
