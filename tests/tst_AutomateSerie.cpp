@@ -8,6 +8,7 @@
 #include "PortSerieTest.h"
 
 #include <QtTest>
+Q_DECLARE_METATYPE(EtatPort)
 
 #include <cerrno>
 #include <functional>
@@ -90,6 +91,8 @@ private slots:
   void unePanneUneBoite_data();
   void unePanneUneBoite();
   void ligneperdueAuRepos();
+  void voieRetrouvee_data();
+  void voieRetrouvee();
   void optionsDeLaTrace_data();
   void optionsDeLaTrace();
   void reponseAvantLaFinDEcriture();
@@ -395,7 +398,54 @@ void TstAutomateSerie::ligneperdueAuRepos() {
            QStringList{QStringLiteral("Erreur 5 de lecture CLEARCOMMERROR sur ") + Chemin});
   tics(100);
   QCOMPARE(boites->boites.size(), 1);
-  QCOMPARE(automate->Etat(), Repos);
+  QCOMPARE(automate->Etat(), Perdue);
+}
+
+void TstAutomateSerie::voieRetrouvee_data() {
+  // Ce que le port est pendant l'absence : parti, puis revenu pris par un
+  // autre programme ; la réouverture qui échoue se réessaie sans boîte.
+  QTest::addColumn<EtatPort>("pendant");
+  QTest::newRow("absent") << EtatPort::Absent;
+  QTest::newRow("revenu occupé") << EtatPort::Occupe;
+}
+
+void TstAutomateSerie::voieRetrouvee() {
+  QFETCH(EtatPort, pendant);
+  automate->Chrono = [this] { return essai->MaintenantMs(); };
+  PortEssai *port = demarre([](AutomateSerie &) { Voies[1].Vitesse = 19200; });
+  QVERIFY(port);
+  QCOMPARE(port->Config.Vitesse, 19200u);
+  const int ancien = port->Descripteur();
+  port->Disparait(EIO);
+  QVERIFY(jusqua(Perdue, 5));
+  essai->Ajoute(Chemin, pendant);
+  QCOMPARE(boites->boites.size(), 1);
+  QVERIFY(!essai->Port());
+  QVERIFY(Voies[1].Occupee);
+  // Pas d'essai avant l'intervalle, ni de boîte pendant l'absence.
+  const auto ouvertures = [this] { return essai->Appels.count(AppelSerie::Ouvre); };
+  const qsizetype avant = ouvertures();
+  tics(300);
+  QCOMPARE(automate->Etat(), Perdue);
+  QCOMPARE(boites->boites.size(), 1);
+  const qsizetype essais = ouvertures() - avant;
+  // Un essai par intervalle quand le port est là, aucun quand il n'y est pas.
+  if (pendant == EtatPort::Occupe)
+    QVERIFY2(essais >= 5 && essais <= 6, qPrintable(QString::number(essais)));
+  else
+    QCOMPARE(essais, 0);
+  essai->Ajoute(Chemin, EtatPort::Libre);
+  QVERIFY(jusqua(Repos, VeillePort::IntervalleMs / 10 + 10));
+  QVERIFY(essai->Port());
+  QVERIFY(essai->Port()->Descripteur() != ancien); // un nouveau port
+  QCOMPARE(essai->Port()->Config.Vitesse, 19200u);
+  QCOMPARE(vue->Lignes().filter(QStringLiteral("Voie perdue")).size(), 1);
+  QCOMPARE(vue->Lignes().filter(QStringLiteral("Voie retrouvée")).size(), 1);
+  QCOMPARE(boites->boites.size(), 1);
+  // Perdue de nouveau : dite de nouveau, une fois.
+  essai->Port()->Disparait(EIO);
+  QVERIFY(jusqua(Perdue, 5));
+  QCOMPARE(vue->Lignes().filter(QStringLiteral("Voie perdue")).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstAutomateSerie)

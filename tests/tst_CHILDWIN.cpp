@@ -1,4 +1,5 @@
 #include "AideTcp.h"
+#include "BarreEnvois.h"
 #include "CHILDWIN.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
@@ -33,6 +34,7 @@
 #include <QtTest>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <termios.h>
 #include <unistd.h>
 
@@ -63,6 +65,8 @@ QRgb CouleurDe(TMDIChild *f, const QString &mot) {
 }
 } // namespace
 
+Q_DECLARE_METATYPE(RaisonArret)
+
 class TstCHILDWIN : public QObject {
   Q_OBJECT
 private slots:
@@ -88,6 +92,12 @@ private slots:
   void unePanneUneBoite_data();
   void unePanneUneBoite();
   void lignePerdueAuRepos();
+  void voieRetrouvee_data();
+  void voieRetrouvee();
+  void repetition_data();
+  void repetition();
+  void repetitionArretee_data();
+  void repetitionArretee();
   void deuxFenetres();
   void fermerNeFaitRien();
   void deuxOuvrirDeSuite();
@@ -631,20 +641,212 @@ void TstCHILDWIN::unePanneUneBoite() {
 
 void TstCHILDWIN::lignePerdueAuRepos() {
   // Rien n'est lancé au repos avec SiNonVide : l'autre bout qui s'en va se
-  // dit quand même, une boîte, sans attendre un envoi.
+  // dit quand même, une boîte, sans attendre un envoi ; puis la voie, gardée,
+  // guette le retour du port.
   PairePty pty;
   QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
   QVERIFY(f);
   QTest::qWait(50);
-  QVERIFY(boites->boites.isEmpty());
+  QVERIFY2(boites->boites.isEmpty(), qPrintable(boites->textes().join("|")));
   pty.fermeMaitre();
   QTRY_COMPARE_WITH_TIMEOUT(boites->boites.size(), 1, 5000);
   QCOMPARE(boites->boites[0].type, TypeBoite::ErreurVoie);
   QCOMPARE(boites->boites[0].texte,
            QStringLiteral("Erreur 5 de lecture CLEARCOMMERROR sur ") + pty.esclave());
+  QTRY_COMPARE(Voies[f->Voie].Etat, int(Perdue));
   QTest::qWait(200);
   QCOMPARE(boites->boites.size(), 1);
-  QCOMPARE(Voies[f->Voie].Etat, int(Repos));
+  QCOMPARE(Lignes(f), (QStringList{":", "Voie perdue"}));
+  QCOMPARE(CouleurDe(f, "Voie perdue"), QRgb(0xFF0000));
+  QVERIFY(Voies[f->Voie].Occupee);
+  QVERIFY(!Voies[f->Voie].Port);
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
+}
+
+void TstCHILDWIN::voieRetrouvee_data() {
+  // Le périphérique est perdu au repos, ou pendant une capture (la lecture
+  // en cours finit par l'erreur du pilote) ; il revient tout de suite ou
+  // après plusieurs relevés.
+  QTest::addColumn<bool>("siNonVide");
+  QTest::addColumn<int>("absenceMs");
+  QTest::newRow("au repos, retour rapide") << true << 0;
+  QTest::newRow("au repos, retour après plusieurs relevés") << true << 1800;
+  QTest::newRow("pendant une capture") << false << 700;
+}
+
+void TstCHILDWIN::voieRetrouvee() {
+  // L'adaptateur débranché puis rebranché : le lien qui le nomme mène à un
+  // nouveau périphérique. La fenêtre le rouvre avec les mêmes réglages.
+  QFETCH(bool, siNonVide);
+  QFETCH(int, absenceMs);
+  QTemporaryDir dossier;
+  QVERIFY(dossier.isValid());
+  const QString lien = dossier.filePath(QStringLiteral("adaptateur"));
+  auto a = std::make_unique<PairePty>();
+  QVERIFY(QFile::link(a->esclave(), lien));
+  const QString cheminA = a->esclave();
+  QPointer<TMDIChild> f = OuvreFenetreSerie(lien, [&](TFenSelCom &d) {
+    d.SelVitesse->FixeItemIndex(int(d.SelVitesse->Items().indexOf(QStringLiteral("57600"))));
+    d.SelStop->FixeItemIndex(1); // deux stops
+    d.SelSiNonVide->setChecked(siNonVide);
+    d.SelLongAttend->setValue(4);
+  });
+  QVERIFY(f);
+  const int voie = f->Voie;
+  QCOMPARE(Voies[voie].NomPort, cheminA);
+  QCOMPARE(f->Coeur->Identite.lien, lien);
+
+  // Débranché : la paire disparaît, le lien ne mène plus nulle part.
+  a.reset();
+  QVERIFY(QFile::remove(lien));
+  QTRY_COMPARE_WITH_TIMEOUT(Voies[voie].Etat, int(Perdue), 5000);
+  QCOMPARE(boites->boites.size(), 1);
+  QVERIFY2(boites->boites[0].texte.endsWith(QStringLiteral(" sur ") + cheminA),
+           qPrintable(boites->boites[0].texte));
+  QTest::qWait(absenceMs);
+  QVERIFY(Voies[voie].Occupee);
+  QCOMPARE(Voies[voie].Etat, int(Perdue));
+  QVERIFY(VoieLibre() != voie); // la voie reste prise
+
+  // Rebranché sous le même nom.
+  PairePty b;
+  QVERIFY(QFile::link(b.esclave(), lien));
+  QTRY_COMPARE_WITH_TIMEOUT(Voies[voie].Etat, int(Repos), 5000);
+  QCOMPARE(Voies[voie].NomPort, b.esclave());
+  QCOMPARE(Voies[voie].Vitesse, 57600);
+  QCOMPARE(f->windowTitle(),
+           QStringLiteral("Suivi de la voie %1 port : %2").arg(voie).arg(b.esclave()));
+  QCOMPARE(LignesDebutant(f, "Voie perdue").size(), 1);
+  QCOMPARE(LignesDebutant(f, "Voie retrouvée").size(), 1);
+  QCOMPARE(boites->boites.size(), 1);
+  // Les réglages de la ligne sont ceux du départ, posés sur le nouveau port
+  // (un pseudo-terminal garde les stops ; il force 8 bits sans parité).
+  const int esclave =
+      ::open(QFile::encodeName(b.esclave()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  QVERIFY(esclave >= 0);
+  termios t{};
+  const int lu = ::tcgetattr(esclave, &t);
+  ::close(esclave);
+  QCOMPARE(lu, 0);
+  QCOMPARE(t.c_cflag & CSTOPB, tcflag_t(CSTOPB));
+
+  // La voie marche : une réception et une émission sur le nouveau port.
+  const int avant = int(Lignes(f).size());
+  b.ecrit("WXYZ");
+  QTRY_VERIFY_WITH_TIMEOUT(!LignesDebutant(f, "4/4:").isEmpty(), 5000);
+  QVERIFY(LignesDebutant(f, "4/4:").last().contains("[WXYZ]"));
+  f->eEcritText->setPlainText(QStringLiteral("#41#42"));
+  f->btnEcrireClick();
+  QByteArray parti;
+  QTRY_COMPARE_WITH_TIMEOUT(parti += b.lit(), QByteArray("AB"), 5000);
+  QVERIFY(Lignes(f).size() > avant);
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
+}
+
+void TstCHILDWIN::repetition_data() {
+  // Avec un écho, chaque envoi attend la réponse du précédent ; sans
+  // réponse, la voie se libère au time-out global (300 ms) et les périodes
+  // passées entre-temps sont sautées, jamais rattrapées.
+  QTest::addColumn<bool>("echo");
+  QTest::addColumn<int>("periode");
+  QTest::addColumn<int>("dureeMs");
+  QTest::newRow("écho") << true << 20 << 600;
+  QTest::newRow("sans réponse") << false << 10 << 1000;
+}
+
+void TstCHILDWIN::repetition() {
+  QFETCH(bool, echo);
+  QFETCH(int, periode);
+  QFETCH(int, dureeMs);
+  PairePty pty;
+  QPointer<TMDIChild> f =
+      OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) { d.SelLongAttend->setValue(4); });
+  QVERIFY(f);
+  QByteArray recu;
+  QTimer pair;
+  pair.setInterval(2);
+  connect(&pair, &QTimer::timeout, [&] {
+    const QByteArray b = pty.lit();
+    recu += b;
+    if (echo && !b.isEmpty())
+      pty.ecrit(b);
+  });
+  pair.start();
+  f->eEcritText->setPlainText(QStringLiteral("#01#02#03#04"));
+  TBarreEnvois &barre = *f->Envois;
+  barre.SelPeriode->setValue(periode);
+  barre.SelRepeter->setChecked(true);
+  QVERIFY(!barre.SelPeriode->isEnabled());
+  QTest::qWait(dureeMs);
+  barre.SelRepeter->setChecked(false);
+  const RepetitionEnvoi &r = f->Coeur->Repetition;
+  QCOMPARE(r.DerniereRaison(), RaisonArret::Utilisateur);
+  const auto n = qsizetype(r.Envoyes());
+  // Le dernier envoi attend peut-être encore sa réponse.
+  QTRY_COMPARE_WITH_TIMEOUT(recu.size(), n * 4, 2000);
+  QCOMPARE(recu, QByteArray("\x01\x02\x03\x04").repeated(n));
+  QCOMPARE(barre.lEnvoyes->text(), QStringLiteral("%1 envoyée(s)").arg(n));
+  QVERIFY(barre.SelPeriode->isEnabled());
+  QTest::qWait(echo ? 100 : 400);
+  QCOMPARE(LignesDebutant(f, "4:").size(), n);
+  if (echo) {
+    // Jamais deux émissions sans la réponse de la première entre elles.
+    const QStringList lignes = Lignes(f).mid(1);
+    for (qsizetype i = 0; i + 1 < lignes.size(); ++i)
+      if (lignes[i].startsWith("4:"))
+        QVERIFY2(lignes[i + 1].startsWith("4/4:"), qPrintable(lignes.join('\n')));
+    QVERIFY2(n >= 5, qPrintable(QString::number(n)));
+    QCOMPARE(LignesDebutant(f, "4/4:").size(), n);
+  } else {
+    // Un envoi au départ, puis un par time-out de 300 ms au plus.
+    QVERIFY2(n >= 2 && n <= 1 + dureeMs / 300, qPrintable(QString::number(n)));
+    QVERIFY(r.Manquees() > 0);
+  }
+  QVERIFY(boites->boites.isEmpty());
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
+}
+
+void TstCHILDWIN::repetitionArretee_data() {
+  QTest::addColumn<int>("cause");
+  QTest::addColumn<RaisonArret>("raison");
+  QTest::newRow("boîte d'erreur de la trame") << 0 << RaisonArret::Erreur;
+  QTest::newRow("réglages acceptés") << 1 << RaisonArret::Reglages;
+  QTest::newRow("voie perdue") << 2 << RaisonArret::Erreur;
+}
+
+void TstCHILDWIN::repetitionArretee() {
+  QFETCH(int, cause);
+  QFETCH(RaisonArret, raison);
+  PairePty pty;
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave(), [&](TFenSelCom &d) {
+    d.SelSiNonVide->setChecked(false);
+    d.SelAvecLRC8->setChecked(cause == 0);
+  });
+  QVERIFY(f);
+  // Le LRC8 refuse un texte qui n'est pas hexadécimal : une boîte par envoi.
+  f->eEcritText->setPlainText(cause == 0 ? QStringLiteral("xGZ") : QStringLiteral("#41"));
+  f->Envois->SelPeriode->setValue(10);
+  f->Envois->SelRepeter->setChecked(true);
+  if (cause == 1) {
+    QTest::qWait(100);
+    QTimer::singleShot(50, [] { FenSelCom->BitBtn1->click(); });
+    f->btnReglageClick();
+  } else if (cause == 2) {
+    QTest::qWait(100);
+    pty.fermeMaitre();
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(!f->Coeur->Repetition.Actif(), 5000);
+  QCOMPARE(f->Coeur->Repetition.DerniereRaison(), raison);
+  QVERIFY(!f->Envois->SelRepeter->isChecked());
+  const int nb = int(boites->boites.size());
+  QCOMPARE(nb, cause == 1 ? 0 : 1);
+  QTest::qWait(200);
+  QCOMPARE(int(boites->boites.size()), nb);
+  if (cause == 1)
+    QVERIFY(f->Coeur->Repetition.Envoyes() > 0);
   f->parentWidget()->close();
   QTRY_VERIFY(!f);
 }

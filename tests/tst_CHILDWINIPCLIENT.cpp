@@ -1,4 +1,5 @@
 #include "AideTcp.h"
+#include "BarreEnvois.h"
 #include "CHILDWINIPCLIENT.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QProcess>
@@ -21,6 +23,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -60,6 +63,12 @@ private slots:
   void serveurModbusReel_data();
   void serveurModbusReel();
   void menuIpClient();
+  void reconnexion_data();
+  void reconnexion();
+  void repetitionComptee();
+  void tramesEnregistrees();
+  void importRefuse_data();
+  void importRefuse();
 
 private:
   TMDIChildIPClient *Ouvre(quint16 port, const Prepare &prepare = {});
@@ -685,6 +694,196 @@ void TstCHILDWINIPCLIENT::menuIpClient() {
   FenEthernetIP = new TFenEthernetIP;
   FenMarkem = new TFenMarkem;
   Repondeur = new RepondeurDialogue(FenSelIp);
+}
+
+void TstCHILDWINIPCLIENT::reconnexion_data() {
+  QTest::addColumn<bool>("option");
+  QTest::newRow("reconnexion automatique") << true;
+  QTest::newRow("sans l'option") << false;
+}
+
+void TstCHILDWINIPCLIENT::reconnexion() {
+  EnregistreurBoites boites; // un essai précédent a pu installer les vraies
+  // Le serveur s'arrête puis redémarre sur le même port. L'horloge des
+  // reprises est tenue par l'essai : les délais de 1, 2, 4 s passent d'un coup.
+  QFETCH(bool, option);
+  const quint16 port = Pair->serverPort();
+  TMDIChildIPClient *f = Ouvre(port, [&](TFenSelIp *s) { s->SelReconnexion->setChecked(option); });
+  FenSelIp->SelReconnexion->setChecked(false); // pour les essais suivants
+  QCOMPARE(f->Coeur.Reconnexion, option);
+  FenetreSession etat;
+  QVERIFY(f->EtatSession(etat));
+  QCOMPARE(etat.reglages.value(QStringLiteral("Reconnexion")).toBool(), option); // gardée
+  qint64 horloge = 0;
+  f->Coeur.Chrono = [&] { return horloge; };
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
+
+  Pair->close();
+  pair->close();
+  const QString refus = QStringLiteral("Erreur : %1").arg(ECONNREFUSED);
+  if (!option) {
+    QTRY_COMPARE_WITH_TIMEOUT(Depuis(f, 3), QStringList{"Deconnxion"}, Delai);
+    horloge += 60000;
+    QTest::qWait(300);
+    QCOMPARE(Depuis(f, 3), QStringList{"Deconnxion"});
+    return;
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(
+      Depuis(f, 3), (QStringList{"Deconnxion", "Reconnexion automatique dans 1 s (essai 1)"}),
+      Delai);
+  // Avant l'échéance, rien ne part.
+  horloge += 990;
+  QTest::qWait(100);
+  QCOMPARE(LignesTrace(f->Affiche).size(), 5);
+  horloge += 10;
+  QTRY_COMPARE_WITH_TIMEOUT(
+      Depuis(f, 5),
+      (QStringList{"Connexion en cours...", refus, "Reconnexion automatique dans 2 s (essai 2)"}),
+      Delai);
+  horloge += 2000;
+  QTRY_COMPARE_WITH_TIMEOUT(
+      Depuis(f, 8),
+      (QStringList{"Connexion en cours...", refus, "Reconnexion automatique dans 4 s (essai 3)"}),
+      Delai);
+  // Le serveur revient : la tentative suivante le trouve.
+  QVERIFY(Pair->listen(QHostAddress::LocalHost, port));
+  horloge += 4000;
+  pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(
+      Depuis(f, 11), (QStringList{"Connexion en cours...", "Connexion OK", "Ecriture :0"}), Delai);
+  pair->write("OK");
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 15, Delai);
+  QVERIFY(LignesTrace(f->Affiche).last().startsWith("2:"));
+  // Une nouvelle coupure repart de 1 s.
+  pair->close();
+  QTRY_COMPARE_WITH_TIMEOUT(
+      Depuis(f, 15), (QStringList{"Deconnxion", "Reconnexion automatique dans 1 s (essai 1)"}),
+      Delai);
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstCHILDWINIPCLIENT::repetitionComptee() {
+  EnregistreurBoites boites; // un essai précédent a pu installer les vraies
+  // Chaque envoi répété part par le chemin du bouton : tracé, compté, reçu.
+  TMDIChildIPClient *f = Ouvre(Pair->serverPort());
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
+  f->eEcritText->setText(QStringLiteral("#01#02#03"));
+  f->Envois->SelPeriode->setValue(10);
+  f->Envois->SelRepeter->setChecked(true);
+  QTest::qWait(300);
+  f->Envois->SelRepeter->click();
+  QVERIFY(!f->Coeur.Repetition.Actif());
+  const auto n = qsizetype(f->Coeur.Repetition.Envoyes());
+  QVERIFY2(n >= 5, qPrintable(QString::number(n)));
+  QByteArray recu;
+  QTRY_COMPARE_WITH_TIMEOUT(recu += pair->readAll(), QByteArray("\x01\x02\x03").repeated(n), Delai);
+  QTest::qWait(100);
+  QCOMPARE(recu += pair->readAll(), QByteArray("\x01\x02\x03").repeated(n));
+  QCOMPARE(LignesTrace(f->Affiche).filter(QStringLiteral("<EMMISSION>")).size(), n);
+  QCOMPARE(f->Envois->lEnvoyes->text(), QStringLiteral("%1 envoyée(s)").arg(n));
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstCHILDWINIPCLIENT::tramesEnregistrees() {
+  EnregistreurBoites boites; // un essai précédent a pu installer les vraies
+  TMDIChildIPClient *f = Ouvre(Pair->serverPort());
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  TBarreEnvois &b = *f->Envois;
+  const auto textes = [&] {
+    QStringList t;
+    for (QAction *a : b.BarreTrames->actions())
+      t.append(a->text());
+    return t;
+  };
+  // Enregistrées depuis l'édition ; les noms sont nettoyés, le texte gardé.
+  f->eEcritText->setText(QStringLiteral("#41"));
+  QVERIFY(b.AjouteTrame(QStringLiteral("  A  ")));
+  f->eEcritText->setText(QStringLiteral("<b>gras</b>"));
+  QVERIFY(b.AjouteTrame(QStringLiteral("R & D")));
+  f->eEcritText->setText(QStringLiteral("#43"));
+  QVERIFY(b.AjouteTrame(QStringLiteral("C")));
+  QVERIFY(!b.AjouteTrame(QStringLiteral("   "))); // nom vide : refusé, dit
+  QCOMPARE(boites.boites.size(), 1);
+  QCOMPARE(textes(), (QStringList{"F1 A", "F2 R && D", "F3 C"}));
+  // Le texte d'une trame n'est jamais lu comme du HTML.
+  QCOMPARE(b.BarreTrames->actions()[1]->toolTip(),
+           QStringLiteral("<qt>&lt;b&gt;gras&lt;/b&gt;</qt>"));
+
+  QVERIFY(b.Renomme(2, QStringLiteral("Trois")));
+  QVERIFY(b.Deplace(2, 0));
+  QVERIFY(b.Supprime(2)); // "R & D"
+  QCOMPARE(textes(), (QStringList{"F1 Trois", "F2 A"}));
+
+  // Un clic, puis F2 : la trame passe dans l'édition et part.
+  f->eEcritText->setText(QStringLiteral("brouillon"));
+  b.BarreTrames->actions()[0]->trigger();
+  QCOMPARE(f->eEcritText->text(), QStringLiteral("#43"));
+  f->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(f));
+  f->eEcritText->setFocus();
+  QTest::keyClick(f->eEcritText, Qt::Key_F2);
+  QTest::keyClick(f->eEcritText, Qt::Key_F5); // sans trame : rien
+  QByteArray recu;
+  QTRY_COMPARE_WITH_TIMEOUT(recu += pair->readAll(), QByteArray("CA"), Delai);
+
+  // Exportées, importées dans une autre fenêtre, puis dans la session.
+  QTemporaryDir dossier;
+  const QString fichier = dossier.filePath(QStringLiteral("trames.json"));
+  QVERIFY(b.Exporte(fichier));
+  TMDIChildIPClient *g = Ouvre(Pair->serverPort());
+  QVERIFY(g->Envois->Importe(fichier));
+  QVERIFY(g->Envois->Importe(fichier)); // ajoutées à la suite
+  QCOMPARE(g->Envois->Trames.Nombre(), 4);
+  QCOMPARE(g->Envois->Trames.Trames().mid(0, 2), b.Trames.Trames());
+  FenetreSession etat;
+  f->EtatBarreTrames(etat);
+  g->PoseBarreTrames(etat);
+  QCOMPARE(g->Envois->Trames.Trames(), b.Trames.Trames());
+  QCOMPARE(g->Envois->BarreTrames->actions().size(), 2);
+  QCOMPARE(boites.boites.size(), 1);
+}
+
+void TstCHILDWINIPCLIENT::importRefuse_data() {
+  // Un fichier refusé ne change rien : ni une ligne prise, ni un bouton.
+  QTest::addColumn<QByteArray>("contenu");
+  QTest::addColumn<QString>("raison");
+  QTest::newRow("pas du JSON") << QByteArray("{\"type\": ") << "n'est pas un JSON valide";
+  QTest::newRow("une session") << QByteArray(R"({"type": "session marvesto", "version": 1})")
+                               << "trames";
+  QTest::newRow("un nom vide parmi d'autres")
+      << QByteArray(R"({"type": "trames marvesto", "version": 1, "trames": [)"
+                    R"({"nom": "bon", "texte": "#01"}, {"nom": " ", "texte": "#02"}]})")
+      << "nom";
+  QByteArray trop(R"({"type": "trames marvesto", "version": 1, "trames": [)");
+  for (int i = 0; i < 100; ++i)
+    trop += QByteArray(i ? "," : "") + R"({"nom": "t", "texte": ""})";
+  QTest::newRow("au-delà de 100 avec celles déjà là") << (trop + "]}") << "100";
+}
+
+void TstCHILDWINIPCLIENT::importRefuse() {
+  EnregistreurBoites boites; // un essai précédent a pu installer les vraies
+  QFETCH(QByteArray, contenu);
+  QFETCH(QString, raison);
+  TMDIChildIPClient *f = Ouvre(Pair->serverPort());
+  f->eEcritText->setText(QStringLiteral("#01"));
+  QVERIFY(f->Envois->AjouteTrame(QStringLiteral("déjà là")));
+  QTemporaryDir dossier;
+  QFile fichier(dossier.filePath(QStringLiteral("trames.json")));
+  QVERIFY(fichier.open(QIODevice::WriteOnly));
+  fichier.write(contenu);
+  fichier.close();
+  QVERIFY(!f->Envois->Importe(fichier.fileName()));
+  QCOMPARE(f->Envois->Trames.Nombre(), 1);
+  QCOMPARE(f->Envois->BarreTrames->actions().size(), 1);
+  QCOMPARE(boites.boites.size(), 1);
+  QVERIFY2(boites.boites[0].texte.contains(raison), qPrintable(boites.boites[0].texte));
+  QCOMPARE(boites.boites[0].type, TypeBoite::ErreurApplication);
 }
 
 QTEST_MAIN(TstCHILDWINIPCLIENT)

@@ -26,6 +26,7 @@ private slots:
   void champsNumeriques();
   void listeDesPorts();
   void portOuvertAffiche();
+  void listeRelevee();
   void portChoisi();
   void transferts();
   void chargeGardeLesValeursInconnues();
@@ -247,6 +248,39 @@ void TstUSelCom::listeDesPorts() {
   d.FormShow();
   QCOMPARE(d.SelPort->count(), 0);
   QCOMPARE(d.PortChoisi(), QString());
+}
+
+void TstUSelCom::listeRelevee() {
+  // Dialogue ouvert : un adaptateur branché puis retiré apparaît puis
+  // disparaît de la liste, sans que le choix de l'utilisateur change.
+  PairePty a, b;
+  QList<PortDecouvert> ports{{a.esclave(), {}, {}, false, 0, 0}};
+  TFenSelCom d;
+  d.Decouverte = [&] { return ports; };
+  d.PortOuvert.clear();
+  d.show();
+  const auto items = [&] {
+    QStringList l;
+    for (int i = 0; i < d.SelPort->count(); ++i)
+      l.append(d.SelPort->itemText(i));
+    return l;
+  };
+  QCOMPARE(items(), QStringList{a.esclave()});
+  QVERIFY(d.Releve->isActive());
+  d.SelPort->setCurrentIndex(0);
+
+  ports.append({b.esclave(), {}, {}, false, 0, 0});
+  QTRY_COMPARE_WITH_TIMEOUT(items().size(), 2, 3000);
+  QCOMPARE(d.SelPort->currentText(), a.esclave());
+
+  // Un nom tapé reste tel quel quand la liste change.
+  d.SelPort->setEditText(QStringLiteral("/dev/serial/by-id/usb-tape"));
+  ports.removeFirst();
+  QTRY_COMPARE_WITH_TIMEOUT(items(), QStringList{b.esclave()}, 3000);
+  QCOMPARE(d.PortTape(), QStringLiteral("/dev/serial/by-id/usb-tape"));
+
+  d.hide();
+  QVERIFY(!d.Releve->isActive());
 }
 
 void TstUSelCom::portOuvertAffiche() {

@@ -1,5 +1,6 @@
 #include "CHILDWIN.h"
 
+#include "BarreEnvois.h"
 #include "Boites.h"
 #include "Bornes.h"
 #include "COMDRV2.h"
@@ -13,6 +14,7 @@
 #include "VueTrace.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QMdiSubWindow>
@@ -97,6 +99,11 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie
   g->addWidget(Button2, 1, 2);
   g->addWidget(eEcritText, 0, 3, 2, 1);
   g->setColumnStretch(3, 1);
+  // Répétition et trames enregistrées à droite de l'édition, sur deux
+  // lignes : le panneau garde sa hauteur.
+  Envois = new TBarreEnvois(*this, Panel1, true);
+  Envois->setMinimumWidth(380);
+  g->addWidget(Envois, 0, 4, 2, 1);
 
   Affiche = new TVueTrace(this);
 
@@ -150,6 +157,7 @@ void TMDIChild::btnReglageClick() {
   if (r == QDialog::Accepted) {
     AppliqueReglages();
     RetientReglages();
+    ReglagesChanges();
   }
   Coeur->Reconfigurer = true;
 }
@@ -263,6 +271,10 @@ ReponseDepart TMDIChild::DialogueDepart() {
   if (!moi || Liberee || r != QDialog::Accepted)
     return ReponseDepart::Refuse;
   FixeNomPort(Voie, FenSelCom->PortChoisi());
+  // Un lien tapé est l'identité du port : c'est par lui qu'on le retrouve.
+  Coeur->Identite = IdentitePort();
+  if (const QString tape = FenSelCom->PortTape(); QFileInfo(tape).isSymLink())
+    Coeur->Identite = IdentifiePort(tape);
   AppliqueReglages();
   RetientReglages();
   Titre();
@@ -273,6 +285,8 @@ void TMDIChild::Titre() {
   setWindowTitle(
       QStringLiteral("Suivi de la voie %1 port : %2").arg(Voie).arg(Voies[Voie].NomPort));
 }
+
+void TMDIChild::VoieRetrouvee() { Titre(); }
 
 bool TMDIChild::ReglagesSession(QVariantMap &reglages) const {
   // Une voie dont le dialogue de départ n'est pas accepté n'a rien à rouvrir.

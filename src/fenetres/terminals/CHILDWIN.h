@@ -49,6 +49,10 @@ public:
 
   SorteFenetre Sorte() const override { return SorteFenetre::Serie; }
 
+  CoeurTerminal &Commun() override { return *Coeur; }
+  void EnvoieEdition() override { btnEcrireClick(); }
+  bool EnvoiLibre() const override { return Coeur->Libre(); }
+
   // Taille de dessin : le cadre MDI la donne à la sous-fenêtre.
   QSize sizeHint() const override { return QSize(978, 500); }
 
@@ -64,6 +68,7 @@ private:
   ReponseDepart DialogueDepart() override;
   void FermeFenetre() override { Ferme(); }
   void EmissionLibre(bool libre) override;
+  void VoieRetrouvee() override;
   void AfficheEntree(const EntreeTerminal &e) override;
   QString NomJournal() const override { return windowTitle(); }
 

@@ -1,5 +1,6 @@
 #include "CHILDWINIPCLIENT.h"
 
+#include "BarreEnvois.h"
 #include "Boites.h"
 #include "Bornes.h"
 #include "CarteReglages.h"
@@ -117,11 +118,14 @@ TFenetreIp::TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle
   Barre->addWidget(btnEcrire);
   Barre->addWidget(eEcritText, 1);
 
+  // Trop étroite pour la barre du haut : la barre des envois passe dessous.
+  Envois = new TBarreEnvois(*this, this);
   Affiche = new TVueTrace(this);
   auto *tout = new QVBoxLayout(this);
   tout->setContentsMargins(0, 0, 0, 0);
   tout->setSpacing(0);
   tout->addWidget(Panel1);
+  tout->addWidget(Envois);
   tout->addWidget(Affiche, 1);
 
   connect(btnReglage, &QToolButton::clicked, this, &TFenetreIp::btnReglageClick);
@@ -256,6 +260,10 @@ void TMDIChildIPClient::OuvreLien() {
   Client->connectToHost(Adresse(), quint16(Coeur.Port));
 }
 
+bool TMDIChildIPClient::EnvoiLibre() const {
+  return Client->state() == QAbstractSocket::ConnectedState && Client->bytesToWrite() == 0;
+}
+
 QString TMDIChildIPClient::Adresse() const {
   return QStringLiteral("%1.%2.%3.%4").arg(IP1).arg(IP2).arg(IP3).arg(IP4);
 }
@@ -275,12 +283,16 @@ void TMDIChildIPClient::Titre() {
 
 QVariantMap TMDIChildIPClient::Carte() const {
   const int ip[4] = {IP1, IP2, IP3, IP4};
-  return CarteTcp(SorteFenetre::ClientIp, Coeur.Port, ip, Coeur.Reglages);
+  QVariantMap m = CarteTcp(SorteFenetre::ClientIp, Coeur.Port, ip, Coeur.Reglages);
+  m.insert(QStringLiteral("Reconnexion"), Coeur.Reconnexion);
+  return m;
 }
 
 void TMDIChildIPClient::PoseCarte(const QVariantMap &reglages) {
   int ip[4] = {IP1, IP2, IP3, IP4};
   PoseCarteTcp(reglages, Coeur.Port, ip, Coeur.Reglages);
+  // Carte contrôlée : la valeur, quand elle y est, est un booléen.
+  Coeur.Reconnexion = reglages.value(QStringLiteral("Reconnexion"), Coeur.Reconnexion).toBool();
   IP1 = ip[0];
   IP2 = ip[1];
   IP3 = ip[2];
@@ -331,6 +343,14 @@ void TMDIChildIPClient::Button2Click() { RepriseTrame(FenEthernetIP, eEcritText)
 void TMDIChildIPClient::EtatChange(QAbstractSocket::SocketState etat) {
   if (etat == QAbstractSocket::ConnectingState)
     ClientConnecting();
+  // Coupure ou connexion manquée : la reconnexion, si elle est choisie. Vu
+  // au tour suivant, après la ligne de déconnexion ou d'erreur, et seulement
+  // si la socket est restée sans connexion (OuvreLien l'abandonne exprès).
+  if (etat == QAbstractSocket::UnconnectedState)
+    QTimer::singleShot(0, this, [this] {
+      if (Client->state() == QAbstractSocket::UnconnectedState)
+        Coeur.LienPerdu();
+    });
 }
 
 void TMDIChildIPClient::ClientConnecting() {
@@ -339,6 +359,7 @@ void TMDIChildIPClient::ClientConnecting() {
 
 void TMDIChildIPClient::ClientConnect() {
   Coeur.TraceEvenement(TexteTerminal::ConnexionOk);
+  Coeur.LienEtabli();
   // Comme la socket du système : prête à envoyer dès la connexion.
   ClientWrite();
 }

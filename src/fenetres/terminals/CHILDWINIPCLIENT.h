@@ -66,6 +66,9 @@ public:
   // Réglages acceptés : retenus pour la prochaine fenêtre de cette sorte.
   void RetientReglages() const;
 
+  CoeurTerminal &Commun() override { return Coeur; }
+  void EnvoieEdition() override { btnEcrireClick(); }
+
 protected:
   TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle, bool avecAdresse,
              QWidget *parent);
@@ -122,6 +125,9 @@ public:
   void ClientRead();
   void ClientWrite();
   void ClientError(int &code);
+
+  // Connectée, et tout ce qui a été écrit est parti.
+  bool EnvoiLibre() const override;
 
 protected:
   void OuvreLien() override;

@@ -195,6 +195,14 @@ void TMDIChildIPServeur::btnEcrireClick() {
   }
 }
 
+bool TMDIChildIPServeur::EnvoiLibre() const {
+  const quint64 numero = Liste->currentData().toULongLong();
+  for (const Connexion &c : Connexions)
+    if (c.Numero == numero)
+      return c.Socket->bytesToWrite() == 0;
+  return true;
+}
+
 TMDIChildIPServeur::Connexion *TMDIChildIPServeur::Trouve(const QTcpSocket *Socket) {
   for (Connexion &c : Connexions)
     if (c.Socket == Socket)

@@ -58,6 +58,10 @@ public:
   void ServeurClientError(QTcpSocket *Socket, int &code);
   void ServeurAcceptError(QAbstractSocket::SocketError erreur);
 
+  // Ce qui a été écrit au client choisi est parti (sans client, l'envoi
+  // montre sa boîte, qui arrête la répétition).
+  bool EnvoiLibre() const override;
+
 protected:
   void OuvreLien() override;
   void PasEnMarche() override;

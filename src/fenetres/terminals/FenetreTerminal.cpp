@@ -1,7 +1,13 @@
 #include "FenetreTerminal.h"
 
+#include "BarreEnvois.h"
+#include "Boites.h"
+#include "CoeurTerminal.h"
+
 #include <QCloseEvent>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QSpinBox>
 #include <QTimer>
 
 TFenetreTerminal::TFenetreTerminal(QWidget *parent) : QWidget(parent) {
@@ -9,10 +15,30 @@ TFenetreTerminal::TFenetreTerminal(QWidget *parent) : QWidget(parent) {
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setTimerType(Qt::PreciseTimer);
   Timer1->setInterval(10);
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(Timer1, &QTimer::timeout, this, &TFenetreTerminal::Tic);
+}
+
+void TFenetreTerminal::Tic() {
+  // Le tic et l'envoi peuvent ouvrir une boîte, et la fenêtre disparaître
+  // dans sa boucle modale.
+  QPointer<TFenetreTerminal> moi(this);
+  const quint64 boites = NombreBoites();
+  Timer1Timer();
+  if (!moi || !Envois)
+    return;
+  if (Commun().RepetitionDue(boites, EnvoiLibre())) {
+    const quint64 avant = NombreBoites();
+    EnvoieEdition();
+    if (!moi)
+      return;
+    Commun().ApresEnvoiRepete(avant);
+  }
+  Envois->Actualise();
 }
 
 void TFenetreTerminal::closeEvent(QCloseEvent *e) {
+  if (Envois)
+    Commun().Repetition.Arrete(RaisonArret::Fermeture);
   FormClose();
   e->accept();
 }
@@ -22,6 +48,12 @@ void TFenetreTerminal::Ferme() {
     cadre->close();
   else
     close();
+}
+
+void TFenetreTerminal::ReglagesChanges() {
+  Commun().Repetition.Arrete(RaisonArret::Reglages);
+  if (Envois)
+    Envois->Actualise();
 }
 
 bool TFenetreTerminal::EtatSession(FenetreSession &f) const {
@@ -39,4 +71,20 @@ void TFenetreTerminal::RestaureSession(const FenetreSession &f) {
   PoseTexteEnvoi(f.texte);
   PoseBarreTrames(f);
   DemarreAvec(f.reglages);
+}
+
+void TFenetreTerminal::EtatBarreTrames(FenetreSession &f) const {
+  if (!Envois)
+    return;
+  f.trames = Envois->Trames.Trames();
+  f.periodeRepetition = Envois->SelPeriode->value();
+}
+
+void TFenetreTerminal::PoseBarreTrames(const FenetreSession &f) {
+  // Relue et contrôlée avec la session : la liste est valable. Une session
+  // ne démarre jamais d'envoi répété, seule la période revient.
+  if (!Envois || !Envois->Trames.Remplace(f.trames))
+    return;
+  Envois->Reconstruit();
+  Envois->SelPeriode->setValue(f.periodeRepetition);
 }

@@ -1,22 +1,35 @@
 #pragma once
 // Ce que les trois fenêtres terminal ont en commun comme fenêtres : la
-// minuterie de 10 ms qui fait avancer leur cœur, et leur fermeture dans le
-// cadre MDI.
+// minuterie de 10 ms qui fait avancer leur cœur, l'envoi répété et les
+// trames enregistrées, et leur fermeture dans le cadre MDI.
 #include "Session.h"
 
 #include <QWidget>
 
+class CoeurTerminal;
 class QTimer;
+class TBarreEnvois;
 
 class TFenetreTerminal : public QWidget {
   Q_OBJECT
 public:
   QTimer *Timer1 = nullptr;
+  // Envoi répété et trames enregistrées, sous la barre du haut.
+  TBarreEnvois *Envois = nullptr;
 
   // Un tic de la minuterie.
   virtual void Timer1Timer() = 0;
   // La fenêtre se ferme : elle rend ce qu'elle tient.
   virtual void FormClose() = 0;
+
+  // Le cœur de la fenêtre, pour ce que les trois font de même.
+  virtual CoeurTerminal &Commun() = 0;
+  // Le texte de l'édition d'envoi, et son envoi par le bouton.
+  virtual QString TexteEnvoi() const = 0;
+  virtual void PoseTexteEnvoi(const QString &texte) = 0;
+  virtual void EnvoieEdition() = 0;
+  // Aucun échange n'attend : un envoi répété peut partir.
+  virtual bool EnvoiLibre() const = 0;
 
   // --- Session ---
   virtual SorteFenetre Sorte() const = 0;
@@ -27,10 +40,10 @@ public:
   // Fenêtre neuve, pas encore démarrée : réglages posés, elle démarre sans
   // son dialogue de départ. La place dans le cadre est au cadre.
   void RestaureSession(const FenetreSession &f);
-  // Trames enregistrées et période de répétition : la barre des trames les
-  // remplit et les reprend ; rien par défaut.
-  virtual void EtatBarreTrames(FenetreSession &) const {}
-  virtual void PoseBarreTrames(const FenetreSession &) {}
+  // Trames enregistrées et période de répétition : la barre des envois les
+  // donne et les reprend (une session ne démarre jamais de répétition).
+  void EtatBarreTrames(FenetreSession &f) const;
+  void PoseBarreTrames(const FenetreSession &f);
 
 protected:
   // La minuterie est créée arrêtée : chaque fenêtre la démarre, construite.
@@ -38,9 +51,12 @@ protected:
   void closeEvent(QCloseEvent *e) override;
   // Ferme la fenêtre, et son cadre MDI quand elle en a un.
   void Ferme();
+  // Réglages acceptés : l'envoi répété s'arrête.
+  void ReglagesChanges();
   // Réglages de la fenêtre en marche ; faux avant leur acceptation.
   virtual bool ReglagesSession(QVariantMap &reglages) const = 0;
   virtual void DemarreAvec(const QVariantMap &reglages) = 0;
-  virtual QString TexteEnvoi() const = 0;
-  virtual void PoseTexteEnvoi(const QString &texte) = 0;
+
+private:
+  void Tic();
 };

@@ -4,6 +4,7 @@
 #include "CarteReglages.h"
 #include "MemoireReglages.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCollator>
@@ -26,6 +27,7 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -116,6 +118,10 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   SelPort->setEditable(true);
   SelPort->setInsertPolicy(QComboBox::NoInsert);
   SelPort->setMinimumWidth(300);
+  Releve = new QTimer(this);
+  Releve->setObjectName(QStringLiteral("Releve"));
+  Releve->setInterval(IntervalleReleveMs);
+  connect(Releve, &QTimer::timeout, this, &TFenSelCom::RelevePorts);
   lSelPort = new QLabel(this);
   lSelPort->setObjectName(QStringLiteral("lSelPort"));
   lSelPort->setMinimumWidth(300);
@@ -249,6 +255,40 @@ void TFenSelCom::FormShow() {
   SelPort->setEditText(PortPropose);
   lSelPort->hide();
   SelPort->show();
+  Releve->start();
+}
+
+void TFenSelCom::hideEvent(QHideEvent *e) {
+  Releve->stop();
+  QDialog::hideEvent(e);
+}
+
+namespace {
+QStringList Chemins(const QList<PortDecouvert> &ports) {
+  QStringList c;
+  for (const PortDecouvert &p : ports)
+    c.append(p.chemin);
+  c.sort();
+  return c;
+}
+} // namespace
+
+void TFenSelCom::RelevePorts() {
+  // Liste déroulée : on ne la change pas sous les yeux de l'utilisateur.
+  if (!SelPort->isVisible() || SelPort->view()->isVisible())
+    return;
+  // La découverte lit ce que le système déclare, sans ouvrir de port ; les
+  // sondes, qui ouvrent chaque port, ne repassent que si la liste a changé.
+  const QList<PortDecouvert> ports = Decouverte ? Decouverte() : QList<PortDecouvert>();
+  if (Chemins(ports) == cheminsListes)
+    return;
+  // Le choix en cours (ou le texte tapé) reste.
+  const QString texte = SelPort->currentText();
+  RemplitPorts();
+  const int i = SelPort->findText(texte);
+  SelPort->setCurrentIndex(i);
+  if (i < 0)
+    SelPort->setEditText(texte);
 }
 
 void TFenSelCom::RemplitPorts() {
@@ -257,6 +297,7 @@ void TFenSelCom::RemplitPorts() {
   const QStringList consoles = ConsolesActives(FichierConsole);
 #endif
   QList<PortDecouvert> ports = Decouverte ? Decouverte() : QList<PortDecouvert>();
+  cheminsListes = Chemins(ports);
   QCollator ordre;
   ordre.setNumericMode(true); // ttyUSB2 avant ttyUSB10
   std::sort(ports.begin(), ports.end(), [&](const PortDecouvert &a, const PortDecouvert &b) {
@@ -317,11 +358,16 @@ void TFenSelCom::RemplitPorts() {
   }
 }
 
-QString TFenSelCom::PortChoisi() const {
+QString TFenSelCom::PortTape() const {
   QString texte = SelPort->currentText().trimmed();
   const qsizetype espace = texte.indexOf(QLatin1Char(' '));
   if (espace >= 0)
     texte.truncate(espace);
+  return texte;
+}
+
+QString TFenSelCom::PortChoisi() const {
+  const QString texte = PortTape();
   if (texte.isEmpty())
     return texte;
 #ifdef Q_OS_WIN

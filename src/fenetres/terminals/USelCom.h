@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTimer;
 
 // Ce que le système sait d'un port série trouvé sur la machine.
 struct PortDecouvert {
@@ -72,17 +73,28 @@ public:
   // Nom du port choisi ou tapé, jusqu'au premier espace, lien suivi jusqu'au
   // périphérique ; vide sans choix.
   QString PortChoisi() const;
+  // Le même, tel que tapé ou choisi, sans suivre le lien : c'est lui qui
+  // retrouve l'adaptateur débranché puis rebranché.
+  QString PortTape() const;
 
   // Remplaçables par les tests : les ports que la machine déclare et le
   // fichier qui nomme la console active.
   std::function<QList<PortDecouvert>()> Decouverte;
   QString FichierConsole = QStringLiteral("/sys/class/tty/console/active");
 
+  // Relève des ports tant que le dialogue est ouvert : la liste suit un
+  // adaptateur branché ou retiré.
+  QTimer *Releve = nullptr;
+  static constexpr int IntervalleReleveMs = 1000;
+
 protected:
   void showEvent(QShowEvent *e) override;
+  void hideEvent(QHideEvent *e) override;
 
 private:
   void RemplitPorts();
+  void RelevePorts();
+  QStringList cheminsListes; // ce que la découverte a donné au dernier remplissage
   // Vrai jusqu'au retour d'exec(), après que le dialogue s'est caché.
   bool EnService = false;
 };

@@ -70,6 +70,12 @@ TFenSelIp::TFenSelIp(QWidget *parent) : QDialog(parent) {
   auto *lPort = Nomme(new QLabel(QStringLiteral("Port IP utilisé :"), this), "lPort");
   SelPort = Fabrique::Champ(this, "SelPort", 0, 65535, 44818);
 
+  SelReconnexion =
+      Fabrique::Case(this, "SelReconnexion", QStringLiteral("Reconnexion automatique"), false);
+  SelReconnexion->setToolTip(
+      QStringLiteral("Après une coupure ou un échec, reconnecte au bout de 1 s, puis 2, 4... "
+                     "jusqu'à 30 s entre deux essais"));
+
   GroupeTimeOuts = Nomme(new QGroupBox(QStringLiteral("Time outs"), this), "GroupeTimeOuts");
   SelTimeOut = Fabrique::Champ(GroupeTimeOuts, "SelTimeOut", INT_MIN, INT_MAX, 1000);
   auto *gTo = new QHBoxLayout(GroupeTimeOuts);
@@ -85,6 +91,7 @@ TFenSelIp::TFenSelIp(QWidget *parent) : QDialog(parent) {
   lignePort->addWidget(SelPort);
   lignePort->addStretch();
   gauche->addLayout(lignePort);
+  gauche->addWidget(SelReconnexion);
   gauche->addWidget(GroupeTimeOuts);
   gauche->addStretch();
 
@@ -144,15 +151,20 @@ void TFenSelIp::MontreAdresse(bool visible) {
   SelIP2->setVisible(visible);
   SelIP3->setVisible(visible);
   SelIP4->setVisible(visible);
+  // Un serveur ne se reconnecte pas : l'option est celle du client.
+  SelReconnexion->setVisible(visible);
 }
 
 void TFenSelIp::LitReglages(CoeurTcp &c) const {
   c.Port = SelPort->value();
+  if (!SelReconnexion->isHidden())
+    c.Reconnexion = SelReconnexion->isChecked();
   Lit(c.Reglages);
 }
 
 void TFenSelIp::EcritReglages(const CoeurTcp &c) {
   SelPort->setValue(c.Port);
+  SelReconnexion->setChecked(c.Reconnexion);
   Ecrit(c.Reglages);
 }
 
@@ -160,7 +172,11 @@ QVariantMap TFenSelIp::Carte(SorteFenetre sorte) const {
   ReglagesTerminal r;
   Lit(r);
   const int ip[4] = {SelIP1->value(), SelIP2->value(), SelIP3->value(), SelIP4->value()};
-  return CarteTcp(sorte, SelPort->value(), sorte == SorteFenetre::ClientIp ? ip : nullptr, r);
+  QVariantMap m =
+      CarteTcp(sorte, SelPort->value(), sorte == SorteFenetre::ClientIp ? ip : nullptr, r);
+  if (sorte == SorteFenetre::ClientIp)
+    m.insert(QStringLiteral("Reconnexion"), SelReconnexion->isChecked());
+  return m;
 }
 
 void TFenSelIp::PoseCarte(const QVariantMap &carte) {
@@ -174,5 +190,7 @@ void TFenSelIp::PoseCarte(const QVariantMap &carte) {
   SelIP2->setValue(ip[1]);
   SelIP3->setValue(ip[2]);
   SelIP4->setValue(ip[3]);
+  if (const auto v = carte.value(QStringLiteral("Reconnexion")); v.isValid())
+    SelReconnexion->setChecked(v.toBool());
   Ecrit(r);
 }

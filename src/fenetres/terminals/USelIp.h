@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QVariantMap>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -24,6 +25,7 @@ public:
   QSpinBox *SelIP3 = nullptr;
   QSpinBox *SelIP4 = nullptr;
   QSpinBox *SelPort = nullptr;
+  QCheckBox *SelReconnexion = nullptr; // client seulement
   QGroupBox *GroupeTimeOuts = nullptr;
   QSpinBox *SelTimeOut = nullptr;
   QPushButton *BitBtn1 = nullptr; // OK

@@ -18,6 +18,10 @@ FonctionBoite InstalleBoites(FonctionBoite f);
 // Affiche (ou enregistre) une boîte ; rend la main quand elle est fermée.
 void AfficheBoite(TypeBoite type, const QString &texte);
 
+// Boîtes montrées depuis le démarrage : qui veut savoir si un appel en a
+// montré une compare avant et après.
+unsigned long long NombreBoites();
+
 // Raccourcis.
 void ErreurApplication(const QString &texte);
 void MessageSimple(const QString &texte);

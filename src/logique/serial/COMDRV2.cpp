@@ -105,28 +105,47 @@ std::uint32_t Borne(std::int64_t n) {
 }
 } // namespace
 
-bool OuvreVoie(int voie) {
+namespace {
+// Prend le périphérique et son événement ; dire : les échecs ont leur boîte.
+bool PrendVoie(int voie, bool dire) {
   TVoie &v = Voies[voie];
   DiagnosticOuverture diag;
   std::unique_ptr<PortSerie> port = Plateforme().Ouvre(v.NomPort, diag);
   if (!port) {
     // Les messages du pilote sont ceux que les utilisateurs connaissent,
     // orthographe comprise ("acces", "icone") : gardés tels quels exprès.
-    ErreurVoie(QStringLiteral("Erreur d'acces à la voie ") + v.NomPort + CR +
-               QStringLiteral("Vérifiez l'existence de la voie dans l'icone") + CR +
-               QStringLiteral("système du panneau de configuration.") + CR +
-               ConseilOuverture(diag));
+    if (dire)
+      ErreurVoie(QStringLiteral("Erreur d'acces à la voie ") + v.NomPort + CR +
+                 QStringLiteral("Vérifiez l'existence de la voie dans l'icone") + CR +
+                 QStringLiteral("système du panneau de configuration.") + CR +
+                 ConseilOuverture(diag));
     return false;
   }
   v.Port = std::move(port);
   v.HandleVoie = v.Port->Descripteur();
   const int evenement = Plateforme().CreeEvenement();
   if (evenement == -1) {
-    ErreurVoie(QStringLiteral("Erreur de création EVENT"));
+    if (dire)
+      ErreurVoie(QStringLiteral("Erreur de création EVENT"));
     return false;
   }
   v.HandleEvent = evenement;
   return true;
+}
+} // namespace
+
+bool OuvreVoie(int voie) { return PrendVoie(voie, true); }
+
+bool RouvreVoie(int voie) {
+  if (PrendVoie(voie, false))
+    return true;
+  LacheVoie(voie);
+  return false;
+}
+
+bool VoiePerdue(int voie) {
+  PortSerie *p = Voies[voie].Port.get();
+  return p && p->Perdu();
 }
 
 bool ConfigureVoie(int voie) {
@@ -169,7 +188,7 @@ bool ConfigureVoie(int voie) {
   return true;
 }
 
-void FermeVoie(int voie) {
+void LacheVoie(int voie) {
   TVoie &v = Voies[voie];
   BaisseRTS(voie);
   if (v.HandleVoie != -1) {
@@ -187,6 +206,12 @@ void FermeVoie(int voie) {
   if (v.HandleVoie != -1 && v.HandleEvent != -1 && !Plateforme().FermeEvenement(v.HandleEvent))
     ErreurVoie(QStringLiteral("Erreur de fermeture du Handle EVENT"));
   v.Port.reset();
+  v.HandleEvent = -1;
+  v.HandleVoie = -1;
+}
+
+void FermeVoie(int voie) {
+  LacheVoie(voie);
   RazVoie(voie);
 }
 

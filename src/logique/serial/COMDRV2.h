@@ -74,6 +74,13 @@ void InitCom();
 bool OuvreVoie(int voie);
 bool ConfigureVoie(int voie);
 void FermeVoie(int voie);
+// Ferme le port mais garde la fiche : la voie reste prise, ses réglages et
+// son nom aussi, pour la rouvrir quand le périphérique revient.
+void LacheVoie(int voie);
+// Réouverture d'une voie lâchée, sans boîte : un échec se réessaie.
+bool RouvreVoie(int voie);
+// Le périphérique de la voie a disparu (débranché) ; son erreur est dite.
+bool VoiePerdue(int voie);
 bool LitEtatVoie(int voie);
 std::uint32_t NbEnAttente(int voie); // compte de la file d'entrée de ComStat
 void MonteRTS(int voie);

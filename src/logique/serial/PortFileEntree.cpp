@@ -408,6 +408,11 @@ bool PortFileEntree::LitEtat(EtatFiles &e) {
   return true;
 }
 
+bool PortFileEntree::Perdu() {
+  std::lock_guard<std::mutex> g(verrou);
+  return Disparu() && erreurSignalee;
+}
+
 DatesPort PortFileEntree::Dates() {
   std::lock_guard<std::mutex> g(verrou);
   return {Maintenant(), dateFinEcriture, dateDernierLu};

@@ -32,6 +32,7 @@ public:
   bool Signale(int evenement) override;
   bool Purge() override;
   bool LitEtat(EtatFiles &e) override;
+  bool Perdu() override;
   DatesPort Dates() override;
 
 protected:

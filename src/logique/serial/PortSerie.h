@@ -143,6 +143,9 @@ public:
   virtual bool LitEtat(EtatFiles &e) = 0;
   virtual bool Ligne(CommandeLigne c) = 0;
   virtual bool Proprietes(ProprietesPort &p) = 0;
+  // Le périphérique a disparu et son unique erreur a été rapportée : le port
+  // ne reviendra pas, il faut le rouvrir.
+  virtual bool Perdu() { return false; }
   // Un port qui ne date rien rend des dates inconnues.
   virtual DatesPort Dates() { return {}; }
   // Annule ce qui est en cours, arrête la lecture de fond, ferme, rend les

@@ -33,7 +33,28 @@ bool AutomateSerie::Emet(const QString &texte) {
   return true;
 }
 
+bool AutomateSerie::Libre() const {
+  if (LongEmission > 0)
+    return false;
+  switch (Etat()) {
+  case E::Repos:
+  case E::CaptureLongueur:
+  case E::AttenteCarFin:
+  case E::CollecteFile:
+    break;
+  default:
+    return false;
+  }
+  if (!attendReponse)
+    return true;
+  // Sans réception lancée tant que rien n'arrive, une réponse qui ne vient
+  // pas libère la voie au bout du time-out global, comme une capture.
+  return Etat() == E::Repos && Reglages.SiNonVide && NbEnAttente(Voie) == 0 &&
+         Maintenant() - finEcriture > Voies[Voie].TimeOut;
+}
+
 void AutomateSerie::TraceReception(const QString &entete, bool complete) {
+  attendReponse = false;
   const TVoie &v = Voies[Voie];
   // Daté par le port à l'arrivée du dernier octet, pas au tic qui le trace.
   const DatesPort d = DatesVoie(Voie);
@@ -53,11 +74,21 @@ void AutomateSerie::Pas() {
   QPointer<AutomateSerie> moi(this);
   auto vivant = [&] { return moi && !moi->arrete; };
   TVoie &v = Voies[Voie];
+  if (Etat() == E::Perdue) {
+    PasPerdue();
+    return;
+  }
   if (v.Etat >= std::int32_t(E::Repos)) {
     // Tient à jour la file d'entrée ; dit aussi une ligne perdue au repos.
     LitEtatVoie(Voie);
     if (!vivant())
       return;
+    // Le pilote a dit la perte (sa boîte) ; l'échange en cours a fini par
+    // elle : au repos, on lâche le port et on le guette.
+    if (Etat() == E::Repos && VoiePerdue(Voie)) {
+      Perd();
+      return;
+    }
   }
   switch (Etat()) {
   case E::NonDemarre:
@@ -71,6 +102,8 @@ void AutomateSerie::Pas() {
     const bool ok = OuvreVoie(Voie);
     if (!vivant())
       return;
+    if (ok && Identite.chemin.isEmpty())
+      Identite = IdentifiePort(v.NomPort);
     if (ok)
       FixeEtat(E::Configuration);
     else
@@ -128,11 +161,13 @@ void AutomateSerie::Pas() {
     if (!vivant())
       return;
     LongEmission = 0;
+    attendReponse = true;
     FixeEtat(E::EcritureEnCours);
     break;
   }
   case E::EcritureEnCours:
     if (FinEcriture(Voie, int(E::Repos)) && vivant()) {
+      finEcriture = Maintenant();
       // Le temps de réponse part du dernier octet pris par la ligne. Un port
       // qui ne date rien (celui de Windows) : au tic qui voit la fin, et la
       // réception sera datée de même.
@@ -145,6 +180,7 @@ void AutomateSerie::Pas() {
     break;
   case E::DialogueDemarrage:
   case E::OuvertureEnCours:
+  case E::Perdue:
     break;
   }
 }
@@ -192,4 +228,35 @@ void AutomateSerie::PasRepos() {
     AttendCarFin(Voie, int(E::AttenteCarFin));
   else
     LitVoie(Voie, Reglages.LongAttend, int(E::CaptureLongueur));
+}
+
+void AutomateSerie::Perd() {
+  // Une trame qui attendait était pour la ligne perdue : elle ne part pas.
+  LongEmission = 0;
+  attendReponse = false;
+  if (Identite.chemin.isEmpty())
+    Identite.chemin = Voies[Voie].NomPort;
+  if (Veille.Perdue(Identite, Maintenant()))
+    Trace.Evenement(TexteTerminal::VoiePerdue, Couleur::Rouge);
+  LacheVoie(Voie);
+  FixeEtat(E::Perdue);
+}
+
+void AutomateSerie::PasPerdue() {
+  // Un port sans lien qui n'est pas un fichier (COM3) se juge par la sonde.
+  const QString chemin = Veille.AEssayer(
+      Maintenant(), [](const QString &c) { return SondePort(c) != EtatPort::Absent; });
+  if (chemin.isEmpty())
+    return;
+  FixeNomPort(Voie, chemin);
+  if (!RouvreVoie(Voie)) {
+    // Revenu mais pas encore prêt, ou pris : on réessaie sans rien dire.
+    Veille.Echec(Maintenant());
+    return;
+  }
+  Veille.Retrouvee();
+  Trace.Evenement(TexteTerminal::VoieRetrouvee, Couleur::Vert);
+  vue.VoieRetrouvee();
+  // Mêmes réglages : la configuration et le départ de ligne habituels.
+  FixeEtat(E::Configuration);
 }

@@ -3,6 +3,7 @@
 // pilote démarre ou scrute une opération et rend la main. La fenêtre série
 // et les bancs le font avancer ; il ne connaît d'elle que IVueSerie.
 #include "CoeurTerminal.h"
+#include "IdentitePort.h"
 
 #include <QObject>
 #include <cstdint>
@@ -22,6 +23,7 @@ enum class EtatSerie : std::int32_t {
   CollecteFile = 13,
   Emission = 20,
   EcritureEnCours = 21,
+  Perdue = 30, // périphérique disparu, port fermé, voie gardée : on le guette
   OuvertureEnCours = 99
 };
 
@@ -40,6 +42,8 @@ public:
   virtual void FermeFenetre() = 0;
   // Une trame attend ou non d'être écrite.
   virtual void EmissionLibre(bool libre) = 0;
+  // La voie perdue est rouverte (son chemin a pu changer).
+  virtual void VoieRetrouvee() {}
 
 protected:
   ~IVueSerie() = default;
@@ -72,11 +76,24 @@ public:
   void Arrete() { arrete = true; }
   bool Arretee() const { return arrete; }
 
+  // Aucun échange n'attend : ni trame à écrire, ni écriture en cours, ni
+  // réponse attendue à la dernière émission.
+  bool Libre() const;
+
+  // Le port tel que l'utilisateur l'a nommé (lien stable compris) ; sans
+  // elle, l'identité est cherchée à l'ouverture depuis NomPort.
+  IdentitePort Identite;
+  VeillePort Veille;
+
 private:
   void Demarre();
   void PasRepos();
+  void Perd();
+  void PasPerdue();
   void TraceReception(const QString &entete, bool complete);
   IVueSerie &vue;
   bool arrete = false;
+  bool attendReponse = false;
+  std::int64_t finEcriture = 0;
   bool sansDialogue = false;
 };

@@ -34,11 +34,30 @@ void CoeurTcp::Pas() {
     vue.OuvreLien();
     break;
   case EtapeTcp::EnMarche:
+    if (prochaine >= 0 && Maintenant() >= prochaine) {
+      prochaine = -1;
+      vue.OuvreLien();
+    }
     vue.PasEnMarche();
     break;
   case EtapeTcp::PremierDialogue:
     break;
   }
+}
+
+void CoeurTcp::Relance() {
+  Etape = EtapeTcp::Ouverture;
+  prochaine = -1;
+  attente.Reussie();
+}
+
+void CoeurTcp::LienPerdu() {
+  if (!Reconnexion || Etape != EtapeTcp::EnMarche || prochaine >= 0)
+    return;
+  const int delai = attente.Suivante();
+  prochaine = Maintenant() + delai;
+  Trace.Evenement(TexteTerminal::ReconnexionDans.arg(delai / 1000).arg(attente.Tentatives()),
+                  Couleur::Vert);
 }
 
 void CoeurTcp::TraceEvenement(const QString &texte, const QString &qui) {

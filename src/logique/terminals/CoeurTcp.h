@@ -52,11 +52,21 @@ public:
 
   EtapeTcp Etape = EtapeTcp::Creee;
   int Port = 0;
+  // Client : après une coupure ou un échec, la connexion est retentée.
+  bool Reconnexion = false;
 
   void Pas();
   // Réglages acceptés, ou déjà posés par une session (sans premier
   // dialogue) : le lien est (r)ouvert au tic suivant.
-  void Relance() { Etape = EtapeTcp::Ouverture; }
+  void Relance();
+
+  // Le client a perdu sa connexion ou n'a pas pu la faire : avec la
+  // reconnexion, une tentative est prévue (1 s, puis le double, au plus
+  // 30 s) et dite une fois.
+  void LienPerdu();
+  // Connecté : la prochaine coupure repart de 1 s.
+  void LienEtabli() { attente.Reussie(); }
+  bool ReconnexionPrevue() const { return prochaine >= 0; }
 
   // Les lignes d'état des deux fenêtres.
   void TraceEvenement(const QString &texte, const QString &qui = {});
@@ -66,4 +76,6 @@ public:
 
 private:
   IVueTcp &vue;
+  AttenteReconnexion attente;
+  std::int64_t prochaine = -1; // échéance de la tentative prévue ; -1 : aucune
 };

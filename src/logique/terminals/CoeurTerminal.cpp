@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -238,4 +239,26 @@ bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {
 
 void CoeurTerminal::TraceEmission(const QByteArray &trame) {
   Trace.Octets(SorteEntree::Emission, trame, Regle.Marqueur, Couleur::Gris);
+}
+
+std::int64_t CoeurTerminal::Maintenant() const {
+  if (Chrono)
+    return Chrono();
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool CoeurTerminal::RepetitionDue(quint64 boitesAvant, bool libre) {
+  if (!Repetition.Actif())
+    return false;
+  if (NombreBoites() != boitesAvant) {
+    Repetition.Arrete(RaisonArret::Erreur);
+    return false;
+  }
+  return Repetition.Tick(Maintenant(), libre);
+}
+
+void CoeurTerminal::ApresEnvoiRepete(quint64 boitesAvant) {
+  if (NombreBoites() != boitesAvant)
+    Repetition.Arrete(RaisonArret::Erreur);
 }

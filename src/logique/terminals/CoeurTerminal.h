@@ -5,6 +5,7 @@
 // les fenêtres ne font que lire leurs contrôles et dessiner les entrées.
 #include "Decodage.h"
 #include "ReglagesFenetres.h"
+#include "Repetition.h"
 #include "Trame.h"
 
 #include <QByteArray>
@@ -34,6 +35,11 @@ inline const QString EnEcoute = QStringLiteral("Serveur en écoute...");
 inline const QString ConnexionClient = QStringLiteral("Connexion client :");
 inline const QString ConnexionAcceptee = QStringLiteral("Connexion acceptée :");
 inline const QString DeconnexionClient = QStringLiteral("Déconnexion client :");
+inline const QString VoiePerdue = QStringLiteral("Voie perdue");
+inline const QString VoieRetrouvee = QStringLiteral("Voie retrouvée");
+// %1 : secondes avant la tentative, %2 : son rang.
+inline const QString ReconnexionDans =
+    QStringLiteral("Reconnexion automatique dans %1 s (essai %2)");
 } // namespace TexteTerminal
 
 // --- Réglages ------------------------------------------------------------------
@@ -185,4 +191,16 @@ public:
   // est alors montrée). Un texte qui part va dans l'historique de sa sorte.
   bool PrepareEmission(const QString &texte, QByteArray &trame);
   void TraceEmission(const QByteArray &trame);
+
+  // Horloge monotone en millisecondes de l'envoi répété et des reprises de
+  // liaison ; remplaçable par les tests.
+  std::function<std::int64_t()> Chrono;
+  std::int64_t Maintenant() const;
+
+  // Envoi répété : la fenêtre le fait partir par son chemin d'émission
+  // habituel. boitesAvant : NombreBoites() avant le tic de la fenêtre ; une
+  // boîte montrée depuis arrête la répétition (sinon une boîte par période).
+  RepetitionEnvoi Repetition;
+  bool RepetitionDue(quint64 boitesAvant, bool libre);
+  void ApresEnvoiRepete(quint64 boitesAvant);
 };

@@ -1,0 +1,272 @@
+#include "BarreEnvois.h"
+
+#include "Boites.h"
+#include "CoeurTerminal.h"
+#include "FenetreTerminal.h"
+#include "FichierBorne.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+// Texte d'un bouton : '&' y annonce un raccourci, il est doublé.
+QString TexteBouton(int index, const QString &nom) {
+  QString t = nom;
+  t.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return index < 12 ? QStringLiteral("F%1 %2").arg(index + 1).arg(t) : t;
+}
+
+// Une bulle prend le texte pour du HTML s'il en a l'air : celui d'une trame
+// (peut-être importée) est échappé, et coupé.
+QString Bulle(const QString &texte) {
+  constexpr int Max = 200;
+  const QString t = texte.size() > Max ? texte.left(Max) + QStringLiteral("…") : texte;
+  return QStringLiteral("<qt>") + t.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+} // namespace
+
+TBarreEnvois::TBarreEnvois(TFenetreTerminal &f, QWidget *parent, bool deuxLignes)
+    : QWidget(parent), fenetre(f) {
+  setObjectName(QStringLiteral("Envois"));
+  SelRepeter = new QCheckBox(QStringLiteral("Répéter toutes les"), this);
+  SelRepeter->setObjectName(QStringLiteral("SelRepeter"));
+  SelPeriode = new QSpinBox(this);
+  SelPeriode->setObjectName(QStringLiteral("SelPeriode"));
+  SelPeriode->setRange(int(RepetitionEnvoi::PeriodeMin), int(RepetitionEnvoi::PeriodeMax));
+  SelPeriode->setValue(500);
+  SelPeriode->setSuffix(QStringLiteral(" ms"));
+  SelPeriode->setAccelerated(true);
+  SelPeriode->setMaximumWidth(84); // « 3600000 ms » y tient
+  lEnvoyes = new QLabel(this);
+  lEnvoyes->setObjectName(QStringLiteral("lEnvoyes"));
+  lEnvoyes->setToolTip(QStringLiteral("Trames parties par l'envoi répété"));
+
+  btnAjoute = new QToolButton(this);
+  btnAjoute->setObjectName(QStringLiteral("btnAjoute"));
+  btnAjoute->setText(QStringLiteral("+"));
+  btnAjoute->setToolTip(QStringLiteral("Enregistrer le texte à envoyer"));
+  btnAjoute->setAutoRaise(true);
+  btnTrames = new QToolButton(this);
+  btnTrames->setObjectName(QStringLiteral("btnTrames"));
+  btnTrames->setText(QStringLiteral("Trames"));
+  btnTrames->setPopupMode(QToolButton::InstantPopup);
+  btnTrames->setAutoRaise(true);
+  auto *menu = new QMenu(btnTrames);
+  menu->addAction(QStringLiteral("Enregistrer le texte à envoyer..."), this,
+                  &TBarreEnvois::DemandeAjout);
+  menu->addAction(QStringLiteral("Exporter les trames..."), this, &TBarreEnvois::DemandeExport);
+  menu->addAction(QStringLiteral("Importer des trames..."), this, &TBarreEnvois::DemandeImport);
+  btnTrames->setMenu(menu);
+
+  // Trop de trames pour la largeur : la barre d'outils range le reste
+  // derrière son bouton d'extension.
+  BarreTrames = new QToolBar(this);
+  BarreTrames->setObjectName(QStringLiteral("BarreTrames"));
+  BarreTrames->setIconSize(QSize(1, 1));
+  BarreTrames->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  BarreTrames->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Elle prend la place qui reste, jamais plus : la fenêtre garde sa taille.
+  BarreTrames->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  BarreTrames->setMinimumWidth(28);
+  connect(BarreTrames, &QWidget::customContextMenuRequested, this, &TBarreEnvois::MenuTrame);
+
+  auto *l = new QGridLayout(this);
+  l->setContentsMargins(2, 0, 2, 0);
+  l->setHorizontalSpacing(4);
+  l->setVerticalSpacing(0);
+  auto *repetition = new QHBoxLayout;
+  repetition->setSpacing(4);
+  repetition->addWidget(SelRepeter);
+  repetition->addWidget(SelPeriode);
+  repetition->addWidget(lEnvoyes);
+  if (deuxLignes)
+    repetition->addStretch();
+  auto *trames = new QHBoxLayout;
+  trames->setSpacing(2);
+  trames->addWidget(btnTrames);
+  trames->addWidget(btnAjoute);
+  trames->addWidget(BarreTrames, 1);
+  l->addLayout(repetition, 0, 0);
+  l->addLayout(trames, deuxLignes ? 1 : 0, deuxLignes ? 0 : 1);
+  l->setColumnStretch(deuxLignes ? 0 : 1, 1);
+
+  connect(SelRepeter, &QCheckBox::toggled, this, &TBarreEnvois::Repeter);
+  connect(btnAjoute, &QToolButton::clicked, this, &TBarreEnvois::DemandeAjout);
+  for (int i = 0; i < 12; ++i) {
+    auto *s = new QShortcut(QKeySequence(Qt::Key_F1 + i), &fenetre);
+    s->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(s, &QShortcut::activated, this, [this, i] { EnvoieTrame(i); });
+  }
+  // Le cœur de la fenêtre n'est peut-être pas encore là : rien ne lui est
+  // demandé avant le premier tic.
+  lEnvoyes->setText(QStringLiteral("0 envoyée(s)"));
+}
+
+void TBarreEnvois::Repeter(bool oui) {
+  CoeurTerminal &c = fenetre.Commun();
+  if (oui)
+    c.Repetition.Demarre(SelPeriode->value(), c.Maintenant());
+  else
+    c.Repetition.Arrete(RaisonArret::Utilisateur);
+  envoyesAffiches = ~quint64(0);
+  Actualise();
+}
+
+void TBarreEnvois::Actualise() {
+  const RepetitionEnvoi &r = fenetre.Commun().Repetition;
+  if (SelRepeter->isChecked() != r.Actif()) {
+    const QSignalBlocker b(SelRepeter);
+    SelRepeter->setChecked(r.Actif());
+  }
+  SelPeriode->setEnabled(!r.Actif());
+  if (r.Envoyes() != envoyesAffiches) {
+    envoyesAffiches = r.Envoyes();
+    lEnvoyes->setText(QStringLiteral("%1 envoyée(s)").arg(r.Envoyes()));
+  }
+}
+
+void TBarreEnvois::Reconstruit() {
+  BarreTrames->clear();
+  const QList<TrameEnregistree> &t = Trames.Trames();
+  for (int i = 0; i < t.size(); ++i) {
+    QAction *a = BarreTrames->addAction(TexteBouton(i, t[i].nom));
+    a->setToolTip(Bulle(t[i].texte));
+    a->setData(i);
+    connect(a, &QAction::triggered, this, [this, i] { EnvoieTrame(i); });
+  }
+}
+
+void TBarreEnvois::EnvoieTrame(int index) {
+  if (index < 0 || index >= Trames.Nombre())
+    return;
+  fenetre.PoseTexteEnvoi(Trames.Trames()[index].texte);
+  // L'envoi peut montrer une boîte et la fenêtre, nous avec, disparaître :
+  // plus rien ici ensuite.
+  fenetre.EnvoieEdition();
+}
+
+bool TBarreEnvois::AjouteTrame(const QString &nom) {
+  QString erreur;
+  if (!Trames.Ajoute(nom, fenetre.TexteEnvoi(), &erreur)) {
+    ErreurApplication(QStringLiteral("La trame n'est pas enregistrée : ") + erreur);
+    return false;
+  }
+  Reconstruit();
+  return true;
+}
+
+bool TBarreEnvois::Renomme(int index, const QString &nom) {
+  QString erreur;
+  if (!Trames.Renomme(index, nom, &erreur)) {
+    ErreurApplication(QStringLiteral("La trame n'est pas renommée : ") + erreur);
+    return false;
+  }
+  Reconstruit();
+  return true;
+}
+
+bool TBarreEnvois::Supprime(int index) {
+  if (!Trames.Supprime(index))
+    return false;
+  Reconstruit();
+  return true;
+}
+
+bool TBarreEnvois::Deplace(int de, int vers) {
+  if (!Trames.Deplace(de, vers))
+    return false;
+  Reconstruit();
+  return true;
+}
+
+bool TBarreEnvois::Exporte(const QString &chemin) {
+  QString erreur;
+  if (!EcritFichierTrames(chemin, Trames.Trames(), erreur)) {
+    ErreurApplication(QStringLiteral("Les trames ne sont pas exportées : ") + erreur);
+    return false;
+  }
+  return true;
+}
+
+bool TBarreEnvois::Importe(const QString &chemin) {
+  QByteArray octets;
+  QString erreur;
+  // Tout ou rien : une ligne refusée n'en laisse entrer aucune.
+  if (LitFichierBorne(chemin, TailleMaxFichier, octets, erreur) && Trames.Importe(octets, erreur)) {
+    Reconstruit();
+    return true;
+  }
+  ErreurApplication(QStringLiteral("Les trames de « %1 » ne sont pas importées : ").arg(chemin) +
+                    erreur);
+  return false;
+}
+
+void TBarreEnvois::MenuTrame(const QPoint &ou) {
+  QAction *a = BarreTrames->actionAt(ou);
+  if (!a)
+    return;
+  const int i = a->data().toInt();
+  QMenu menu;
+  QAction *renommer = menu.addAction(QStringLiteral("Renommer..."));
+  QAction *gauche = menu.addAction(QStringLiteral("Vers la gauche"));
+  QAction *droite = menu.addAction(QStringLiteral("Vers la droite"));
+  QAction *supprimer = menu.addAction(QStringLiteral("Supprimer"));
+  gauche->setEnabled(i > 0);
+  droite->setEnabled(i + 1 < Trames.Nombre());
+  QPointer<TBarreEnvois> moi(this);
+  QAction *choix = menu.exec(BarreTrames->mapToGlobal(ou));
+  if (!moi || !choix)
+    return;
+  if (choix == renommer) {
+    bool ok = false;
+    const QString nom =
+        QInputDialog::getText(this, QStringLiteral("Renommer la trame"), QStringLiteral("Nom :"),
+                              QLineEdit::Normal, Trames.Trames().value(i).nom, &ok);
+    if (moi && ok)
+      Renomme(i, nom);
+  } else if (choix == gauche) {
+    Deplace(i, i - 1);
+  } else if (choix == droite) {
+    Deplace(i, i + 1);
+  } else if (choix == supprimer) {
+    Supprime(i);
+  }
+}
+
+void TBarreEnvois::DemandeAjout() {
+  bool ok = false;
+  QPointer<TBarreEnvois> moi(this);
+  const QString nom = QInputDialog::getText(
+      this, QStringLiteral("Enregistrer la trame"), QStringLiteral("Nom :"), QLineEdit::Normal,
+      QStringLiteral("Trame %1").arg(Trames.Nombre() + 1), &ok);
+  if (moi && ok)
+    AjouteTrame(nom);
+}
+
+void TBarreEnvois::DemandeExport() {
+  QPointer<TBarreEnvois> moi(this);
+  const QString chemin = QFileDialog::getSaveFileName(this, QStringLiteral("Exporter les trames"),
+                                                      QString(), QStringLiteral("Trames (*.json)"));
+  if (moi && !chemin.isEmpty())
+    Exporte(chemin);
+}
+
+void TBarreEnvois::DemandeImport() {
+  QPointer<TBarreEnvois> moi(this);
+  const QString chemin =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Importer des trames"), QString(),
+                                   QStringLiteral("Trames (*.json);;Tous (*)"));
+  if (moi && !chemin.isEmpty())
+    Importe(chemin);
+}
