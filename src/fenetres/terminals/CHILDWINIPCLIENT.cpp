@@ -118,8 +118,9 @@ TFenetreIp::TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle
   Barre->addWidget(btnEcrire);
   Barre->addWidget(eEcritText, 1);
 
-  // Trop étroite pour la barre du haut : la barre des envois passe dessous.
-  Envois = new TBarreEnvois(*this, this);
+  // Trop étroite pour la barre du haut : la barre des envois passe dessous,
+  // sur deux lignes quand la fenêtre ne peut pas y montrer ses trames.
+  Envois = new TBarreEnvois(*this, this, taille.width() < 600);
   Affiche = new TVueTrace(this);
   auto *tout = new QVBoxLayout(this);
   tout->setContentsMargins(0, 0, 0, 0);
