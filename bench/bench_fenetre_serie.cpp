@@ -8,6 +8,7 @@
 #include "CHILDWIN.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
+#include "FenetreSerie.h"
 #include "PairePty.h"
 #include "Principa.h"
 #include "SuiviTrace.h"
@@ -44,26 +45,12 @@ int main(int argc, char *argv[]) {
     return 1;
   }
 
-  // Réponse au dialogue de départ.
-  QTimer repondeur;
-  repondeur.setInterval(5);
-  QObject::connect(&repondeur, &QTimer::timeout, [&] {
-    if (!FenSelCom->isVisible())
-      return;
-    repondeur.stop();
-    TFenSelCom &d = *FenSelCom;
-    d.SelPort->setEditText(pty.esclave());
+  // Le dialogue de départ répondu comme dans les essais.
+  auto *f = OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) {
     d.SelSurCar->setChecked(true);
     d.SelCarFin->FixeItemIndex(0);
     d.SelTimeOut->setValue(1000);
-    d.SelSiNonVide->setChecked(true);
-    d.SelAvecHexa->setChecked(true);
-    d.SelAvecChaine->setChecked(true);
-    d.BitBtn1->click();
   });
-  repondeur.start();
-  FenPrinc->Ouvrir1Click();
-  auto *f = qobject_cast<TMDIChild *>(FenPrinc->Enfants().value(0));
   if (!f)
     return 1;
   SuiviTrace suivi(f->Affiche);

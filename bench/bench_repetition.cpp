@@ -8,6 +8,7 @@
 #include "CHILDWIN.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
+#include "FenetreSerie.h"
 #include "PairePty.h"
 #include "Principa.h"
 #include "USelCom.h"
@@ -43,26 +44,11 @@ int main(int argc, char *argv[]) {
     return 1;
   }
 
-  QTimer repondeur;
-  repondeur.setInterval(5);
-  QObject::connect(&repondeur, &QTimer::timeout, [&] {
-    if (!FenSelCom->isVisible())
-      return;
-    repondeur.stop();
-    TFenSelCom &d = *FenSelCom;
-    d.SelPort->setEditText(pty.esclave());
-    d.SelSurLong->setChecked(true);
+  // Le dialogue de départ répondu comme dans les essais.
+  auto *f = OuvreFenetreSerie(pty.esclave(), [](TFenSelCom &d) {
     d.SelLongAttend->setValue(8);
     d.SelTimeOut->setValue(1000);
-    d.SelTimeOutCar->setValue(0);
-    d.SelSiNonVide->setChecked(true);
-    d.SelAvecHexa->setChecked(true);
-    d.SelAvecChaine->setChecked(true);
-    d.BitBtn1->click();
   });
-  repondeur.start();
-  FenPrinc->Ouvrir1Click();
-  auto *f = qobject_cast<TMDIChild *>(FenPrinc->Enfants().value(0));
   if (!f)
     return 1;
 
