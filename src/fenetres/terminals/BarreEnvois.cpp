@@ -47,7 +47,7 @@ TBarreEnvois::TBarreEnvois(TFenetreTerminal &f, QWidget *parent, bool deuxLignes
   SelPeriode->setValue(500);
   SelPeriode->setSuffix(QStringLiteral(" ms"));
   SelPeriode->setAccelerated(true);
-  SelPeriode->setMaximumWidth(84); // « 3600000 ms » y tient
+  // Sa largeur suit sa police : « 3600000 ms » y tient, quelle que soit la police.
   lEnvoyes = new QLabel(this);
   lEnvoyes->setObjectName(QStringLiteral("lEnvoyes"));
   lEnvoyes->setToolTip(QStringLiteral("Trames parties par l'envoi répété"));
