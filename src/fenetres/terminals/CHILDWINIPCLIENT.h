@@ -3,12 +3,15 @@
 // port, menée par les événements de sa socket et par sa minuterie.
 #include "CoeurTcp.h"
 #include "FenetreTerminal.h"
+#include "LiaisonTcp.h"
 #include "USelIp.h"
 #include "VueTrace.h"
 
 #include <QAbstractSocket>
 #include <QNetworkProxy>
 #include <QWidget>
+
+#include <memory>
 
 class QFrame;
 class QHBoxLayout;
@@ -79,9 +82,6 @@ protected:
   bool PremiersReglages() override;
   void AfficheEntree(const EntreeTerminal &e) override;
   QString NomJournal() const override { return windowTitle(); }
-  // Décode le texte, ajoute les trailers et trace l'émission. Faux quand il
-  // n'y a rien à envoyer.
-  bool PrepareEmission(const QString &texte, QByteArray &trame);
   void TraceReception(const QByteArray &octets, const QString &marqueur);
   QHBoxLayout *Barre = nullptr; // les composants propres à chaque fenêtre s'y ajoutent
   // Réglages de la fenêtre (adresse comprise pour le client) et retour.
@@ -139,5 +139,5 @@ private:
   void EtatChange(QAbstractSocket::SocketState etat);
   void OctetsEcrits();
   void ErreurQt(QAbstractSocket::SocketError erreur);
-  SuiviEnvoi Envoi;
+  std::unique_ptr<LiaisonTcp> Envoi; // la socket, vue du cœur
 };

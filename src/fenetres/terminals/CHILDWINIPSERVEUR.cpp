@@ -178,21 +178,17 @@ void TMDIChildIPServeur::btnEcrireClick() {
   // L'entrée désigne sa connexion par son numéro, pas par sa place : entre
   // deux remplissages, un client parti décale les places des suivants.
   const quint64 numero = Liste->currentData().toULongLong();
-  QTcpSocket *dest = nullptr;
-  for (const Connexion &c : std::as_const(Connexions))
+  Connexion *dest = nullptr;
+  for (Connexion &c : Connexions)
     if (c.Numero == numero)
-      dest = c.Socket;
+      dest = &c;
   if (!dest) {
     MessageSimple(QStringLiteral("La connection choisie n'existe plus"));
     return;
   }
   QByteArray trame;
-  if (!PrepareEmission(eEcritText->text(), trame))
-    return;
-  if (dest->state() == QAbstractSocket::ConnectedState) {
-    dest->write(trame);
-    Coeur.Trace.Parti();
-  }
+  if (Coeur.PrepareEmission(eEcritText->text(), trame))
+    Coeur.Envoie(dest->Envoi, trame);
 }
 
 bool TMDIChildIPServeur::EnvoiLibre() const {
@@ -248,7 +244,8 @@ void TMDIChildIPServeur::NouvellesConnexions() {
     s->setReadBufferSize(TailleLectureMax);
     // La connexion est dans la liste du serveur dès son acceptation ; ses
     // lignes suivent dans l'ordre des événements.
-    Connexions.append({s, AdresseOuInconnue(AdressePair(s)), ProchainNumero++, {}});
+    const quint64 numero = ProchainNumero++;
+    Connexions.append({s, AdresseOuInconnue(AdressePair(s)), numero, LiaisonTcp(Coeur, s, numero)});
     connect(s, &QTcpSocket::readyRead, this, [this, s] {
       // Comme la socket du système : pas de nouvel avis de lecture tant que
       // le précédent n'est pas traité.
@@ -313,7 +310,7 @@ void TMDIChildIPServeur::OctetsEcrits(QTcpSocket *Socket) {
   Connexion *c = Trouve(Socket);
   if (!c)
     return;
-  if (c->Envoi.Ecrit(Socket->bytesToWrite()))
+  if (c->Envoi.OctetsEcrits())
     ServeurClientWrite(Socket);
 }
 

@@ -39,7 +39,7 @@ public:
     QTcpSocket *Socket = nullptr;
     QString Adresse;
     quint64 Numero = 0; // identifie l'entrée de Liste qui la désigne
-    SuiviEnvoi Envoi;
+    LiaisonTcp Envoi;   // la socket, vue du cœur, sous le même numéro
   };
   // Dans l'ordre d'arrivée, comme la liste du serveur.
   QList<Connexion> Connexions;

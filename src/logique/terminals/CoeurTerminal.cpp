@@ -241,6 +241,29 @@ void CoeurTerminal::TraceEmission(const QByteArray &trame) {
   Trace.Octets(SorteEntree::Emission, trame, Regle.Marqueur, Couleur::Gris);
 }
 
+IssueEnvoi CoeurTerminal::Envoie(Liaison &lien, const QByteArray &trame) {
+  attendDepart = false;
+  TraceEmission(trame);
+  if (!lien.Empechement().isEmpty())
+    return IssueEnvoi::NonEnvoyee;
+  if (!lien.Ecrit(trame))
+    return IssueEnvoi::Disparue;
+  attendDepart = true;
+  liaisonEnRoute = lien.Numero();
+  SuitDepart(lien);
+  return IssueEnvoi::Remise;
+}
+
+void CoeurTerminal::SuitDepart(const Liaison &lien) {
+  if (!attendDepart || lien.Numero() != liaisonEnRoute)
+    return;
+  const std::int64_t depart = lien.Depart();
+  if (depart < 0)
+    return;
+  attendDepart = false;
+  Trace.Parti(depart);
+}
+
 std::int64_t CoeurTerminal::Maintenant() const {
   if (Chrono)
     return Chrono();

@@ -4,6 +4,7 @@
 // que « toutes les fenêtres terminal » doivent faire s'écrit ici, une fois ;
 // les fenêtres ne font que lire leurs contrôles et dessiner les entrées.
 #include "Decodage.h"
+#include "Liaison.h"
 #include "ReglagesFenetres.h"
 #include "Repetition.h"
 #include "Trame.h"
@@ -173,6 +174,13 @@ private:
   } demande; // ce que demandaient les réglages au dernier changement
 };
 
+// Ce que devient une trame confiée à CoeurTerminal::Envoie.
+enum class IssueEnvoi {
+  NonEnvoyee, // la liaison ne la prenait pas : rien n'est parti
+  Remise,     // écrite ; l'horloge de la réponse part à son départ
+  Disparue    // la liaison a disparu pendant l'écriture : plus rien n'est touché
+};
+
 // "hh:mm:ss.zzz", l'heure locale d'une entrée.
 QString TexteHeure(std::int64_t msDepuisEpoque);
 
@@ -191,6 +199,13 @@ public:
   // est alors montrée). Un texte qui part va dans l'historique de sa sorte.
   bool PrepareEmission(const QString &texte, QByteArray &trame);
   void TraceEmission(const QByteArray &trame);
+  // La séquence d'une émission, la même pour toutes les liaisons : tracer,
+  // écrire, puis faire partir l'horloge de la réponse quand les octets sont
+  // partis. Après Disparue, le cœur lui-même peut ne plus exister.
+  IssueEnvoi Envoie(Liaison &lien, const QByteArray &trame);
+  // La liaison dit que ce qu'elle avait à écrire est parti (Depart() le
+  // date) : si c'est l'émission qu'on attendait, l'échange commence là.
+  void SuitDepart(const Liaison &lien);
 
   // Horloge monotone en millisecondes de l'envoi répété et des reprises de
   // liaison ; remplaçable par les tests.
@@ -203,4 +218,10 @@ public:
   RepetitionEnvoi Repetition;
   bool RepetitionDue(quint64 boitesAvant, bool libre);
   void ApresEnvoiRepete(quint64 boitesAvant);
+
+private:
+  // L'émission remise dont on attend le départ, par le numéro de sa liaison :
+  // un client du serveur parti entre-temps ne laisse rien derrière lui.
+  bool attendDepart = false;
+  std::uint64_t liaisonEnRoute = 0;
 };
