@@ -51,6 +51,7 @@ private slots:
   void emission();
   void emissionVideOuRefusee();
   void deuxAppuisDeuxEnvois();
+  void trameRemiseAuSysteme();
   void emissionSansConnexion();
   void editionCoupeeDite_data();
   void editionCoupeeDite();
@@ -372,6 +373,27 @@ void TstCHILDWINIPCLIENT::deuxAppuisDeuxEnvois() {
   QTRY_COMPARE_WITH_TIMEOUT(pair->bytesAvailable(), 4, Delai);
   QCOMPARE(pair->readAll(), QByteArray("XYXY"));
   QCOMPARE(Depuis(f, 3), (QStringList{"2: 58 59[XY]<EMMISSION>", "2: 58 59[XY]<EMMISSION>"}));
+}
+
+void TstCHILDWINIPCLIENT::trameRemiseAuSysteme() {
+  // Le temps de réponse part de la remise des octets au système : au retour
+  // de l'envoi, sans un tour de boucle, ils attendent déjà chez le pair.
+  TMDIChildIPClient *f =
+      Ouvre(Pair->serverPort(), [](TFenSelIp *s) { s->SelTempsReponse->setChecked(true); });
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
+  f->eEcritText->setText(QStringLiteral("XY"));
+  f->btnEcrireClick();
+  char vu[4] = {};
+  QCOMPARE(::recv(int(pair->socketDescriptor()), vu, sizeof vu, MSG_PEEK | MSG_DONTWAIT), 2);
+  QCOMPARE(QByteArray(vu, 2), QByteArray("XY"));
+  QCOMPARE(f->Client->bytesToWrite(), 0);
+  pair->write("OK");
+  pair->flush();
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 5, Delai);
+  QVERIFY2(LignesTrace(f->Affiche).last().contains(" ms"),
+           qPrintable(LignesTrace(f->Affiche).last()));
 }
 
 void TstCHILDWINIPCLIENT::emissionSansConnexion() {

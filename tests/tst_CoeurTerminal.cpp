@@ -71,6 +71,8 @@ private slots:
   void suiviEnvoi_data();
   void suiviEnvoi();
   void envoiParLaLiaison();
+  void tempsDeReponse_data();
+  void tempsDeReponse();
   void etapesTcp_data();
   void etapesTcp();
   void optionsTcp_data();
@@ -272,6 +274,52 @@ void TstCoeurTerminal::envoiParLaLiaison() {
   QCOMPARE(c.Envoie(l, "E"), IssueEnvoi::NonEnvoyee);
   QVERIFY(l.ecrits.isEmpty());
   QCOMPARE(recoit(9000), QStringLiteral("1:<OK>"));
+}
+
+void TstCoeurTerminal::tempsDeReponse_data() {
+  // Un déroulé : "E1" une émission vers la liaison 1, partie aussitôt ;
+  // "R1" une réception de la liaison 1, "R1+2" quand elle doit porter un
+  // temps de 2 ms ; 1 ms entre deux pas.
+  QTest::addColumn<QString>("deroule");
+  // Une réponse en deux morceaux : le second n'est pas une demande.
+  QTest::newRow("maître") << "E0 R0+1 R0 E0 R0+1";
+  QTest::newRow("esclave") << "R0 E0 R0 E0 R0";
+  QTest::newRow("esclave qui devient maître") << "R0 E0 E0 R0+1";
+  QTest::newRow("un autre client") << "E1 R2 R1+2";
+  QTest::newRow("serveur de deux clients") << "R1 R2 E1 R1 E2 R2 R1";
+  QTest::newRow("serveur qui interroge") << "R2 E1 R1+1 E2 R2";
+  QTest::newRow("client parti") << "E1 O1 R1";
+}
+
+void TstCoeurTerminal::tempsDeReponse() {
+  QFETCH(QString, deroule);
+  VueTcp v;
+  CoeurTcp c(EmissionServeur, v);
+  std::int64_t us = 0;
+  c.Trace.HorlogeUs = [&] { return us; };
+  c.Reglages.TempsReponse = true;
+  QStringList attendu, vu;
+  for (const QString &pas : deroule.split(' ')) {
+    us += 1000;
+    const std::uint64_t lien = pas.mid(1, 1).toULongLong();
+    if (pas.startsWith('O')) {
+      c.Trace.Oublie(lien);
+      continue;
+    }
+    if (pas.startsWith('E')) {
+      c.TraceEmission("Q", lien);
+      c.Trace.Parti();
+      continue;
+    }
+    ArriveeOctets a;
+    a.Lien = lien;
+    c.Trace.Octets(SorteEntree::Reception, "R", "<OK>", Couleur::Lime, a);
+    const int plus = int(pas.indexOf('+'));
+    attendu.append(pas.left(2) +
+                   (plus > 0 ? QStringLiteral(" +%1.0 ms").arg(pas.mid(plus + 1)) : QString()));
+    vu.append(pas.left(2) + Texte(v.entrees.last()).mid(6));
+  }
+  QCOMPARE(vu, attendu);
 }
 
 void TstCoeurTerminal::etapesTcp_data() {

@@ -208,8 +208,9 @@ QString TFenetreIp::TexteEnvoi() const { return eEcritText->text(); }
 
 void TFenetreIp::PoseTexteEnvoi(const QString &texte) { eEcritText->setText(texte); }
 
-void TFenetreIp::TraceReception(const QByteArray &octets, const QString &marqueur) {
-  Coeur.Trace.Octets(SorteEntree::Reception, octets, marqueur, Couleur::Lime);
+void TFenetreIp::TraceReception(const QByteArray &octets, const QString &marqueur,
+                                ArriveeOctets a) {
+  Coeur.Trace.Octets(SorteEntree::Reception, octets, marqueur, Couleur::Lime, a);
 }
 
 TMDIChildIPClient::TMDIChildIPClient(QWidget *parent)

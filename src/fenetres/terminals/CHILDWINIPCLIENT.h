@@ -82,7 +82,7 @@ protected:
   bool PremiersReglages() override;
   void AfficheEntree(const EntreeTerminal &e) override;
   QString NomJournal() const override { return windowTitle(); }
-  void TraceReception(const QByteArray &octets, const QString &marqueur);
+  void TraceReception(const QByteArray &octets, const QString &marqueur, ArriveeOctets a = {});
   QHBoxLayout *Barre = nullptr; // les composants propres à chaque fenêtre s'y ajoutent
   // Réglages de la fenêtre (adresse comprise pour le client) et retour.
   virtual QVariantMap Carte() const = 0;

@@ -245,8 +245,11 @@ void TMDIChildIPServeur::NouvellesConnexions() {
     // La connexion est dans la liste du serveur dès son acceptation ; ses
     // lignes suivent dans l'ordre des événements.
     const quint64 numero = ProchainNumero++;
-    Connexions.append({s, AdresseOuInconnue(AdressePair(s)), numero, LiaisonTcp(Coeur, s, numero)});
+    Connexions.append(
+        {s, AdresseOuInconnue(AdressePair(s)), numero, LiaisonTcp(Coeur, s, numero), -1});
     connect(s, &QTcpSocket::readyRead, this, [this, s] {
+      if (Connexion *c = Trouve(s))
+        c->Arrivee = Coeur.Trace.MaintenantUs();
       // Comme la socket du système : pas de nouvel avis de lecture tant que
       // le précédent n'est pas traité.
       if (LecturesEnAttente.contains(s))
@@ -292,6 +295,7 @@ void TMDIChildIPServeur::ServeurClientDisconnect(QTcpSocket *Socket) {
   // La connexion quitte la liste juste après son événement de départ.
   for (qsizetype i = 0; i < Connexions.size(); ++i)
     if (Connexions[i].Socket == Socket) {
+      Coeur.Trace.Oublie(Connexions[i].Numero);
       Connexions.removeAt(i);
       break;
     }
@@ -301,9 +305,15 @@ void TMDIChildIPServeur::ServeurClientDisconnect(QTcpSocket *Socket) {
 
 void TMDIChildIPServeur::ServeurClientRead(QTcpSocket *Socket) {
   const qint64 n = Socket->bytesAvailable();
-  if (n <= 0)
+  const Connexion *c = Trouve(Socket);
+  if (n <= 0 || !c)
     return;
-  TraceReception(Socket->read(n), QStringLiteral("<DE ") + AdresseDe(Socket) + QLatin1Char('>'));
+  // Datée à son arrivée, et de son client : seule une réponse à ce qui lui
+  // a été envoyé porte un temps.
+  ArriveeOctets a;
+  a.Dernier = c->Arrivee;
+  a.Lien = c->Numero;
+  TraceReception(Socket->read(n), QStringLiteral("<DE ") + c->Adresse + QLatin1Char('>'), a);
 }
 
 void TMDIChildIPServeur::OctetsEcrits(QTcpSocket *Socket) {

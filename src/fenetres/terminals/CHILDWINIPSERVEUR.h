@@ -40,6 +40,9 @@ public:
     QString Adresse;
     quint64 Numero = 0; // identifie l'entrée de Liste qui la désigne
     LiaisonTcp Envoi;   // la socket, vue du cœur, sous le même numéro
+    // Arrivée des derniers octets pas encore lus (horloge de l'échange) : la
+    // lecture se fait un peu plus tard, par tranches.
+    std::int64_t Arrivee = -1;
   };
   // Dans l'ordre d'arrivée, comme la liste du serveur.
   QList<Connexion> Connexions;

@@ -18,13 +18,28 @@ bool LiaisonTcp::Libre() const {
 }
 
 bool LiaisonTcp::Ecrit(const QByteArray &octets) {
-  // La socket garde ce qu'elle ne prend pas tout de suite et l'envoie en entier.
+  depart = -1;
+  // write() ne fait que garder les octets : ils ne partiraient qu'au tour de
+  // boucle suivant, après le dessin de la trace. flush() les remet au
+  // système tout de suite, sans attendre ; ce qu'il ne prend pas part avec
+  // les bytesWritten suivants, et le départ est alors le dernier d'entre eux.
   socket->write(octets);
-  depart = coeur->Trace.MaintenantUs();
+  socket->flush();
+  if (socket->bytesToWrite() == 0)
+    depart = coeur->Trace.MaintenantUs();
   return true;
 }
 
-bool LiaisonTcp::OctetsEcrits() { return socket && suivi.Ecrit(socket->bytesToWrite()); }
+bool LiaisonTcp::OctetsEcrits() {
+  if (!socket)
+    return false;
+  const qint64 reste = socket->bytesToWrite();
+  if (reste == 0 && depart < 0) {
+    depart = coeur->Trace.MaintenantUs();
+    coeur->SuitDepart(*this);
+  }
+  return suivi.Ecrit(reste);
+}
 
 void LiaisonTcp::Oublie() {
   suivi.Oublie();

@@ -10,6 +10,7 @@
 #include "Trame.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -107,10 +108,12 @@ struct EntreeTerminal {
 };
 
 // Dates d'une réception sur l'horloge de l'échange (microsecondes, monotone) :
-// celle du port série, ou HorlogeUs pour les fenêtres TCP.
+// celle du port série, ou HorlogeUs pour les fenêtres TCP ; et la liaison où
+// passent les octets (Liaison::Numero), reçus ou émis.
 struct ArriveeOctets {
   std::int64_t Dernier = -1;    // arrivée du dernier octet ; -1 : maintenant
   std::int64_t Maintenant = -1; // cette horloge au moment du tracé ; -1 : HorlogeUs()
+  std::uint64_t Lien = 0;
 };
 
 // Ce qui dessine les entrées : la fenêtre.
@@ -140,9 +143,14 @@ public:
   std::int64_t MaintenantUs() const;
 
   // La dernière émission est partie, à cette date de l'horloge de l'échange :
-  // la prochaine réception qui apporte des octets clôt l'échange.
+  // la prochaine réception de sa liaison qui apporte des octets clôt
+  // l'échange. Une émission qui répond à une demande (une réception de sa
+  // liaison qui ne répondait à rien) n'ouvre pas d'échange : la demande
+  // suivante n'en est pas la réponse.
   void Parti(std::int64_t us);
   void Parti() { Parti(MaintenantUs()); }
+  // La liaison n'est plus (un client du serveur parti) : plus rien d'elle.
+  void Oublie(std::uint64_t lien);
 
   // En-tête, octets rendus selon les réglages, puis le marqueur.
   void Octets(SorteEntree sorte, const QString &entete, const QByteArray &octets,
@@ -165,7 +173,16 @@ private:
   const ReglagesTerminal &reglages;
   const RegleEmission &regle;
   SortieTrace &sortie;
-  std::int64_t depart = -1; // l'émission dont on attend la réponse ; -1 : aucune
+  std::int64_t depart = -1;       // l'émission dont on attend la réponse ; -1 : aucune
+  std::uint64_t lienEmission = 0; // la liaison de la dernière émission
+  bool emissionRepond = false;    // elle répondait à une demande
+  // Les liaisons dont la dernière réception ne répondait à rien : une demande,
+  // peut-être, à laquelle l'émission suivante vers elles répond.
+  QSet<std::uint64_t> demandes;
+  // Les liaisons que la fenêtre interroge : sa dernière émission vers elles
+  // ne répondait à rien. Ce qu'elles envoient de plus (la suite d'une
+  // réponse en plusieurs morceaux) n'est pas une demande.
+  QSet<std::uint64_t> interrogees;
   // Le second puits des entrées, ouvert tant que l'option le demande.
   std::unique_ptr<TJournal> journal;
   struct Demande {
@@ -198,7 +215,7 @@ public:
   // La trame du texte, prête à partir ; faux quand rien ne part (l'erreur
   // est alors montrée). Un texte qui part va dans l'historique de sa sorte.
   bool PrepareEmission(const QString &texte, QByteArray &trame);
-  void TraceEmission(const QByteArray &trame);
+  void TraceEmission(const QByteArray &trame, std::uint64_t lien = 0);
   // La séquence d'une émission, la même pour toutes les liaisons : tracer,
   // écrire, puis faire partir l'horloge de la réponse quand les octets sont
   // partis. Après Disparue, le cœur lui-même peut ne plus exister.
