@@ -202,11 +202,12 @@ void TstCHILDWINIPCLIENT::premiereUtilisationEtAnnulation() {
 
 void TstCHILDWINIPCLIENT::connexionEmissionReceptionDepart() {
   TMDIChildIPClient *f = Ouvre(Pair->serverPort());
-  QCOMPARE(f->windowTitle(),
-           QStringLiteral("Client TCP/IP ouvert sur 127.0.0.1: %1").arg(Pair->serverPort()));
   QCOMPARE(f->Adresse(), QStringLiteral("127.0.0.1"));
   QTcpSocket *pair = Accepte();
   QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(
+      f->windowTitle(),
+      QStringLiteral("Client TCP/IP ouvert sur 127.0.0.1: %1").arg(Pair->serverPort()), Delai);
   QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche),
                             (QStringList{"Connexion en cours...", "Connexion OK", "Ecriture :0"}),
                             Delai);
@@ -397,11 +398,37 @@ void TstCHILDWINIPCLIENT::trameRemiseAuSysteme() {
 }
 
 void TstCHILDWINIPCLIENT::emissionSansConnexion() {
-  TMDIChildIPClient *f = Ouvre(PortLibre());
+  // Refusée, puis coupée : la trame qui ne part pas reste dans la trace,
+  // dite non envoyée, et le titre dit que le lien n'est pas connecté.
+  const QString nonEnvoye = QStringLiteral(" non envoyé : pas de connexion");
+  const quint16 ferme = PortLibre();
+  TMDIChildIPClient *f = Ouvre(ferme);
   QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 2, Delai);
+  QCOMPARE(f->windowTitle(),
+           QStringLiteral("Client TCP/IP non connecté à 127.0.0.1: %1").arg(ferme));
   f->eEcritText->setText(QStringLiteral("Z"));
   f->btnEcrireClick();
-  QCOMPARE(LignesTrace(f->Affiche).last(), QStringLiteral("1: 5A[Z]<EMMISSION>"));
+  QCOMPARE(LignesTrace(f->Affiche).last(), "1: 5A[Z]<EMMISSION>" + nonEnvoye);
+  QCOMPARE(MorceauxLigne(f->Affiche, 2).last(), (MorceauTrace{nonEnvoye, Couleur::Rouge}));
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty())
+    QVERIFY(f->grab().save(captures + QStringLiteral("/client-tcp-refuse.png")));
+
+  TMDIChildIPClient *g = Ouvre(Pair->serverPort());
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(g->Affiche).size(), 3, Delai);
+  QCOMPARE(g->windowTitle(),
+           QStringLiteral("Client TCP/IP ouvert sur 127.0.0.1: %1").arg(Pair->serverPort()));
+  g->eEcritText->setText(QStringLiteral("Z"));
+  g->btnEcrireClick();
+  QCOMPARE(LignesTrace(g->Affiche).last(), QStringLiteral("1: 5A[Z]<EMMISSION>"));
+  pair->disconnectFromHost();
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(g->Affiche).last(), QStringLiteral("Deconnxion"), Delai);
+  QCOMPARE(g->windowTitle(),
+           QStringLiteral("Client TCP/IP non connecté à 127.0.0.1: %1").arg(Pair->serverPort()));
+  g->btnEcrireClick();
+  QCOMPARE(LignesTrace(g->Affiche).last(), "1: 5A[Z]<EMMISSION>" + nonEnvoye);
   QVERIFY(Boites->boites.isEmpty());
 }
 

@@ -593,6 +593,11 @@ void TstCHILDWINIPSERVEUR::deuxServeursUnPort() {
                                         .arg(EADDRINUSE));
   QCOMPARE(g->Coeur.Etape, EtapeTcp::EnMarche);
   QVERIFY(!g->Serveur->isListening());
+  // La trace garde l'erreur ; le titre dit que le port n'est pas écouté.
+  QCOMPARE(LignesTrace(g->Affiche),
+           QStringList{QStringLiteral("Erreur : %1 ").arg(EADDRINUSE) + Boites->boites[0].texte});
+  QCOMPARE(g->windowTitle(), QStringLiteral("Serveur TCP/IP sans écoute, port : %1").arg(port));
+  QCOMPARE(f->windowTitle(), QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(port));
   QTest::qWait(100);
   QCOMPARE(Boites->boites.size(), 1); // pas de nouvel essai à chaque minuterie
   QCOMPARE(Compte(g->Affiche, "Serveur en écoute"), 0);

@@ -273,6 +273,9 @@ void TstCoeurTerminal::envoiParLaLiaison() {
   l.ecrits.clear();
   QCOMPARE(c.Envoie(l, "E"), IssueEnvoi::NonEnvoyee);
   QVERIFY(l.ecrits.isEmpty());
+  QCOMPARE(Texte(v.entrees.last()), QStringLiteral("1:<EMMISSION> non envoyé : pas de connexion"));
+  QCOMPARE(v.entrees.last().Rendu.suite.last(),
+           (MorceauTrace{" non envoyé : pas de connexion", Couleur::Rouge}));
   QCOMPARE(recoit(9000), QStringLiteral("1:<OK>"));
 }
 

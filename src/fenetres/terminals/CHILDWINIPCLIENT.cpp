@@ -271,8 +271,24 @@ void TMDIChildIPClient::AppliqueReglages() {
   Titre();
 }
 
+QString TMDIChildIPClient::TitreOuvert() const {
+  return QStringLiteral("Client TCP/IP ouvert sur %1: %2").arg(Adresse()).arg(Coeur.Port);
+}
+
 void TMDIChildIPClient::Titre() {
-  setWindowTitle(QStringLiteral("Client TCP/IP ouvert sur %1: %2").arg(Adresse()).arg(Coeur.Port));
+  switch (Client->state()) {
+  case QAbstractSocket::ConnectedState:
+    setWindowTitle(TitreOuvert());
+    return;
+  case QAbstractSocket::HostLookupState:
+  case QAbstractSocket::ConnectingState:
+    setWindowTitle(
+        QStringLiteral("Client TCP/IP en connexion vers %1: %2").arg(Adresse()).arg(Coeur.Port));
+    return;
+  default:
+    setWindowTitle(
+        QStringLiteral("Client TCP/IP non connecté à %1: %2").arg(Adresse()).arg(Coeur.Port));
+  }
 }
 
 QVariantMap TMDIChildIPClient::Carte() const {
@@ -329,6 +345,7 @@ void TMDIChildIPClient::Button1Click() { RepriseTrame(FenMarkem, eEcritText); }
 void TMDIChildIPClient::Button2Click() { RepriseTrame(FenEthernetIP, eEcritText); }
 
 void TMDIChildIPClient::EtatChange(QAbstractSocket::SocketState etat) {
+  Titre();
   if (etat == QAbstractSocket::ConnectingState)
     ClientConnecting();
   // Coupure ou connexion manquée : la reconnexion, si elle est choisie. Vu

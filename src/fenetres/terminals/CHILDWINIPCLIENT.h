@@ -81,7 +81,10 @@ protected:
   // Premier dialogue, sans chargement depuis la fenêtre.
   bool PremiersReglages() override;
   void AfficheEntree(const EntreeTerminal &e) override;
-  QString NomJournal() const override { return windowTitle(); }
+  // Le titre de la fenêtre en marche : il nomme aussi son journal par défaut,
+  // qui ne change pas de fichier quand le lien tombe.
+  virtual QString TitreOuvert() const = 0;
+  QString NomJournal() const override { return TitreOuvert(); }
   void TraceReception(const QByteArray &octets, const QString &marqueur, ArriveeOctets a = {});
   QHBoxLayout *Barre = nullptr; // les composants propres à chaque fenêtre s'y ajoutent
   // Réglages de la fenêtre (adresse comprise pour le client) et retour.
@@ -133,8 +136,10 @@ protected:
   void OuvreLien() override;
   QVariantMap Carte() const override;
   void PoseCarte(const QVariantMap &reglages) override;
+  QString TitreOuvert() const override;
 
 private:
+  // Le titre dit l'état du lien.
   void Titre();
   void EtatChange(QAbstractSocket::SocketState etat);
   void OctetsEcrits();

@@ -109,13 +109,21 @@ void TMDIChildIPServeur::PasEnMarche() {
 
 void TMDIChildIPServeur::Ecoute() {
   FermeServeur();
-  if (Serveur->listen(QHostAddress::Any, quint16(Coeur.Port))) {
+  const bool ecoute = Serveur->listen(QHostAddress::Any, quint16(Coeur.Port));
+  Titre();
+  if (ecoute) {
     ServeurListen();
     return;
   }
   // Pas de nouvel essai : l'utilisateur relance par le dialogue des réglages.
+  // La trace le garde après la boîte, comme elle garde les autres erreurs.
   const QAbstractSocket::SocketError e = Serveur->serverError();
-  ErreurApplication(TexteErreurEcoute(CodeErreurSocket(e, Serveur->errorString()), ApiEcoute(e)));
+  const int code = CodeErreurSocket(e, Serveur->errorString());
+  const QString texte = TexteErreurEcoute(code, ApiEcoute(e));
+  Coeur.Trace.Evenement(
+      TexteTerminal::Erreur, Couleur::Vert,
+      {{QString::number(code), Couleur::Rouge}, {QStringLiteral(" ") + texte, Couleur::Rouge}});
+  ErreurApplication(texte);
 }
 
 void TMDIChildIPServeur::FermeServeur() {
@@ -138,8 +146,14 @@ void TMDIChildIPServeur::AppliqueReglages() {
   Titre();
 }
 
+QString TMDIChildIPServeur::TitreOuvert() const {
+  return QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(Coeur.Port);
+}
+
 void TMDIChildIPServeur::Titre() {
-  setWindowTitle(QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(Coeur.Port));
+  setWindowTitle(Serveur->isListening()
+                     ? TitreOuvert()
+                     : QStringLiteral("Serveur TCP/IP sans écoute, port : %1").arg(Coeur.Port));
 }
 
 QVariantMap TMDIChildIPServeur::Carte() const {

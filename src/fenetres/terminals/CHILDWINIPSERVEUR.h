@@ -70,8 +70,10 @@ protected:
   void PasEnMarche() override;
   QVariantMap Carte() const override;
   void PoseCarte(const QVariantMap &reglages) override;
+  QString TitreOuvert() const override;
 
 private:
+  // Le titre dit si le port est écouté.
   void Titre();
   void Ecoute();
   void FermeServeur();

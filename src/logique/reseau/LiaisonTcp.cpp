@@ -8,7 +8,7 @@ LiaisonTcp::LiaisonTcp(CoeurTerminal &c, QTcpSocket *s, std::uint64_t n)
 QString LiaisonTcp::Empechement() const {
   // Sans connexion la socket n'envoie rien et ne dit rien.
   if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-    return QStringLiteral("pas de connexion");
+    return TexteTerminal::PasDeConnexion;
   return {};
 }
 

@@ -177,11 +177,14 @@ void TraceTerminal::Emet(EntreeTerminal e, std::int64_t ageMs) {
 }
 
 void TraceTerminal::Octets(SorteEntree sorte, const QString &entete, const QByteArray &octets,
-                           const QString &marqueur, std::uint32_t couleur, ArriveeOctets a) {
+                           const QString &marqueur, std::uint32_t couleur, ArriveeOctets a,
+                           const QList<MorceauTrace> &apres) {
   EntreeTerminal e;
   e.Sorte = sorte;
   e.Octets = octets;
   e.Rendu = EntreeOctets(entete, octets, reglages.AvecHexa, reglages.AvecChaine, marqueur, couleur);
+  for (const MorceauTrace &m : apres)
+    Ajoute(e.Rendu.suite, m);
   std::int64_t ageMs = 0;
   // Une émission ouvre un nouvel échange ; il compte quand elle est partie.
   if (sorte == SorteEntree::Emission) {
@@ -258,16 +261,24 @@ bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {
   return true;
 }
 
-void CoeurTerminal::TraceEmission(const QByteArray &trame, std::uint64_t lien) {
+void CoeurTerminal::TraceEmission(const QByteArray &trame, std::uint64_t lien,
+                                  const QString &refus) {
   ArriveeOctets a;
   a.Lien = lien;
-  Trace.Octets(SorteEntree::Emission, trame, Regle.Marqueur, Couleur::Gris, a);
+  QList<MorceauTrace> apres;
+  if (!refus.isEmpty())
+    apres.append({QLatin1Char(' ') + TexteTerminal::NonEnvoye + refus, Couleur::Rouge});
+  Trace.Octets(SorteEntree::Emission, QString::number(trame.size()) + QLatin1Char(':'), trame,
+               Regle.Marqueur, Couleur::Gris, a, apres);
 }
 
 IssueEnvoi CoeurTerminal::Envoie(Liaison &lien, const QByteArray &trame) {
   attendDepart = false;
-  TraceEmission(trame, lien.Numero());
-  if (!lien.Empechement().isEmpty())
+  // Une trame qui ne part pas reste dans la trace, dite non envoyée : rien
+  // n'est jamais montré comme parti qui ne l'est pas.
+  const QString empechement = lien.Empechement();
+  TraceEmission(trame, lien.Numero(), empechement);
+  if (!empechement.isEmpty())
     return IssueEnvoi::NonEnvoyee;
   if (!lien.Ecrit(trame))
     return IssueEnvoi::Disparue;

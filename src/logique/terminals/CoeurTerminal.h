@@ -38,6 +38,9 @@ inline const QString ConnexionClient = QStringLiteral("Connexion client :");
 inline const QString ConnexionAcceptee = QStringLiteral("Connexion acceptée :");
 inline const QString DeconnexionClient = QStringLiteral("Déconnexion client :");
 inline const QString VoiePerdue = QStringLiteral("Voie perdue");
+// Après une émission que la liaison n'a pas prise, suivi de la raison.
+inline const QString NonEnvoye = QStringLiteral("non envoyé : ");
+inline const QString PasDeConnexion = QStringLiteral("pas de connexion");
 inline const QString VoieRetrouvee = QStringLiteral("Voie retrouvée");
 // %1 : secondes avant la tentative, %2 : son rang.
 inline const QString ReconnexionDans =
@@ -152,9 +155,11 @@ public:
   // La liaison n'est plus (un client du serveur parti) : plus rien d'elle.
   void Oublie(std::uint64_t lien);
 
-  // En-tête, octets rendus selon les réglages, puis le marqueur.
+  // En-tête, octets rendus selon les réglages, puis le marqueur ; apres :
+  // des morceaux à sa suite.
   void Octets(SorteEntree sorte, const QString &entete, const QByteArray &octets,
-              const QString &marqueur, std::uint32_t couleur, ArriveeOctets arrivee = {});
+              const QString &marqueur, std::uint32_t couleur, ArriveeOctets arrivee = {},
+              const QList<MorceauTrace> &apres = {});
   // En-tête par défaut : le nombre d'octets suivi de ':'.
   void Octets(SorteEntree sorte, const QByteArray &octets, const QString &marqueur,
               std::uint32_t couleur, ArriveeOctets arrivee = {});
@@ -215,7 +220,8 @@ public:
   // La trame du texte, prête à partir ; faux quand rien ne part (l'erreur
   // est alors montrée). Un texte qui part va dans l'historique de sa sorte.
   bool PrepareEmission(const QString &texte, QByteArray &trame);
-  void TraceEmission(const QByteArray &trame, std::uint64_t lien = 0);
+  // refus : pourquoi la liaison ne l'a pas prise, dit en rouge à sa suite.
+  void TraceEmission(const QByteArray &trame, std::uint64_t lien = 0, const QString &refus = {});
   // La séquence d'une émission, la même pour toutes les liaisons : tracer,
   // écrire, puis faire partir l'horloge de la réponse quand les octets sont
   // partis. Après Disparue, le cœur lui-même peut ne plus exister.
