@@ -2,6 +2,7 @@
 
 #include "ChampsJson.h"
 #include "FichierBorne.h"
+#include "FichierSur.h"
 #include "TramesEnregistrees.h"
 
 #include <QJsonDocument>
@@ -249,5 +250,5 @@ bool LitFichierRegles(const QString &chemin, QList<RegleReponse> &sortie, QStrin
 }
 
 bool EcritFichierRegles(const QString &chemin, const QList<RegleReponse> &regles, QString &erreur) {
-  return EcritFichierEntier(chemin, EncodeFichierRegles(regles), erreur);
+  return EcritFichierSur(chemin, EncodeFichierRegles(regles), erreur);
 }

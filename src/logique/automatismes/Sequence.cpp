@@ -3,6 +3,7 @@
 #include "ChampsJson.h"
 #include "Decodage.h"
 #include "FichierBorne.h"
+#include "FichierSur.h"
 #include "Lecteur.h"
 #include "TramesEnregistrees.h"
 
@@ -597,5 +598,5 @@ bool LitFichierSequence(const QString &chemin, Sequence &sortie, QString &erreur
 }
 
 bool EcritFichierSequence(const QString &chemin, const Sequence &s, QString &erreur) {
-  return EcritFichierEntier(chemin, EncodeFichierSequence(s), erreur);
+  return EcritFichierSur(chemin, EncodeFichierSequence(s), erreur);
 }
