@@ -236,6 +236,7 @@ void TstCoeurTerminal::envoiParLaLiaison() {
   CoeurTcp c(EmissionClient, v);
   std::int64_t us = 0;
   c.Trace.HorlogeUs = [&] { return us; };
+  c.Reglages.AvecHexa = c.Reglages.AvecChaine = false;
   c.Reglages.TempsReponse = true;
   auto recoit = [&](std::int64_t quand) {
     us = quand;
@@ -304,6 +305,7 @@ void TstCoeurTerminal::tempsDeReponse() {
   CoeurTcp c(EmissionServeur, v);
   std::int64_t us = 0;
   c.Trace.HorlogeUs = [&] { return us; };
+  c.Reglages.AvecHexa = c.Reglages.AvecChaine = false;
   c.Reglages.TempsReponse = true;
   QStringList attendu, vu;
   for (const QString &pas : deroule.split(' ')) {
