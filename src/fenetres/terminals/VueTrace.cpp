@@ -1,5 +1,6 @@
 #include "VueTrace.h"
 #include "Boites.h"
+#include "LigneTrace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -369,10 +370,8 @@ void TVueTrace::Ajoute(const EntreeTrace &entree) {
     c.insertBlock();
   if (!entree.octets.isEmpty())
     c.block().setUserData(new OctetsEntree(entree.octets, octetsGardes));
-  c.insertText(entree.entete, Format(entree.couleurEntete));
-  for (const MorceauTrace &m : entree.suite)
-    if (!m.texte.isEmpty())
-      c.insertText(m.texte, Format(m.couleur));
+  for (const MorceauTrace &m : MorceauxColonnes(entree))
+    c.insertText(m.texte, Format(m.couleur));
   FinInsertion(c);
   emit EntreeAjoutee(entree);
 }

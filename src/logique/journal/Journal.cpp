@@ -1,5 +1,7 @@
 #include "Journal.h"
 
+#include "LigneTrace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,10 +134,7 @@ void TJournal::Ajoute(const QDateTime &quand, const QString &ligne) {
 }
 
 void TJournal::Ajoute(const QDateTime &quand, const EntreeTrace &entree) {
-  QString texte = entree.entete;
-  for (const MorceauTrace &m : entree.suite)
-    texte += m.texte;
-  Ajoute(quand, texte);
+  Ajoute(quand, TexteEntree(entree));
 }
 
 void TJournal::Regarde() {

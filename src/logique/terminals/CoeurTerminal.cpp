@@ -208,7 +208,9 @@ void TraceTerminal::Evenement(const QString &texte, std::uint32_t couleur,
                               const QList<MorceauTrace> &suite) {
   EntreeTerminal e;
   e.Sorte = SorteEntree::Evenement;
-  e.Rendu = EntreeTrace{texte, couleur, suite, {}};
+  e.Rendu.entete = texte;
+  e.Rendu.couleurEntete = couleur;
+  e.Rendu.suite = suite;
   Emet(std::move(e));
 }
 
