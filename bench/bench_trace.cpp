@@ -61,7 +61,7 @@ int main(int argc, char *argv[]) {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   std::printf("lignes: %d\n", faites);
-  std::printf("lignes gardees: %d\n", vue.document()->blockCount());
+  std::printf("lignes gardees: %d\n", int(vue.Modele().Taille()));
   std::printf("lignes par seconde: %.0f\n", faites / s);
   std::printf("plus long blocage de la boucle (ms): %.1f\n", double(pireBlocage) / 1e6);
   std::printf("memoire maximale (Mo): %.1f\n", double(u.ru_maxrss) / 1024.0);

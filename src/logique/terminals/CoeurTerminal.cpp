@@ -221,6 +221,15 @@ void TraceTerminal::Marque(const QString &texte) {
   Emet(std::move(e));
 }
 
+void TraceTerminal::Note(const QString &texte) {
+  if (reglages.Journal || demande.actif)
+    SuitJournal();
+  if (journal)
+    journal->Ajoute(
+        QDateTime::fromMSecsSinceEpoch(Horloge ? Horloge() : QDateTime::currentMSecsSinceEpoch()),
+        QStringLiteral("Note : ") + texte);
+}
+
 // --- Cœur ------------------------------------------------------------------------
 
 CoeurTerminal::CoeurTerminal(const RegleEmission &regle, SortieTrace &sortie)
