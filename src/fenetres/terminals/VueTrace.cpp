@@ -191,6 +191,11 @@ void TVueTrace::FixeBudget(qint64 octets) {
   Planifie();
 }
 
+void TVueTrace::FixeMaxLignes(qsizetype n) {
+  modele.FixeMaxLignes(n);
+  Planifie();
+}
+
 QStringList TVueTrace::Lignes() const {
   QStringList r;
   r.reserve(modele.Taille());

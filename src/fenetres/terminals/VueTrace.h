@@ -44,6 +44,7 @@ public:
   const ModeleTrace &Modele() const { return modele; }
   qint64 Budget() const { return modele.Budget(); }
   void FixeBudget(qint64 octets);
+  void FixeMaxLignes(qsizetype n);
   qint64 Poids() const { return modele.Poids(); }
   // La trace telle qu'elle se lit, une ligne par entrée.
   QStringList Lignes() const;

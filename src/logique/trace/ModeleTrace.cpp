@@ -4,11 +4,17 @@
 
 // --- Modèle --------------------------------------------------------------------
 
+// Ce que l'entrée tient vraiment : elle-même dans la file, puis un bloc du
+// tas (en-tête de bloc et de tableau compris) par texte, par octets et par
+// liste de morceaux.
 qint64 ModeleTrace::PoidsDe(const EntreeTrace &e) {
-  // Un bloc du tas par texte et par liste, quelques dizaines d'octets chacun.
-  qint64 p = SurcoutEntree + e.octets.size() + 2 * e.entete.size();
+  qint64 p = SurcoutEntree + BlocTas + 2 * e.entete.size();
+  if (!e.octets.isEmpty())
+    p += BlocTas + e.octets.size();
+  if (!e.suite.isEmpty())
+    p += BlocTas + e.suite.size() * qint64(sizeof(MorceauTrace));
   for (const MorceauTrace &m : e.suite)
-    p += 32 + 2 * m.texte.size();
+    p += BlocTas + 2 * m.texte.size();
   return p;
 }
 

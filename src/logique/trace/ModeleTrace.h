@@ -35,9 +35,11 @@ class ModeleTrace {
 public:
   static constexpr qsizetype MaxLignesDefaut = 100000;
   static constexpr qint64 BudgetDefaut = 64'000'000;
-  // Ce qu'une entrée coûte en plus de ses octets et de ses textes : l'entrée
-  // elle-même et les blocs du tas qui les portent.
-  static constexpr qint64 SurcoutEntree = 128;
+  // Ce qu'une entrée coûte en plus de ses octets et de ses textes : sa place
+  // dans la file, et chaque bloc du tas qui les porte (mesuré : environ 280
+  // octets par entrée de 16 octets).
+  static constexpr qint64 SurcoutEntree = 144;
+  static constexpr qint64 BlocTas = 32;
 
   // L'entrée prend sa propre copie des octets : une tranche d'un tampon plus
   // grand (QTcpSocket::read) garderait le tampon entier. Son numéro.
