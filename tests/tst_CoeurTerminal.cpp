@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 struct Sortie : SortieTrace {
   QList<EntreeTerminal> entrees;
@@ -144,7 +148,7 @@ void TstCoeurTerminal::entreesDeTrace() {
   CoeurTcp c(EmissionServeur, v);
   std::int64_t heure = 1000;
   c.Trace.Horloge = [&] { return heure++; };
-  c.Reglages.AvecHexa = true;
+  c.Reglages.AvecChaine = false;
   c.TraceEmission("AB");
   c.Reglages.AvecHexa = false;
   c.Reglages.AvecChaine = true;
@@ -326,7 +330,7 @@ void TstCoeurTerminal::optionsTcp() {
   c.Trace.Horloge = [&] { return base + us / 1000; };
   c.Trace.HorlogeUs = [&] { return us; };
   ReglagesTerminal &r = c.Reglages;
-  r.AvecHexa = true;
+  r.AvecChaine = false;
   r.Ecriture.AvecFFSomme = true;
   r.Horodatage = r.TempsReponse = r.VerifierReponses = true;
   c.TraceEvenement(TexteTerminal::ConnexionOk);
@@ -429,7 +433,7 @@ void TstCoeurTerminal::journal() {
   std::int64_t ms = base;
   c.Trace.Horloge = [&] { return ms; };
   ReglagesTerminal &r = c.Reglages;
-  r.AvecHexa = true;
+  r.AvecChaine = false;
   r.Horodatage = r.Decoder = r.Journal = true;
   // Le chemin par défaut : le nom de la fenêtre, rendu sûr, et le jour.
   // Windows ne lit pas XDG_DATA_HOME : le dossier des données de l'utilisateur.
@@ -473,9 +477,14 @@ void TstCoeurTerminal::journalEnPanne_data() {
   QTest::addColumn<QString>("fichier");
   QTest::addColumn<QString>("message");
 #ifndef Q_OS_WIN
-  // Pas de /dev/full sous Windows.
-  QTest::newRow("disque plein") << "plein.log"
-                                << "Journal arrêté";
+  // Le nom finit par .log, ce qu'il désigne n'est pas un journal : la
+  // fenêtre le sait tout de suite, rien n'est écrit au bout du lien.
+  QTest::newRow("lien vers un script") << "evil.log"
+                                       << "Journal non ouvert : « ";
+  QTest::newRow("lien vers un périphérique") << "plein.log"
+                                             << "Journal non ouvert : « ";
+  QTest::newRow("tube") << "tube.log"
+                        << "Journal non ouvert : « ";
 #endif
   QTest::newRow("dossier impossible") << "simple/x.log"
                                       << "Journal arrêté";
@@ -492,6 +501,8 @@ void TstCoeurTerminal::journalEnPanne() {
   QTemporaryDir dir;
 #ifndef Q_OS_WIN
   QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir.filePath("plein.log")));
+  QVERIFY(QFile::link(dir.filePath("profil.sh"), dir.filePath("evil.log")));
+  QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("tube.log")).constData(), 0600), 0);
 #endif
   QFile simple(dir.filePath("simple"));
   QVERIFY(simple.open(QIODevice::WriteOnly));

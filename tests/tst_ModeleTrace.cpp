@@ -9,6 +9,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 EntreeTrace Octets(const QString &entete, const QByteArray &o, bool hexa, bool chaine,
@@ -349,6 +352,15 @@ void TstModeleTrace::copieDepuisUnInstantane() {
   QTRY_VERIFY(echec.Finie());
   QVERIFY(!echec.Ok());
   QVERIFY(!echec.Erreur().isEmpty());
+#ifndef Q_OS_WIN
+  // Un tube bloquerait le fil de la copie : refusé avant d'être ouvert.
+  const QString tube = dossier.filePath("tube");
+  QCOMPARE(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
+  CopieTrace refus(QList<LigneTrace>(), tube, false);
+  QTRY_VERIFY(refus.Finie());
+  QVERIFY(!refus.Ok());
+  QVERIFY2(refus.Erreur().contains(QLatin1String("FIFO")), qPrintable(refus.Erreur()));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TstModeleTrace)

@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "FichierBorne.h"
+#include "FichierSur.h"
 #include "Repetition.h"
 
 #include <QJsonArray>
@@ -21,7 +22,12 @@ bool LitEntier(const QJsonObject &o, const char *cle, qint64 min, qint64 max,
   const QJsonValue v = o.value(QLatin1String(cle));
   if (v.isUndefined())
     return true;
-  const DefReglage def{cle, TypeReglage::Entier, min, max, {}, valeur};
+  DefReglage def{};
+  def.cle = cle;
+  def.type = TypeReglage::Entier;
+  def.min = min;
+  def.max = max;
+  def.defaut = valeur;
   QString pourquoi;
   const std::optional<QVariant> r = ValideReglage(def, v.toVariant(), false, &pourquoi);
   if (!r) {
@@ -167,5 +173,5 @@ bool EcritSession(const QString &chemin, const Session &session, QString &erreur
   }
   if (!DecodeSession(octets, relue, erreur))
     return false;
-  return EcritFichierEntier(chemin, octets, erreur);
+  return EcritFichierSur(chemin, octets, erreur);
 }

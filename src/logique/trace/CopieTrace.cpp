@@ -1,6 +1,7 @@
 #include "CopieTrace.h"
 
-#include <QSaveFile>
+#include "FichierSur.h"
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -16,29 +17,30 @@ struct CopieTrace::Partage {
 CopieTrace::CopieTrace(QList<LigneTrace> lignes, const QString &chemin, bool html)
     : partage(std::make_shared<Partage>()) {
   std::thread([p = partage, lignes = std::move(lignes), chemin, html] {
-    QSaveFile f(chemin);
-    bool ok = f.open(html ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Text);
-    ok = ok && f.write(DebutFichierTrace(html)) >= 0;
+    // Seulement un fichier ordinaire ou un nom libre ; l'erreur avec le texte du système.
+    TFichierSur f(chemin);
+    QString erreur;
+    bool ok = f.Ouvre(html ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Text, erreur);
+    ok = ok && f.Ecrit(DebutFichierTrace(html), erreur);
     QString tranche;
     for (qsizetype i = 0; ok && i < lignes.size(); ++i) {
       AjouteLigneFichier(tranche, lignes[i], html);
       if (tranche.size() > 1 << 20 || i + 1 == lignes.size()) {
-        const QByteArray o = tranche.toUtf8();
-        ok = f.write(o) == o.size();
+        ok = f.Ecrit(tranche.toUtf8(), erreur);
         tranche.clear();
       }
       if (p->annule)
         ok = false;
     }
-    ok = ok && f.write(FinFichierTrace(html)) >= 0;
+    ok = ok && f.Ecrit(FinFichierTrace(html), erreur);
     if (ok)
-      ok = f.commit();
+      ok = f.Valide(erreur);
     else
-      f.cancelWriting();
+      f.Abandonne();
     {
       std::lock_guard<std::mutex> l(p->m);
       p->ok = ok;
-      p->erreur = f.errorString();
+      p->erreur = erreur;
     }
     p->finie = true;
   }).detach();

@@ -2,7 +2,8 @@
 // Une copie de la trace vers un fichier, mise en forme et écrite par un fil à
 // part depuis un instantané : la trace continue de recevoir et de perdre ses
 // plus anciennes lignes sans que la copie en perde une. Le fichier visé
-// n'est remplacé qu'une fois la copie complète (QSaveFile).
+// n'est remplacé qu'une fois la copie complète, et seulement s'il est un
+// fichier ordinaire ou n'existe pas encore (TFichierSur).
 #include "ModeleTrace.h"
 
 #include <QString>
