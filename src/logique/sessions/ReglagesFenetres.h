@@ -54,7 +54,7 @@ struct DefReglage {
   // Entier : si non vide, les seules valeurs permises (vitesses, parité...).
   QList<int> choix;
   QVariant defaut; // celui d'une fenêtre neuve, de son dialogue et d'une session
-  MembreReglage membre;
+  MembreReglage membre{};
   unsigned fenetres = Fenetres::Toutes;
   // Booléen : le texte de sa case dans le dialogue, nommée "Sel" + clé ;
   // nul : le dialogue a son propre contrôle.
