@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -35,6 +36,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 
 TFenPrinc *FenPrinc = nullptr;
@@ -457,8 +459,38 @@ QIcon IconeApplication() {
   return icone;
 }
 
+namespace {
+// Les textes de Qt lui-même (menus contextuels, dialogues de fichiers) en
+// français ; sans le catalogue, une ligne sur la sortie d'erreur.
+void ChargeTraductionsQt() {
+  // Une fois par processus : les essais redémarrent l'application.
+  static QTranslator *traducteur = nullptr;
+  if (traducteur)
+    return;
+#ifdef Q_OS_WIN
+  // Le zip porte le catalogue à côté de l'exécutable ; le chemin compilé
+  // dans Qt6Core est celui de la machine qui l'a construit.
+  const QString dossier = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+#else
+  const QString dossier = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
+  auto *t = new QTranslator(qApp);
+  // L'interface est en français quelle que soit la langue du système.
+  if (!t->load(QStringLiteral("qtbase_fr"), dossier)) {
+    qWarning("Marvesto : textes de Qt en anglais, qtbase_fr.qm absent de %s",
+             qPrintable(QDir::toNativeSeparators(dossier)));
+    delete t;
+    return;
+  }
+  QCoreApplication::installTranslator(t);
+  traducteur = t;
+}
+} // namespace
+
 void DemarreApplication(const QStringList &arguments) {
   QApplication::setApplicationName(QStringLiteral("Marvesto"));
+  // Menus contextuels, dialogues de fichiers, boutons standard en français.
+  ChargeTraductionsQt();
   // Toutes les fenêtres la prennent, le cadre, ses filles et les dialogues ;
   // le nom du fichier .desktop relie les fenêtres à l'entrée de menu.
   QApplication::setWindowIcon(IconeApplication());
