@@ -98,12 +98,10 @@ TGroupeRadio::TGroupeRadio(QWidget *parent, const char *nom, const QString &titr
   });
 }
 
-void TGroupeRadio::Serre(int hauteur) {
+void TGroupeRadio::Serre() {
   grille->setContentsMargins(4, 0, 4, 1);
   grille->setHorizontalSpacing(4);
   grille->setVerticalSpacing(0);
-  for (QAbstractButton *b : groupe->buttons())
-    b->setFixedHeight(hauteur);
 }
 
 int TGroupeRadio::ItemIndex() const { return groupe->checkedId(); }

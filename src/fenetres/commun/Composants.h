@@ -47,8 +47,9 @@ public:
   QString TexteChoisi() const;
   QRadioButton *Bouton(int index) const;
   QGridLayout *Grille() const { return grille; }
-  // Lignes serrées, pour un dialogue de taille fixe.
-  void Serre(int hauteur);
+  // Lignes serrées, pour un dialogue compact ; chaque bouton garde la
+  // hauteur que sa police demande.
+  void Serre();
 
 signals:
   // Un autre bouton vient d'être choisi (par l'utilisateur ou par le code).
