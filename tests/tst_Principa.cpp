@@ -8,9 +8,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -19,9 +21,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -44,6 +48,10 @@ private slots:
   void fenetresOuvertes_data();
   void fenetresOuvertes();
   void aPropos();
+  void textesDeQtEnFrancais();
+  void adresseRepartie_data();
+  void adresseRepartie();
+  void adresseTapee();
 
 private:
   QList<QMdiSubWindow *> troisFilles();
@@ -349,6 +357,86 @@ void TstPrincipa::aPropos() {
   b->accept();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QVERIFY(FenPrinc->findChildren<QMessageBox *>().isEmpty());
+}
+
+void TstPrincipa::textesDeQtEnFrancais() {
+  // Le menu contextuel de toute édition vient de Qt, comme ses boutons.
+  QLineEdit edition(QStringLiteral("abc"));
+  edition.selectAll();
+  std::unique_ptr<QMenu> menu(edition.createStandardContextMenu());
+  QStringList textes;
+  for (QAction *a : menu->actions())
+    if (!a->isSeparator())
+      textes << a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+  QVERIFY2(textes.contains(QStringLiteral("Copier")), qPrintable(textes.join(QLatin1Char('|'))));
+  QVERIFY(!textes.contains(QStringLiteral("Copy")));
+}
+
+void TstPrincipa::adresseRepartie_data() {
+  QTest::addColumn<int>("depuis");
+  QTest::addColumn<QString>("collee");
+  QTest::addColumn<QString>("attendue");
+  // Les cases partent de 1.2.3.4.
+  QTest::newRow("entière") << 0 << "192.168.1.20"
+                           << "192.168.1.20";
+  QTest::newRow("bornes hautes") << 0 << " 255.255.255.255 "
+                                 << "255.255.255.255";
+  QTest::newRow("bornes basses") << 0 << "0.0.0.0"
+                                 << "0.0.0.0";
+  QTest::newRow("256 refuse tout") << 0 << "256.1.1.1"
+                                   << "1.2.3.4";
+  QTest::newRow("cinq parties") << 0 << "1.1.1.1.1"
+                                << "1.2.3.4";
+  QTest::newRow("un nom") << 0 << "automate.local"
+                          << "1.2.3.4";
+  QTest::newRow("deux parties") << 0 << "10.20"
+                                << "10.20.3.4";
+  QTest::newRow("partie vide") << 0 << "10..30.40"
+                               << "10.2.30.40";
+  QTest::newRow("depuis la troisième") << 2 << "7.9"
+                                       << "1.2.7.9";
+  QTest::newRow("trop pour la dernière") << 3 << "7.9.9"
+                                         << "1.2.3.7";
+}
+
+void TstPrincipa::adresseRepartie() {
+  QFETCH(int, depuis);
+  QFETCH(QString, collee);
+  QFETCH(QString, attendue);
+  QSpinBox *const cases[4] = {FenSelIp->SelIP1, FenSelIp->SelIP2, FenSelIp->SelIP3,
+                              FenSelIp->SelIP4};
+  for (int i = 0; i < 4; ++i)
+    cases[i]->setValue(i + 1);
+  QLineEdit *edition = cases[depuis]->findChild<QLineEdit *>();
+  QGuiApplication::clipboard()->setText(collee);
+  edition->selectAll();
+  edition->paste();
+  const QString lue = QStringLiteral("%1.%2.%3.%4")
+                          .arg(cases[0]->value())
+                          .arg(cases[1]->value())
+                          .arg(cases[2]->value())
+                          .arg(cases[3]->value());
+  QCOMPARE(lue, attendue);
+  // Chaque case montre sa valeur, pas le texte collé.
+  for (QSpinBox *c : cases)
+    QCOMPARE(c->text(), QString::number(c->value()));
+}
+
+void TstPrincipa::adresseTapee() {
+  FenSelIp->MontreAdresse(true);
+  FenSelIp->show();
+  QApplication::setActiveWindow(FenSelIp);
+  QVERIFY(QTest::qWaitForWindowActive(FenSelIp));
+  FenSelIp->SelIP1->setFocus();
+  FenSelIp->SelIP1->selectAll();
+  // Chaque touche va où est le curseur : le point passe à la case suivante.
+  for (const QChar c : QStringLiteral("10.0.27.254"))
+    QTest::keyClicks(QApplication::focusWidget(), QString(c));
+  FenSelIp->hide();
+  QCOMPARE(FenSelIp->SelIP1->value(), 10);
+  QCOMPARE(FenSelIp->SelIP2->value(), 0);
+  QCOMPARE(FenSelIp->SelIP3->value(), 27);
+  QCOMPARE(FenSelIp->SelIP4->value(), 254);
 }
 
 // Des dossiers de l'utilisateur à part, posés avant que Qt ne les lise : les
