@@ -59,3 +59,8 @@ MIT et BSD (voir les fichiers copyright).
 TXT
 (cd "$dist" && zip -qr9 "$nom.zip" "$nom")
 echo "$dist/$nom.zip ($(du -h "$dist/$nom.zip" | cut -f1))"
+echo "== Paquet $nom.msi"
+rm -f "$dist/$nom.msi"
+"$ici/msi.sh" "$boite" "$version" "$dist/$nom.msi" >"$dossier/msi.log" 2>&1 ||
+  { tail -n 30 "$dossier/msi.log"; exit 1; }
+echo "$dist/$nom.msi ($(du -h "$dist/$nom.msi" | cut -f1))"
