@@ -383,6 +383,11 @@ void TstPrincipa::textesDeQtEnFrancais() {
     if (!a->isSeparator())
       textes << a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
   QVERIFY2(textes.contains(QStringLiteral("Copier")), qPrintable(textes.join(QLatin1Char('|'))));
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty()) {
+    menu->adjustSize();
+    QVERIFY(menu->grab().save(captures + QStringLiteral("/MenuContextuel.png")));
+  }
   QVERIFY(!textes.contains(QStringLiteral("Copy")));
 }
 
@@ -484,6 +489,9 @@ void TstPrincipa::fillesEnCascadeDansLeCadre() {
       QVERIFY(g.x() > filles[i - 1]->x() && g.y() > filles[i - 1]->y());
   }
   QVERIFY(filles[1]->y() > filles[0]->y() && filles[2]->y() > filles[1]->y());
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty())
+    QVERIFY(FenPrinc->grab().save(captures + QStringLiteral("/Cascade.png")));
   QVERIFY(reprises < filles.size() - 2);
 }
 
