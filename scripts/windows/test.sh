@@ -12,7 +12,8 @@ if [ "${1:-}" = "--lance" ]; then
   lance=1
   shift
 fi
-dossier="${1:-$racine/build-windows}"
+# absolu : WINEPREFIX refuse un chemin relatif
+dossier="$(realpath -m "${1:-$racine/build-windows}")"
 qt="${MARVESTO_QT_WIN:-$HOME/.cache/marvesto/qt6-mingw-6.4.2}"
 
 if [ "$lance" -eq 0 ]; then
