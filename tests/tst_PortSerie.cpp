@@ -18,6 +18,7 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +119,9 @@ private slots:
   void droits();
   void sonde_data();
   void sonde();
+  void consoleRetiree();
+  void etatSansOuvrir_data();
+  void etatSansOuvrir();
   void disparition_data();
   void disparition();
   void fermetureEnCours();
@@ -580,6 +584,80 @@ void TstPortSerie::sonde() {
   if (etat == EtatPort::Libre)
     QCOMPARE(ouvre(2, pty), QString());
   QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::etatSansOuvrir_data() {
+  QTest::addColumn<QString>("tenue");  // "", "flock", "fichier", "voie"
+  QTest::addColumn<QString>("chemin"); // vide : l'esclave de la paire
+  QTest::addColumn<EtatPort>("etat");
+  QTest::newRow("libre") << "" << QString() << EtatPort::Libre;
+  QTest::newRow("flock d'un autre") << "flock" << QString() << EtatPort::Occupe;
+  QTest::newRow("fichier de verrou") << "fichier" << QString() << EtatPort::Occupe;
+  QTest::newRow("l'une de nos voies") << "voie" << QString() << EtatPort::Occupe;
+  QTest::newRow("absente") << ""
+                           << "/dev/ttyMarvestoAbsent" << EtatPort::Absent;
+  QTest::newRow("un dossier") << ""
+                              << "/dev" << EtatPort::Absent;
+}
+
+void TstPortSerie::etatSansOuvrir() {
+  QFETCH(QString, tenue);
+  QFETCH(QString, chemin);
+  QFETCH(EtatPort, etat);
+  PairePty &pty = *paire;
+  if (chemin.isEmpty())
+    chemin = pty.esclave();
+  int fd = -1;
+  QProcess autre;
+  if (tenue == QLatin1String("flock")) {
+    fd = ::open(QFile::encodeName(chemin).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  } else if (tenue == QLatin1String("fichier")) {
+    if (!VerrousPossibles())
+      QSKIP("/var/lock n'est pas accessible en écriture");
+    autre.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(autre.waitForStarted());
+    QFile f(FichierVerrou(chemin));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(autre.processId()).rightJustified(10, ' ') + '\n');
+  } else if (tenue == QLatin1String("voie")) {
+    QCOMPARE(ouvre(1, pty), QString());
+  }
+  QCOMPARE(EtatSansOuvrir(chemin), etat);
+  if (fd >= 0)
+    ::close(fd);
+  if (autre.state() != QProcess::NotRunning) {
+    QFile::remove(FichierVerrou(chemin));
+    autre.kill();
+    autre.waitForFinished();
+  }
+}
+
+void TstPortSerie::consoleRetiree() {
+  // Le fichier nomme les consoles comme sous /dev ("tty0 ttyS0") ; la
+  // console, nommée par un lien ou non, n'est ni proposée ni ouverte.
+  PairePty console, autre;
+  QVERIFY(console.ok() && autre.ok());
+  QTemporaryDir dir;
+  QFile fc(dir.filePath("active"));
+  QVERIFY(fc.open(QIODevice::WriteOnly));
+  fc.write(("tty0 " + console.esclave().mid(5) + "\n").toUtf8());
+  fc.close();
+  const QStringList consoles = ConsolesActives(fc.fileName());
+  QVERIFY(consoles.contains(console.esclave()));
+  const QString lien = dir.filePath("lien");
+  QVERIFY(QFile::link(console.esclave(), lien));
+  const QList<PortDecouvert> restes =
+      SansConsole({{console.esclave(), {}, {}, false, 0, 0},
+                   {lien, {}, {}, false, 0, 0},
+                   {QStringLiteral("/dev/console"), {}, {}, false, 0, 0},
+                   {autre.esclave(), {}, {}, false, 0, 0}},
+                  consoles);
+  QCOMPARE(restes.size(), 1);
+  QCOMPARE(restes.front().chemin, autre.esclave());
+  // Sans fichier, aucune console connue.
+  QVERIFY(ConsolesActives(dir.filePath("absent")).isEmpty());
 }
 
 void TstPortSerie::disparition_data() {

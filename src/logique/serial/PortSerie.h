@@ -2,6 +2,8 @@
 // Couche plate-forme série : ce que le pilote attend d'un port, dans nos mots.
 // Un backend par système (choisi par CMake), et un backend scriptable pour
 // les tests ; le pilote passe par Plateforme(), que les tests remplacent.
+#include "DecouvertePorts.h"
+
 #include <QList>
 #include <QString>
 #include <array>
@@ -91,7 +93,8 @@ struct ProprietesPort {
   std::uint32_t dwProvSpec2 = 0;
 };
 
-// Essai d'ouverture d'un périphérique, refermé aussitôt.
+// Ce qu'on sait d'un périphérique : par un essai d'ouverture (Sonde) ou par
+// ce que le système en dit sans l'ouvrir (EtatDeclare).
 enum class EtatPort { Libre, Occupe, Absent };
 
 // Pourquoi une ouverture a échoué, pour dire à l'utilisateur quoi faire.
@@ -159,6 +162,11 @@ public:
   // Nul en cas d'échec ; diag.Erreur et DerniereErreur() disent pourquoi.
   virtual std::unique_ptr<PortSerie> Ouvre(const QString &chemin, DiagnosticOuverture &diag) = 0;
   virtual EtatPort Sonde(const QString &chemin) = 0;
+  // Les ports que le système déclare, sans en ouvrir aucun.
+  virtual QList<PortDecouvert> Decouvre() = 0;
+  // Sans ouvrir le port : ouvrir lève DTR, et bien des cartes redémarrent.
+  // Occupé seulement quand un verrou le dit ; libre veut dire « peut-être ».
+  virtual EtatPort EtatDeclare(const QString &chemin) = 0;
   // -1 en cas d'échec.
   virtual int CreeEvenement() = 0;
   virtual bool FermeEvenement(int evenement) = 0;

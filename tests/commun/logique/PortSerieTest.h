@@ -64,6 +64,11 @@ public:
 
   std::unique_ptr<PortSerie> Ouvre(const QString &chemin, DiagnosticOuverture &diag) override;
   EtatPort Sonde(const QString &chemin) override;
+  // Les périphériques connus qui ne sont pas absents.
+  QList<PortDecouvert> Decouvre() override;
+  EtatPort EtatDeclare(const QString &chemin) override;
+  // Ouvertures du périphérique demandées, sondes comprises (une sonde ouvre).
+  int Ouvertures = 0;
   int CreeEvenement() override;
   bool FermeEvenement(int evenement) override;
 
