@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cstring>
 #ifdef Q_OS_WIN
 #include <winsock2.h>
