@@ -120,7 +120,7 @@ TFenetreIp::TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle
 
   // Trop étroite pour la barre du haut : la barre des envois passe dessous,
   // sur deux lignes quand la fenêtre ne peut pas y montrer ses trames.
-  Envois = new TBarreEnvois(*this, this, taille.width() < 600);
+  CreeEnvois(this, taille.width() < 600);
   Affiche = new TVueTrace(this);
   auto *tout = new QVBoxLayout(this);
   tout->setContentsMargins(0, 0, 0, 0);
