@@ -18,6 +18,8 @@ python3 "$racine/scripts/graphe_inclusions.py" "$racine/src" | tail -n 1
 "$racine/scripts/inclusions_interdites.sh" "$racine/build"
 echo "== Tests"
 (cd "$racine/build" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build/ctest.log"
+echo "== Fenêtres sous d'autres polices"
+"$racine/scripts/essai-polices.sh" "$racine/build"
 
 echo "== Installation"
 # Ce que cmake --install pose, là où le bureau le cherche, et valide.

@@ -18,6 +18,7 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +120,8 @@ private slots:
   void sonde_data();
   void sonde();
   void consoleRetiree();
+  void etatSansOuvrir_data();
+  void etatSansOuvrir();
   void disparition_data();
   void disparition();
   void fermetureEnCours();
@@ -581,6 +584,54 @@ void TstPortSerie::sonde() {
   if (etat == EtatPort::Libre)
     QCOMPARE(ouvre(2, pty), QString());
   QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::etatSansOuvrir_data() {
+  QTest::addColumn<QString>("tenue");  // "", "flock", "fichier", "voie"
+  QTest::addColumn<QString>("chemin"); // vide : l'esclave de la paire
+  QTest::addColumn<EtatPort>("etat");
+  QTest::newRow("libre") << "" << QString() << EtatPort::Libre;
+  QTest::newRow("flock d'un autre") << "flock" << QString() << EtatPort::Occupe;
+  QTest::newRow("fichier de verrou") << "fichier" << QString() << EtatPort::Occupe;
+  QTest::newRow("l'une de nos voies") << "voie" << QString() << EtatPort::Occupe;
+  QTest::newRow("absente") << ""
+                           << "/dev/ttyMarvestoAbsent" << EtatPort::Absent;
+  QTest::newRow("un dossier") << ""
+                              << "/dev" << EtatPort::Absent;
+}
+
+void TstPortSerie::etatSansOuvrir() {
+  QFETCH(QString, tenue);
+  QFETCH(QString, chemin);
+  QFETCH(EtatPort, etat);
+  PairePty &pty = *paire;
+  if (chemin.isEmpty())
+    chemin = pty.esclave();
+  int fd = -1;
+  QProcess autre;
+  if (tenue == QLatin1String("flock")) {
+    fd = ::open(QFile::encodeName(chemin).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  } else if (tenue == QLatin1String("fichier")) {
+    if (!VerrousPossibles())
+      QSKIP("/var/lock n'est pas accessible en écriture");
+    autre.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(autre.waitForStarted());
+    QFile f(FichierVerrou(chemin));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(autre.processId()).rightJustified(10, ' ') + '\n');
+  } else if (tenue == QLatin1String("voie")) {
+    QCOMPARE(ouvre(1, pty), QString());
+  }
+  QCOMPARE(EtatSansOuvrir(chemin), etat);
+  if (fd >= 0)
+    ::close(fd);
+  if (autre.state() != QProcess::NotRunning) {
+    QFile::remove(FichierVerrou(chemin));
+    autre.kill();
+    autre.waitForFinished();
+  }
 }
 
 void TstPortSerie::consoleRetiree() {

@@ -1,6 +1,7 @@
 #include "BarreEnvois.h"
 
 #include "Boites.h"
+#include "Composants.h"
 #include "FichierBorne.h"
 
 #include <QAction>
@@ -8,7 +9,6 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -112,7 +112,7 @@ TBarreEnvois::TBarreEnvois(const SourceEnvois &s, QWidget *raccourcis, QWidget *
 
   connect(SelRepeter, &QCheckBox::toggled, this, &TBarreEnvois::Repeter);
   connect(btnAjoute, &QToolButton::clicked, this, &TBarreEnvois::DemandeAjout);
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; raccourcis && i < 12; ++i) {
     auto *s = new QShortcut(QKeySequence(Qt::Key_F1 + i), raccourcis);
     s->setContext(Qt::WidgetWithChildrenShortcut);
     connect(s, &QShortcut::activated, this, [this, i] { EnvoieTrame(i); });
@@ -241,8 +241,8 @@ void TBarreEnvois::MenuTrame(const QPoint &ou) {
   if (choix == renommer) {
     bool ok = false;
     const QString nom =
-        QInputDialog::getText(this, QStringLiteral("Renommer la trame"), QStringLiteral("Nom :"),
-                              QLineEdit::Normal, Trames.Trames().value(i).nom, &ok);
+        Fabrique::DemandeTexte(this, QStringLiteral("Renommer la trame"), QStringLiteral("Nom :"),
+                               Trames.Trames().value(i).nom, &ok);
     if (moi && ok)
       Renomme(i, nom);
   } else if (choix == gauche) {
@@ -257,26 +257,27 @@ void TBarreEnvois::MenuTrame(const QPoint &ou) {
 void TBarreEnvois::DemandeAjout() {
   bool ok = false;
   QPointer<TBarreEnvois> moi(this);
-  const QString nom = QInputDialog::getText(
-      this, QStringLiteral("Enregistrer la trame"), QStringLiteral("Nom :"), QLineEdit::Normal,
-      QStringLiteral("Trame %1").arg(Trames.Nombre() + 1), &ok);
+  const QString nom =
+      Fabrique::DemandeTexte(this, QStringLiteral("Enregistrer la trame"), QStringLiteral("Nom :"),
+                             QStringLiteral("Trame %1").arg(Trames.Nombre() + 1), &ok);
   if (moi && ok)
     AjouteTrame(nom);
 }
 
 void TBarreEnvois::DemandeExport() {
   QPointer<TBarreEnvois> moi(this);
-  const QString chemin = QFileDialog::getSaveFileName(this, QStringLiteral("Exporter les trames"),
-                                                      QString(), QStringLiteral("Trames (*.json)"));
+  const QString chemin =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Exporter les trames"),
+                                   Fabrique::DossierDepart(), QStringLiteral("Trames (*.json)"));
   if (moi && !chemin.isEmpty())
     Exporte(chemin);
 }
 
 void TBarreEnvois::DemandeImport() {
   QPointer<TBarreEnvois> moi(this);
-  const QString chemin =
-      QFileDialog::getOpenFileName(this, QStringLiteral("Importer des trames"), QString(),
-                                   QStringLiteral("Trames (*.json);;Tous (*)"));
+  const QString chemin = QFileDialog::getOpenFileName(this, QStringLiteral("Importer des trames"),
+                                                      Fabrique::DossierDepart(),
+                                                      QStringLiteral("Trames (*.json);;Tous (*)"));
   if (moi && !chemin.isEmpty())
     Importe(chemin);
 }

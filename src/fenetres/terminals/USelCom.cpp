@@ -91,7 +91,7 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
        QStringLiteral("128000"), QStringLiteral("256000")});
   SelVitesse->FixeItemIndex(6);
   // Quinze choix sur la hauteur du dialogue.
-  SelVitesse->Serre(14);
+  SelVitesse->Serre();
   SelLong = new TGroupeRadio(this, "SelLong", QStringLiteral("Longueur"),
                              {QStringLiteral("7 bits"), QStringLiteral("8 bits")});
   SelLong->FixeItemIndex(1);
@@ -102,9 +102,9 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   SelStop = new TGroupeRadio(this, "SelStop", QStringLiteral("Arrêt"),
                              {QStringLiteral("1 stop"), QStringLiteral("2 stops")});
   SelStop->FixeItemIndex(0);
-  // Le dialogue est de taille fixe : lignes serrées.
+  // Lignes serrées : le dialogue reste compact.
   for (TGroupeRadio *g : {SelLong, SelParite, SelStop})
-    g->Serre(15);
+    g->Serre();
 
   GroupeTimeOuts = new QGroupBox(QStringLiteral("Time outs"), this);
   GroupeTimeOuts->setObjectName(QStringLiteral("GroupeTimeOuts"));
@@ -227,8 +227,9 @@ void TFenSelCom::RelevePorts() {
   // Liste déroulée : on ne la change pas sous les yeux de l'utilisateur.
   if (!SelPort->isVisible() || SelPort->view()->isVisible())
     return;
-  // La découverte lit ce que le système déclare, sans ouvrir de port ; les
-  // sondes, qui ouvrent chaque port, ne repassent que si la liste a changé.
+  // Ni la découverte ni l'état des ports n'ouvrent de port : ouvrir lève DTR
+  // et fait redémarrer bien des cartes. La liste ne change que si les ports
+  // changent.
   const QList<PortDecouvert> ports = Decouverte ? Decouverte() : QList<PortDecouvert>();
   if (Chemins(ports) == cheminsListes)
     return;
@@ -263,7 +264,7 @@ void TFenSelCom::RemplitPorts() {
   }
   for (const PortDecouvert &p : ports) {
     QString texte;
-    switch (SondePort(p.chemin)) {
+    switch (EtatSansOuvrir(p.chemin)) {
     case EtatPort::Libre:
       texte = p.chemin;
       break;

@@ -2,6 +2,8 @@
 
 #include "Boites.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QTime>
 #include <algorithm>
 #include <cerrno>
@@ -106,11 +108,45 @@ std::uint32_t Borne(std::int64_t n) {
 } // namespace
 
 namespace {
+// Deux noms d'un même port : sous Windows « COM3 » et « \\.\COM3 », sans casse.
+QString CleDePort(const QString &nom) {
+#ifdef Q_OS_WIN
+  QString n = nom.trimmed();
+  if (n.startsWith(QLatin1String("\\\\.\\")))
+    n = n.mid(4);
+  return n.toUpper();
+#else
+  return nom;
+#endif
+}
+
+// La voie qui a ce port ouvert, 0 si aucune.
+int VoieTenante(const QString &nom) {
+  const QString cle = CleDePort(nom);
+  for (int i = 1; i <= MaxVoies; ++i)
+    if (Voies[i].Port && CleDePort(Voies[i].NomPort) == cle)
+      return i;
+  return 0;
+}
+
 // Prend le périphérique et son événement ; dire : les échecs ont leur boîte.
 bool PrendVoie(int voie, bool dire) {
   TVoie &v = Voies[voie];
   DiagnosticOuverture diag;
-  std::unique_ptr<PortSerie> port = Plateforme().Ouvre(v.NomPort, diag);
+  std::unique_ptr<PortSerie> port;
+#ifdef Q_OS_WIN
+  // Wine laisse passer une seconde ouverture exclusive : l'une de nos
+  // fenêtres qui tient le port le refuse elle-même, comme le fait le verrou
+  // ailleurs.
+  if (const int autre = VoieTenante(v.NomPort); autre > 0 && autre != voie) {
+    diag.Erreur = 5; // ERROR_ACCESS_DENIED, ce que dit Windows
+    diag.Occupe = true;
+    diag.Processus = QCoreApplication::applicationPid();
+    diag.Programme = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    FixeDerniereErreur(diag.Erreur);
+  } else
+#endif
+    port = Plateforme().Ouvre(v.NomPort, diag);
   if (!port) {
     // Les messages du pilote sont ceux que les utilisateurs connaissent,
     // orthographe comprise ("acces", "icone") : gardés tels quels exprès.
@@ -457,3 +493,9 @@ bool ProprietesVoie(int voie, ProprietesPort &p) {
 }
 
 EtatPort SondePort(const QString &chemin) { return Plateforme().Sonde(chemin); }
+
+EtatPort EtatSansOuvrir(const QString &chemin) {
+  if (VoieTenante(chemin) > 0)
+    return EtatPort::Occupe;
+  return Plateforme().EtatDeclare(chemin);
+}

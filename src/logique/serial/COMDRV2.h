@@ -107,3 +107,5 @@ bool ProprietesVoie(int voie, ProprietesPort &p);
 // Essai d'ouverture d'un périphérique, refermé aussitôt : dit si la voie
 // existe et si elle est libre (EtatPort, ProprietesPort : PortSerie.h).
 EtatPort SondePort(const QString &chemin);
+// Sans ouvrir le port : tenu par l'une de nos voies, ou ce que le système en dit.
+EtatPort EtatSansOuvrir(const QString &chemin);

@@ -66,6 +66,9 @@ public:
   EtatPort Sonde(const QString &chemin) override;
   // Les périphériques connus qui ne sont pas absents.
   QList<PortDecouvert> Decouvre() override;
+  EtatPort EtatDeclare(const QString &chemin) override;
+  // Ouvertures du périphérique demandées, sondes comprises (une sonde ouvre).
+  int Ouvertures = 0;
   int CreeEvenement() override;
   bool FermeEvenement(int evenement) override;
 
