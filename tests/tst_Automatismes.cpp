@@ -65,6 +65,7 @@ private slots:
   void motifs();
   void motifsRefuses_data();
   void motifsRefuses();
+  void motifsContreReference_data();
   void motifsContreReference();
   void motifsSansExplosion();
   void reglePremiere();
@@ -161,39 +162,68 @@ void TstAutomatismes::motifsRefuses() {
 }
 
 // Motifs et réceptions tirés au hasard sur un petit alphabet, où les
-// chevauchements abondent : même verdict que la référence.
+// chevauchements abondent : même verdict que la référence. Les longs
+// segments passent par la recherche à masques, les courts par l'autre.
+void TstAutomatismes::motifsContreReference_data() {
+  QTest::addColumn<int>("jetonsMax");
+  QTest::addColumn<int>("uneEtoileSur");
+  QTest::newRow("segments courts") << 8 << 5;
+  QTest::newRow("segments longs") << 150 << 20;
+}
+
 void TstAutomatismes::motifsContreReference() {
+  QFETCH(int, jetonsMax);
+  QFETCH(int, uneEtoileSur);
   QRandomGenerator g(2026);
+  int couverts = 0;
   for (int essai = 0; essai < 20000; ++essai) {
     QString texte;
     QList<int> ref;
-    const int longueur = g.bounded(1, 9);
+    const int longueur = g.bounded(1, jetonsMax + 1);
     for (int k = 0; k < longueur; ++k) {
-      switch (g.bounded(5)) {
-      case 0:
+      const int tirage = g.bounded(uneEtoileSur * 2);
+      if (tirage == 0) {
         texte += '*';
         ref << -1;
-        break;
-      case 1:
+      } else if (tirage == 1) {
         texte += QStringLiteral("#?") + QStringLiteral("?");
         ref << -2;
-        break;
-      default: {
-        const char c = "ab"[g.bounded(2)];
+      } else {
+        const char c = g.bounded(8) ? 'a' : 'b';
         texte += QLatin1Char(c);
         ref << c;
       }
+    }
+    // une réception faite du motif, puis abîmée une fois sur deux
+    QByteArray o;
+    for (int p : ref)
+      if (p == -1)
+        for (int k = g.bounded(4); k > 0; --k)
+          o += g.bounded(8) ? 'a' : 'b';
+      else
+        o += p == -2 ? "ab"[g.bounded(2)] : char(p);
+    if (g.bounded(2) && !o.isEmpty()) {
+      const int i = g.bounded(int(o.size()));
+      switch (g.bounded(3)) {
+      case 0:
+        o[i] = o[i] == 'a' ? 'b' : 'a';
+        break;
+      case 1:
+        o.remove(i, 1);
+        break;
+      default:
+        o.insert(i, 'b');
       }
     }
-    QByteArray o;
-    const int n = g.bounded(0, 10);
-    for (int k = 0; k < n; ++k)
-      o += "ab"[g.bounded(2)];
     const std::optional<Motif> m = Motif::Compile(texte);
     QVERIFY(m);
-    QVERIFY2(m->Correspond(o) == Reference(ref, o),
+    const bool attendu = Reference(ref, o);
+    couverts += attendu;
+    QVERIFY2(m->Correspond(o) == attendu,
              qPrintable(QStringLiteral("%1 contre %2").arg(texte, QString::fromLatin1(o))));
   }
+  // le tirage donne des deux verdicts en nombre
+  QVERIFY2(couverts > 1000 && couverts < 19000, qPrintable(QString::number(couverts)));
 }
 
 // Le pire connu des lecteurs à retour arrière : beaucoup d'étoiles et une

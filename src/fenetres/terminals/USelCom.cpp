@@ -91,7 +91,7 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
        QStringLiteral("128000"), QStringLiteral("256000")});
   SelVitesse->FixeItemIndex(6);
   // Quinze choix sur la hauteur du dialogue.
-  SelVitesse->Serre(14);
+  SelVitesse->Serre();
   SelLong = new TGroupeRadio(this, "SelLong", QStringLiteral("Longueur"),
                              {QStringLiteral("7 bits"), QStringLiteral("8 bits")});
   SelLong->FixeItemIndex(1);
@@ -102,9 +102,9 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   SelStop = new TGroupeRadio(this, "SelStop", QStringLiteral("Arrêt"),
                              {QStringLiteral("1 stop"), QStringLiteral("2 stops")});
   SelStop->FixeItemIndex(0);
-  // Le dialogue est de taille fixe : lignes serrées.
+  // Lignes serrées : le dialogue reste compact.
   for (TGroupeRadio *g : {SelLong, SelParite, SelStop})
-    g->Serre(15);
+    g->Serre();
 
   GroupeTimeOuts = new QGroupBox(QStringLiteral("Time outs"), this);
   GroupeTimeOuts->setObjectName(QStringLiteral("GroupeTimeOuts"));
