@@ -106,6 +106,30 @@ std::uint32_t Borne(std::int64_t n) {
 } // namespace
 
 namespace {
+// Le contrôle de flux choisi, sur la configuration lue. Aucun garde ce que le
+// port dit, sauf ce qu'un autre choix y avait mis.
+void ChoisitFlux(TVoie &v) {
+  ConfigLigne &c = v.Config;
+  switch (v.Flux) {
+  case ControleFlux::Aucun:
+    if (v.FluxPose != ControleFlux::Aucun)
+      c.FluxMateriel = c.FluxDsr = c.XonXoff = false;
+    return;
+  case ControleFlux::RtsCts:
+    c.Dtr = ControleLigne::Active;
+    break;
+  case ControleFlux::XonXoff:
+    c.Rts = c.Dtr = ControleLigne::Active;
+    break;
+  case ControleFlux::DtrDsr:
+    c.Rts = ControleLigne::Active;
+    break;
+  }
+  c.FluxMateriel = v.Flux == ControleFlux::RtsCts;
+  c.XonXoff = v.Flux == ControleFlux::XonXoff;
+  c.FluxDsr = v.Flux == ControleFlux::DtrDsr;
+}
+
 // Prend le périphérique et son événement ; dire : les échecs ont leur boîte.
 bool PrendVoie(int voie, bool dire) {
   TVoie &v = Voies[voie];
@@ -123,6 +147,7 @@ bool PrendVoie(int voie, bool dire) {
   }
   v.Port = std::move(port);
   v.HandleVoie = v.Port->Descripteur();
+  v.FluxPose = ControleFlux::Aucun; // un port neuf : ce qu'il dit est à lui
   const int evenement = Plateforme().CreeEvenement();
   if (evenement == -1) {
     if (dire)
@@ -162,11 +187,15 @@ bool ConfigureVoie(int voie) {
   v.Config.CarEvt = v.CarFin;
   v.Config.Rts = ControleLigne::Poignee;
   v.Config.Dtr = ControleLigne::Poignee;
+  ChoisitFlux(v);
   v.Config.SousType = 1; // RS-232
   if (!p->EcritConfig(v.Config)) {
-    ErreurVoie(QStringLiteral("Erreur dans SetCommConfig :") + v.NomPort);
+    // Jamais un réglage remplacé en silence : le système dit ce qu'il refuse.
+    ErreurVoie(QStringLiteral("Erreur dans SetCommConfig :") + v.NomPort + CR +
+               ReponseSysteme(DerniereErreur()));
     return false;
   }
+  v.FluxPose = v.Flux;
   v.TimeOuts.IntervalleLecture = std::uint32_t(v.TimeOutCar);
   v.TimeOuts.MultLecture = 0;
   v.TimeOuts.ConstLecture = std::uint32_t(v.TimeOut);
@@ -174,6 +203,16 @@ bool ConfigureVoie(int voie) {
   v.TimeOuts.ConstEcriture = std::uint32_t(v.TimeOut);
   if (!p->FixeDelais(v.TimeOuts)) {
     ErreurVoie(QStringLiteral("Erreur dans CommTimeOuts :") + v.NomPort);
+    return false;
+  }
+  if (!p->FixeCadence(v.Cadence)) {
+    ErreurVoie(QStringLiteral("Erreur dans la cadence d'émission :") + v.NomPort + CR +
+               ReponseSysteme(DerniereErreur()));
+    return false;
+  }
+  if (!p->FixeRs485(v.Rs485)) {
+    ErreurVoie(QStringLiteral("Erreur dans RS-485 :") + v.NomPort + CR +
+               ReponseSysteme(DerniereErreur()));
     return false;
   }
   if (!p->LitMasque(v.MasqueEvt)) {
@@ -243,6 +282,31 @@ void BaisseRTS(int voie) {
 void MonteDTR(int voie) {
   if (PortSerie *p = Voies[voie].Port.get())
     p->Ligne(CommandeLigne::MonteDTR);
+}
+
+bool LignesVoie(int voie, LignesModem &l) {
+  PortSerie *p = PortDe(voie);
+  return p && p->LitLignes(l);
+}
+
+bool CommandeVoie(int voie, CommandeLigne c) {
+  PortSerie *p = PortDe(voie);
+  if (p && p->Ligne(c))
+    return true;
+  ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+             QStringLiteral(" dans ESCAPECOMMFUNCTION sur ") + Voies[voie].NomPort);
+  return false;
+}
+
+bool CoupureVoie(int voie, bool active) {
+  PortSerie *p = PortDe(voie);
+  if (p && p->Coupure(active))
+    return true;
+  ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+             (active ? QStringLiteral(" dans SETCOMMBREAK sur ")
+                     : QStringLiteral(" dans CLEARCOMMBREAK sur ")) +
+             Voies[voie].NomPort);
+  return false;
 }
 
 // --- Réception et émission --------------------------------------------------

@@ -42,6 +42,12 @@ struct TVoie {
   std::int32_t Depart = 0;
   // L'attente du caractère de fin a échoué à son départ : elle finira avec 1.
   bool EchecDepart = false;
+  // Ligne telle que l'utilisateur la règle au-delà des réglages d'origine ;
+  // leurs valeurs par défaut ne changent rien à ce que ConfigureVoie écrit.
+  ControleFlux Flux = ControleFlux::Aucun;
+  ControleFlux FluxPose = ControleFlux::Aucun; // celui de la dernière configuration
+  CadencePort Cadence;
+  ReglageRs485 Rs485;
 };
 
 // Indices 1..MaxVoies ; l'entrée 0 ne sert pas.
@@ -86,6 +92,12 @@ std::uint32_t NbEnAttente(int voie); // compte de la file d'entrée de ComStat
 void MonteRTS(int voie);
 void BaisseRTS(int voie);
 void MonteDTR(int voie);
+// Lignes de modem, sans boîte : faux (DerniereErreur) quand le port n'en a pas.
+bool LignesVoie(int voie, LignesModem &l);
+// Une ligne commandée par l'utilisateur, un BREAK commencé ou fini ; un
+// échec a sa boîte.
+bool CommandeVoie(int voie, CommandeLigne c);
+bool CoupureVoie(int voie, bool active);
 
 // --- Réception et émission --------------------------------------------------
 void PurgeVoie(int voie);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <asm/termbits.h>
+#include <linux/serial.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -78,10 +79,15 @@ bool TraduitConfig(const ConfigLigne &c, termios2 &t) {
   switch (c.Stop) {
   case 0:
     break;
+  case 1: // un et demi : l'UART le fait de lui-même sur 5 bits, sinon rien
+    if (c.Longueur != 5)
+      return false;
+    stop = CSTOPB;
+    break;
   case 2:
     stop = CSTOPB;
     break;
-  default: // 1,5 bit n'existe pas ici
+  default:
     return false;
   }
   // Vitesse 0 raccrocherait la ligne.
@@ -136,7 +142,7 @@ void LitTermios(const termios2 &t, ConfigLigne &c) {
     c.Parite = (t.c_cflag & PARODD) ? 3 : 4;
   else
     c.Parite = (t.c_cflag & PARODD) ? 1 : 2;
-  c.Stop = (t.c_cflag & CSTOPB) ? 2 : 0;
+  c.Stop = (t.c_cflag & CSTOPB) ? ((t.c_cflag & CSIZE) == CS5 ? 1 : 2) : 0;
   c.FluxMateriel = (t.c_cflag & CRTSCTS) != 0;
   c.XonXoff = (t.c_iflag & (IXON | IXOFF)) != 0;
   c.ControleParite = (t.c_iflag & INPCK) != 0;
@@ -508,7 +514,48 @@ public:
     LitTermios(t, c);
     std::lock_guard<std::mutex> g(verrou);
     c.CarEvt = CarEvtActuel();
+    c.FluxDsr = fluxDsr;
     return true;
+  }
+
+  bool LitLignes(LignesModem &l) override {
+    int bits = 0;
+    if (::ioctl(fd, TIOCMGET, &bits) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    l.Cts = bits & TIOCM_CTS;
+    l.Dsr = bits & TIOCM_DSR;
+    l.Dcd = bits & TIOCM_CAR;
+    l.Ri = bits & TIOCM_RNG;
+    l.Rts = bits & TIOCM_RTS;
+    l.Dtr = bits & TIOCM_DTR;
+    return true;
+  }
+
+  bool Coupure(bool active) override {
+    if (::ioctl(fd, active ? TIOCSBRK : TIOCCBRK) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool FixeRs485(const ReglageRs485 &r) override {
+    // Le noyau tient RTS pendant l'émission quand le pilote du port le sait ;
+    // sinon c'est la couche, autour de chaque écriture.
+    serial_rs485 k{};
+    if (r.Actif) {
+      k.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+      k.delay_rts_before_send = r.AvantMs;
+      k.delay_rts_after_send = r.ApresMs;
+    }
+    const bool parNoyau = ::ioctl(fd, TIOCSRS485, &k) == 0;
+    {
+      std::lock_guard<std::mutex> g(verrou);
+      rs485Couche = r.Actif && !parNoyau;
+    }
+    return PortFileEntree::FixeRs485(r);
   }
 
   bool Ligne(CommandeLigne c) override {
@@ -608,6 +655,13 @@ protected:
       FixeDerniereErreur(EINVAL);
       return false;
     }
+    // Le noyau ne connaît pas DTR/DSR : la couche retient la sortie tant
+    // que DSR est bas, ce qu'un port sans lignes de modem ne dit pas.
+    int lignes = 0;
+    if (c.FluxDsr && ::ioctl(fd, TIOCMGET, &lignes) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
     if (::ioctl(fd, TCSETS2, &t) != 0) {
       FixeDerniereErreur(errno);
       return false;
@@ -618,10 +672,20 @@ protected:
       FixeDerniereErreur(EINVAL);
       return false;
     }
+    std::lock_guard<std::mutex> g(verrou);
+    fluxDsr = c.FluxDsr;
     return true;
   }
 
   long long EnvoiePeripherique(const std::uint8_t *octets, std::size_t n) override {
+    attendDsr = false;
+    if (fluxDsr) {
+      int lignes = 0;
+      if (::ioctl(fd, TIOCMGET, &lignes) == 0 && !(lignes & TIOCM_DSR)) {
+        attendDsr = true;
+        return 0;
+      }
+    }
     for (;;) {
       const ssize_t k = ::write(fd, octets, n);
       if (k >= 0)
@@ -666,6 +730,9 @@ private:
   QByteArray verrouUucp;
   std::thread fil;
   bool arret = false;                   // sous verrou
+  bool fluxDsr = false;                 // sous verrou
+  bool attendDsr = false;               // sous verrou : la sortie attend DSR
+  bool rs485Couche = false;             // sous verrou : RTS mené par la couche
   std::array<std::uint8_t, 65536> lu{}; // au fil de fond seulement
 };
 
@@ -713,16 +780,32 @@ void PortPosix::Boucle() {
   for (;;) {
     pollfd p[2] = {{reveil, POLLIN, 0}, {fd, 0, 0}};
     nfds_t n = 1;
+    // Une écriture cadencée (ou retenue par DSR) se reprend à son heure, pas
+    // quand la ligne a de la place.
+    std::int64_t attenteUs = -1;
     {
       std::lock_guard<std::mutex> g(verrou);
       if (arret)
         return;
       if (!Disparu()) {
-        p[1].events = short((PlaceLibre() > 0 ? POLLIN : 0) | (EcritureEnAttente() ? POLLOUT : 0));
+        const std::int64_t echeance = EcheanceEcriture();
+        if (echeance >= 0)
+          attenteUs = std::max<std::int64_t>(0, echeance - Maintenant());
+        if (attendDsr && EcritureEnAttente())
+          attenteUs = attenteUs < 0 ? 2000 : std::min<std::int64_t>(attenteUs, 2000);
+        const bool place = EcritureEnAttente() && attenteUs < 0;
+        p[1].events = short((PlaceLibre() > 0 ? POLLIN : 0) | (place ? POLLOUT : 0));
         n = 2;
       }
     }
-    if (::poll(p, n, -1) < 0 && errno != EINTR) {
+    timespec delai{attenteUs / 1000000, (attenteUs % 1000000) * 1000};
+    const int r = ::ppoll(p, n, attenteUs >= 0 ? &delai : nullptr, nullptr);
+    if (r == 0) {
+      std::lock_guard<std::mutex> g(verrou);
+      PoursuitEcriture(Maintenant());
+      continue;
+    }
+    if (r < 0 && errno != EINTR) {
       const int e = errno;
       std::lock_guard<std::mutex> g(verrou);
       Disparait(e);

@@ -32,6 +32,10 @@ enum class AppelSerie {
   Ligne,
   Proprietes,
   Ferme,
+  LitLignes,
+  Coupure,
+  FixeCadence,
+  FixeRs485,
   Envoi // le périphérique refuse des octets pendant une écriture en cours
 };
 
@@ -108,6 +112,12 @@ public:
   QList<ConfigLigne> ConfigsEcrites;
   DelaisPort Delais;
   QList<CommandeLigne> Lignes;
+  // Ce que LitLignes rend ; sans lignes, LitLignes échoue avec ENOTTY.
+  LignesModem Modem;
+  bool AvecLignes = true;
+  QList<bool> Coupures; // chaque début (vrai) et fin (faux) de BREAK
+  CadencePort Cadence;
+  ReglageRs485 Rs485Pose;
   int NbPurges = 0;
   QByteArray Ecrits; // octets partis sur la ligne
   // Ce que la ligne prend sans attendre ; -1 : tout.
@@ -131,6 +141,10 @@ public:
   bool Purge() override;
   bool LitEtat(EtatFiles &e) override;
   bool Ligne(CommandeLigne c) override;
+  bool LitLignes(LignesModem &l) override;
+  bool Coupure(bool active) override;
+  bool FixeCadence(const CadencePort &c) override;
+  bool FixeRs485(const ReglageRs485 &r) override;
   bool Proprietes(ProprietesPort &p) override;
   bool Ferme() override;
 
