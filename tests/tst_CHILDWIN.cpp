@@ -22,12 +22,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
@@ -107,6 +109,7 @@ private slots:
   void modbusRTU();
   void modbusRTUOptions_data();
   void modbusRTUOptions();
+  void ligneEtFichier();
 
 private:
   EnregistreurBoites *boites = nullptr;
@@ -1166,6 +1169,53 @@ void TstCHILDWIN::modbusRTUOptions() {
   }
   f->parentWidget()->close();
   QTRY_VERIFY(!f);
+}
+
+void TstCHILDWIN::ligneEtFichier() {
+  PairePty pty;
+  QVERIFY(pty.ok());
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
+  QVERIFY(f);
+  // Un pseudo-terminal n'a pas de lignes de modem : dit une fois, sans boîte.
+  QTRY_COMPARE(f->lLignes->text(), QStringLiteral("non disponibles"));
+  QVERIFY(!f->SelDTR->isEnabled());
+  QVERIFY(!f->SelRTS->isEnabled());
+  QVERIFY(f->btnBreak->isEnabled());
+  QVERIFY(f->btnFichier->isEnabled());
+  QVERIFY(f->ProgresFichier->isHidden());
+
+  // Un méga-octet, octets quelconques, arrivé tel quel à l'autre bout.
+  QTemporaryFile fichier;
+  QVERIFY(fichier.open());
+  QByteArray contenu(1 << 20, 0);
+  quint32 x = 12345;
+  for (char &c : contenu) {
+    x = x * 1103515245u + 12345u;
+    c = char(x >> 24);
+  }
+  fichier.write(contenu);
+  fichier.flush();
+  QVERIFY(f->EnvoieFichier(fichier.fileName()));
+  QByteArray recu;
+  bool progresVu = false;
+  QElapsedTimer montre;
+  montre.start();
+  while (recu.size() < contenu.size() && montre.elapsed() < 60000) {
+    recu += pty.lit();
+    progresVu = progresVu || (!f->ProgresFichier->isHidden() && f->ProgresFichier->value() > 0);
+    QTest::qWait(1);
+  }
+  QCOMPARE(recu.size(), contenu.size());
+  QVERIFY(recu == contenu);
+  QVERIFY(progresVu);
+  QTRY_VERIFY(f->ProgresFichier->isHidden());
+  QVERIFY(f->btnFichier->isEnabled());
+  const QStringList lignes = f->Affiche->toPlainText().split(QLatin1Char('\n'));
+  // L'heure en tête quand un essai d'avant l'a laissée au dialogue.
+  QVERIFY2(lignes.last().endsWith(QStringLiteral("Fichier %1 envoyé : 1048576 octets")
+                                      .arg(QFileInfo(fichier.fileName()).fileName())),
+           qPrintable(lignes.last()));
+  QVERIFY(boites->boites.isEmpty());
 }
 
 QTEST_MAIN(TstCHILDWIN)
