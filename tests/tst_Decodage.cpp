@@ -190,6 +190,59 @@ const Cas Conversation[] = {
      "0x006f|0|0x04030201|0x00000064||||"},
 };
 
+// Découverte : demandes et réponses ListIdentity et ListServices, lues par
+// tshark comme des datagrammes du port 44818. Les identités : un adaptateur
+// OpENer, un automate, un fabricant hors de la table.
+const Cas Decouverte[] = {
+    {"decouverte", 'O', "63 00 00 00 00 00 00 00 00 00 00 00 11 22 33 44 55 66 77 88 00 00 00 00",
+     "EtherNet/IP ListIdentity, longueur 0, session 0x00000000 (#00#00#00#00), statut 0x00000000 "
+     "succès",
+     "0x0063|0|||||||||||||"},
+    {"decouverte", 'I',
+     "63 00 31 00 00 00 00 00 00 00 00 00 11 22 33 44 55 66 77 88 00 00 00 00 01 00 0C 00 2B 00 "
+     "01 00 00 02 AF 12 C0 A8 00 02 00 00 00 00 00 00 00 00 01 00 0C 00 E9 FD 02 03 30 00 78 56 "
+     "34 12 09 4F 70 45 4E 65 72 20 50 43 FF",
+     "EtherNet/IP ListIdentity, longueur 49, session 0x00000000 (#00#00#00#00), statut 0x00000000 "
+     "succès, identité fabricant 1 (Rockwell Automation/Allen-Bradley), type 12 (Communications "
+     "Adapter), produit 65001, révision 2.3, statut 0x0030, série 0x12345678, nom \"OpENer PC\", "
+     "état 0xFF, adresse 192.168.0.2:44818",
+     "0x0063|49|1|0x0001|12|65001|515|0x0030|0x12345678|OpENer PC|0xff|192.168.0.2|44818||"},
+    {"decouverte", 'I',
+     "63 00 32 00 00 00 00 00 00 00 00 00 11 22 33 44 55 66 77 88 00 00 00 00 01 00 0C 00 2C 00 "
+     "01 00 00 02 AF 12 7F 00 00 01 00 00 00 00 00 00 00 00 2F 00 0E 00 A4 06 01 0A 34 00 01 EE "
+     "FF C0 0A 4E 4A 35 30 31 2D 31 33 30 30 03",
+     "EtherNet/IP ListIdentity, longueur 50, session 0x00000000 (#00#00#00#00), statut 0x00000000 "
+     "succès, identité fabricant 47 (Omron), type 14 (Programmable Logic Controller), produit "
+     "1700, révision 1.10, statut 0x0034, série 0xC0FFEE01, nom \"NJ501-1300\", état 0x03, "
+     "adresse 127.0.0.1:44818",
+     "0x0063|50|1|0x002f|14|1700|266|0x0034|0xc0ffee01|NJ501-1300|0x03|127.0.0.1|44818||"},
+    {"decouverte", 'I',
+     "63 00 2C 00 00 00 00 00 00 00 00 00 11 22 33 44 55 66 77 88 00 00 00 00 01 00 0C 00 26 00 "
+     "01 00 00 02 08 AE 0A 00 00 07 00 00 00 00 00 00 00 00 0F 27 99 00 07 00 0C 01 00 00 01 00 "
+     "00 00 04 42 61 6E 63 00",
+     "EtherNet/IP ListIdentity, longueur 44, session 0x00000000 (#00#00#00#00), statut 0x00000000 "
+     "succès, identité fabricant 9999, type 153, produit 7, révision 12.1, statut 0x0000, série "
+     "0x00000001, nom \"Banc\", état 0x00, adresse 10.0.0.7:2222",
+     "0x0063|44|1|0x270f|153|7|3073|0x0000|0x00000001|Banc|0x00|10.0.0.7|2222||"},
+    {"decouverte", 'O', "04 00 00 00 00 00 00 00 00 00 00 00 11 22 33 44 55 66 77 88 00 00 00 00",
+     "EtherNet/IP ListServices, longueur 0, session 0x00000000 (#00#00#00#00), statut 0x00000000 "
+     "succès",
+     "0x0004|0|||||||||||||"},
+    {"decouverte", 'I',
+     "04 00 1A 00 00 00 00 00 00 00 00 00 11 22 33 44 55 66 77 88 00 00 00 00 01 00 00 01 14 00 "
+     "01 00 20 01 43 6F 6D 6D 75 6E 69 63 61 74 69 6F 6E 73 00 00",
+     "EtherNet/IP ListServices, longueur 26, session 0x00000000 (#00#00#00#00), statut 0x00000000 "
+     "succès, service \"Communications\" version 1, capacités 0x0120 (TCP, UDP)",
+     "0x0004|26|1|||||||||||0x0120|Communications"},
+};
+
+// L'en-tête d'une réponse de découverte, tel qu'il reste seul quand les
+// éléments ne se lisent pas : 24 octets, la longueur dite juste.
+QByteArray EnTete(std::uint16_t commande, qsizetype longueur) {
+  return QByteArray() + char(commande & 0xFF) + char(commande >> 8) + char(longueur & 0xFF) +
+         char(longueur >> 8) + QByteArray(20, '\0');
+}
+
 Transport TransportDe(const char *protocole) {
   return qstrcmp(protocole, "rtu") == 0 ? Transport::Serie : Transport::ClientTcp;
 }
@@ -207,6 +260,7 @@ private slots:
   void sansSens_data();
   void sansSens();
   void natures();
+  void identites();
   void lecteurWireshark_data();
   void lecteurWireshark();
   void vraisPairs_data();
@@ -358,6 +412,52 @@ void TstDecodage::lecture_data() {
       << int(Sens::Emission) << int(Transport::ClientTcp)
       << "EtherNet/IP SendRRData, longueur 30, session 0x00000000 (#00#00#00#00), statut "
          "0x00000000 succès";
+  for (const Cas &c : Decouverte)
+    QTest::addRow("découverte %c %s", c.sens, c.octets)
+        << Hex(c.octets) << int(c.sens == 'O' ? Sens::Emission : Sens::Reception)
+        << int(Transport::ClientTcp) << QString::fromUtf8(c.lecture);
+  // Une longueur qui ne tombe pas juste dans les éléments laisse l'en-tête seul.
+  const QByteArray opener = Hex(Decouverte[1].octets);
+  const QString seul = QStringLiteral("EtherNet/IP ListIdentity, longueur 49, session 0x00000000 "
+                                      "(#00#00#00#00), statut 0x00000000 succès");
+  const struct {
+    const char *nom;
+    int position;
+    char octet;
+  } abimes[] = {
+      {"élément d'un octet trop court", 28, 0x2A},
+      {"élément d'un octet trop long", 28, 0x2C},
+      {"nom d'un octet trop long", 62, 0x0A},
+      {"nom d'un octet trop court", 62, 0x08},
+      {"nom non imprimable", 63, 0x0A},
+      {"deux éléments annoncés", 24, 0x02},
+  };
+  for (const auto &a : abimes) {
+    QByteArray o = opener;
+    o[a.position] = a.octet;
+    QTest::newRow(a.nom) << o << int(Sens::Reception) << int(Transport::ClientTcp) << seul;
+  }
+  QByteArray services = Hex(Decouverte[5].octets);
+  services[28] = 0x13;
+  QTest::newRow("service d'un octet trop court")
+      << services << int(Sens::Reception) << int(Transport::ClientTcp)
+      << "EtherNet/IP ListServices, longueur 26, session 0x00000000 (#00#00#00#00), statut "
+         "0x00000000 succès";
+  QTest::newRow("aucun élément")
+      << EnTete(0x63, 2) + Hex("00 00") << int(Sens::Reception) << int(Transport::ClientTcp)
+      << "EtherNet/IP ListIdentity, longueur 2, session 0x00000000 (#00#00#00#00), statut "
+         "0x00000000 succès, aucun élément";
+  // Quatre éléments se lisent, cinq non.
+  for (int n : {4, 5}) {
+    const QByteArray donnees = QByteArray(1, char(n)) + QByteArray(1 + 4 * n, '\0');
+    QString t = QStringLiteral("EtherNet/IP ListIdentity, longueur %1, session 0x00000000 "
+                               "(#00#00#00#00), statut 0x00000000 succès")
+                    .arg(donnees.size());
+    if (n == 4)
+      t += QStringLiteral(", ") + QStringList(4, "élément 0x0000 de 0 octets").join(" ; ");
+    QTest::addRow("%d éléments", n) << EnTete(0x63, donnees.size()) + donnees
+                                    << int(Sens::Reception) << int(Transport::ClientTcp) << t;
+  }
   // Un nom de tag qui n'est pas du texte n'est pas montré.
   QTest::newRow("tag non imprimable")
       << Hex("6F 00 1E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
@@ -432,11 +532,41 @@ void TstDecodage::natures() {
            QStringLiteral("Modbus 01 lecture de 10 bobines à partir de 0300 (768), CRC OK"));
 }
 
+// La fenêtre de recherche lit les champs eux-mêmes, pas la ligne de la trace.
+void TstDecodage::identites() {
+  const std::optional<QList<IdentiteEthernetIP>> automate =
+      LitListIdentity(Hex(Decouverte[2].octets));
+  QVERIFY(automate && automate->size() == 1);
+  const IdentiteEthernetIP &id = automate->first();
+  QCOMPARE(id.versionProtocole, 1);
+  QCOMPARE(id.fabricant, 47);
+  QCOMPARE(id.typeAppareil, 14);
+  QCOMPARE(id.codeProduit, 1700);
+  QCOMPARE(id.revisionMajeure, 1);
+  QCOMPARE(id.revisionMineure, 10);
+  QCOMPARE(id.statut, 0x0034);
+  QCOMPARE(id.numeroSerie, 0xC0FFEE01u);
+  QCOMPARE(id.nomProduit, QStringLiteral("NJ501-1300"));
+  QCOMPARE(id.etat, 3);
+  QCOMPARE(id.adresse, 0x7F000001u);
+  QCOMPARE(id.port, 44818);
+  QCOMPARE(NomFabricantCip(id.fabricant), QStringLiteral("Omron"));
+  // une demande, une autre commande, un nom abîmé : pas d'identité
+  QByteArray abime = Hex(Decouverte[1].octets);
+  abime[63] = 0x0A;
+  for (const QByteArray &o : {Hex(Decouverte[0].octets), Hex(Decouverte[5].octets), abime,
+                              Hex(Decouverte[1].octets).chopped(1)})
+    QVERIFY(!LitListIdentity(o));
+  const auto vide = LitListIdentity(EnTete(0x63, 2) + Hex("00 00"));
+  QVERIFY(vide && vide->isEmpty());
+}
+
 void TstDecodage::lecteurWireshark_data() {
   QTest::addColumn<QString>("protocole");
   QTest::newRow("Modbus RTU") << "rtu";
   QTest::newRow("Modbus TCP") << "tcp";
   QTest::newRow("EtherNet/IP") << "enip";
+  QTest::newRow("EtherNet/IP découverte") << "decouverte";
 }
 
 // Le dissecteur de Wireshark lit les mêmes octets comme nous : mêmes champs.
@@ -446,7 +576,9 @@ void TstDecodage::lecteurWireshark() {
     QSKIP("tshark absent (scripts/deps.sh l'installe)");
   QByteArray vidage;
   QStringList attendues;
-  for (const Cas &c : Conversation)
+  QList<Cas> cas(std::begin(Conversation), std::end(Conversation));
+  cas.append(QList<Cas>(std::begin(Decouverte), std::end(Decouverte)));
+  for (const Cas &c : cas)
     if (protocole == QLatin1String(c.protocole)) {
       vidage += QByteArray(1, c.sens) + " 0000 " + Hex(c.octets).toHex(' ') + "\n\n";
       attendues.append(QString::fromLatin1(c.tshark));
@@ -465,15 +597,24 @@ void TstDecodage::lecteurWireshark() {
     champs = {"mbtcp.trans_id",        "mbtcp.unit_id",   "modbus.func_code",
               "modbus.reference_num",  "modbus.word_cnt", "modbus.regval_uint16",
               "modbus.exception_code", "modbus.data"};
-  } else {
+  } else if (protocole == "enip") {
     ports = "-T";
     champs = {"enip.command", "enip.length", "enip.session", "enip.status",
               "cip.service",  "cip.genstat", "cip.symbol",   "cip.data"};
+  } else {
+    // la découverte passe par UDP
+    ports = "-u";
+    champs = {"enip.command",     "enip.length",        "enip.cpf.itemcount",  "enip.lir.vendor",
+              "enip.lir.devtype", "enip.lir.prodcode",  "enip.lir.revision",   "enip.lir.status",
+              "enip.lir.serial",  "enip.lir.name",      "enip.lir.state",      "enip.sinaddr",
+              "enip.sinport",     "enip.lsr.capaflags", "enip.lsr.servicename"};
   }
   for (const QString &c : champs)
     lecture += {"-e", c};
   // avec -D, les ports vont du premier au second pour I, en sens inverse pour O
-  const QString port = protocole == "enip" ? "44818" : protocole == "tcp" ? "502" : "5020";
+  const QString port = protocole == "enip" || protocole == "decouverte" ? "44818"
+                       : protocole == "tcp"                             ? "502"
+                                                                        : "5020";
   const LectureTshark r = LitParTshark(
       vidage, {"-q", "-D", ports, port + ",50000", "-4", "127.0.0.1,127.0.0.1"}, lecture);
   QVERIFY2(r.erreur.isEmpty(), qPrintable(r.erreur));

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // --- Vérification des trailers -------------------------------------------
 
@@ -38,6 +39,29 @@ QString Decode(const QByteArray &octets, Sens sens, Transport transport);
 QString DecodeModbusRtu(const QByteArray &octets, Nature nature);
 QString DecodeModbusTcp(const QByteArray &octets, Nature nature);
 QString DecodeEthernetIP(const QByteArray &octets, Nature nature);
+
+// --- Découverte EtherNet/IP --------------------------------------------
+// L'identité qu'un équipement donne en réponse à ListIdentity.
+struct IdentiteEthernetIP {
+  std::uint16_t versionProtocole = 0;
+  std::uint16_t fabricant = 0;
+  std::uint16_t typeAppareil = 0;
+  std::uint16_t codeProduit = 0;
+  std::uint8_t revisionMajeure = 0;
+  std::uint8_t revisionMineure = 0;
+  std::uint16_t statut = 0;
+  std::uint32_t numeroSerie = 0;
+  QString nomProduit; // caractères imprimables seulement
+  std::uint8_t etat = 0;
+  std::uint32_t adresse = 0; // IPv4, 192.168.0.1 = 0xC0A80001
+  std::uint16_t port = 0;
+};
+// Les identités d'une réponse ListIdentity entière, dans l'ordre ; rien si la
+// trame n'en est pas une ou si une longueur ne tombe pas juste.
+std::optional<QList<IdentiteEthernetIP>> LitListIdentity(const QByteArray &trame);
+// Noms des fabricants courants et des types d'appareil CIP ; vide sinon.
+QString NomFabricantCip(std::uint16_t numero);
+QString NomTypeAppareilCip(std::uint16_t type);
 
 // --- Délai de réponse ----------------------------------------------------
 // "+1.4 ms" sous 10 ms, "+12 ms" au-delà ; un délai négatif compte pour 0.

@@ -492,7 +492,265 @@ QString Cpf(Lecteur &l, const QByteArray &o) {
   return cip.isEmpty() ? QString() : QStringLiteral(", CIP ") + cip;
 }
 
+// --- Découverte : ListIdentity et ListServices ---------------------------
+
+// Un élément de la liste d'une réponse de découverte : son type et ses octets.
+struct Element {
+  std::uint16_t type;
+  qsizetype debut;
+  qsizetype fin;
+};
+
+// Un équipement répond d'un élément ; au-delà de quatre, ce n'est plus une
+// réponse, et la ligne de la trace resterait longue de noms de 255 octets.
+constexpr int ElementsMax = 4;
+
+// Le nombre d'éléments puis chacun ; chaque longueur doit tomber juste et la
+// liste finir avec les octets.
+std::optional<QList<Element>> Elements(const QByteArray &o, qsizetype debut) {
+  Lecteur l(o, debut);
+  const std::uint16_t nombre = l.u16le();
+  if (!l.ok() || nombre > ElementsMax)
+    return std::nullopt;
+  QList<Element> elements;
+  for (int i = 0; i < nombre; ++i) {
+    const std::uint16_t type = l.u16le();
+    const std::uint16_t taille = l.u16le();
+    const qsizetype d = l.position();
+    l.saute(taille);
+    if (!l.ok())
+      return std::nullopt;
+    elements.append({type, d, d + taille});
+  }
+  if (!l.fini())
+    return std::nullopt;
+  return elements;
+}
+
+bool Imprimable(const QByteArray &texte) {
+  for (char ch : texte)
+    if (ch < 0x20 || ch > 0x7E)
+      return false;
+  return true;
+}
+
+std::optional<IdentiteEthernetIP> LitIdentite(const QByteArray &o, const Element &e) {
+  Lecteur l(o, e.debut, e.fin);
+  IdentiteEthernetIP id;
+  id.versionProtocole = l.u16le();
+  // l'adresse de socket est en ordre réseau, le reste en petit-boutiste
+  l.saute(2); // famille
+  id.port = l.u16be();
+  id.adresse = std::uint32_t(l.u16be()) << 16;
+  id.adresse |= l.u16be();
+  l.saute(8);
+  id.fabricant = l.u16le();
+  id.typeAppareil = l.u16le();
+  id.codeProduit = l.u16le();
+  id.revisionMajeure = l.u8();
+  id.revisionMineure = l.u8();
+  id.statut = l.u16le();
+  id.numeroSerie = l.u32le();
+  const QByteArray nom = l.octets(l.u8());
+  id.etat = l.u8();
+  if (!l.fini() || !Imprimable(nom))
+    return std::nullopt;
+  id.nomProduit = QString::fromLatin1(nom);
+  return id;
+}
+
+QString NomEntreParentheses(unsigned numero, const QString &nom) {
+  return nom.isEmpty() ? QString::number(numero) : QStringLiteral("%1 (%2)").arg(numero).arg(nom);
+}
+
+QString TexteIdentite(const IdentiteEthernetIP &id) {
+  const std::uint32_t a = id.adresse;
+  return QStringLiteral("identité fabricant %1, type %2, produit %3, révision %4.%5, statut "
+                        "0x%6, série 0x%7, nom \"%8\", état 0x%9, adresse %10.%11.%12.%13:%14")
+      .arg(NomEntreParentheses(id.fabricant, NomFabricantCip(id.fabricant)),
+           NomEntreParentheses(id.typeAppareil, NomTypeAppareilCip(id.typeAppareil)))
+      .arg(id.codeProduit)
+      .arg(id.revisionMajeure)
+      .arg(id.revisionMineure)
+      .arg(Hexa(id.statut, 4), Hexa(id.numeroSerie, 8), id.nomProduit, Hexa(id.etat, 2))
+      .arg(a >> 24)
+      .arg((a >> 16) & 0xFF)
+      .arg((a >> 8) & 0xFF)
+      .arg(a & 0xFF)
+      .arg(id.port);
+}
+
+// Élément de ListServices : version, capacités, nom sur 16 octets complété de zéros.
+QString TexteService(const QByteArray &o, const Element &e) {
+  Lecteur l(o, e.debut, e.fin);
+  const std::uint16_t version = l.u16le();
+  const std::uint16_t capacites = l.u16le();
+  QByteArray nom = l.octets(16);
+  if (!l.fini())
+    return {};
+  nom.truncate(nom.indexOf('\0') < 0 ? nom.size() : nom.indexOf('\0'));
+  if (!Imprimable(nom))
+    return {};
+  QStringList voies;
+  if (capacites & 0x0020)
+    voies.append(QStringLiteral("TCP"));
+  if (capacites & 0x0100)
+    voies.append(QStringLiteral("UDP"));
+  QString t = QStringLiteral("service \"%1\" version %2, capacités 0x%3")
+                  .arg(QString::fromLatin1(nom))
+                  .arg(version)
+                  .arg(Hexa(capacites, 4));
+  if (!voies.isEmpty())
+    t += QStringLiteral(" (%1)").arg(voies.join(QStringLiteral(", ")));
+  return t;
+}
+
+// ", identité ..." ou ", service ..." : un texte par élément, ou rien du tout
+// si l'un d'eux ne se lit pas.
+QString Decouverte(const QByteArray &o, std::uint16_t commande) {
+  const std::optional<QList<Element>> elements = Elements(o, 24);
+  if (!elements)
+    return {};
+  if (elements->isEmpty())
+    return QStringLiteral(", aucun élément");
+  QStringList textes;
+  for (const Element &e : *elements) {
+    QString t;
+    if (commande == 0x0063 && e.type == 0x000C) {
+      const std::optional<IdentiteEthernetIP> id = LitIdentite(o, e);
+      if (id)
+        t = TexteIdentite(*id);
+    } else if (commande == 0x0004 && e.type == 0x0100) {
+      t = TexteService(o, e);
+    } else {
+      t = QStringLiteral("élément 0x%1 de %2 octets").arg(Hexa(e.type, 4)).arg(e.fin - e.debut);
+    }
+    if (t.isEmpty())
+      return {};
+    textes.append(t);
+  }
+  return QStringLiteral(", ") + textes.join(QStringLiteral(" ; "));
+}
+
 } // namespace
+
+QString NomFabricantCip(std::uint16_t numero) {
+  // les plus vus sur un réseau d'usine ; la liste entière est celle de l'ODVA
+  switch (numero) {
+  case 1:
+    return QStringLiteral("Rockwell Automation/Allen-Bradley");
+  case 7:
+    return QStringLiteral("SMC");
+  case 8:
+    return QStringLiteral("Molex");
+  case 12:
+    return QStringLiteral("Banner Engineering");
+  case 26:
+    return QStringLiteral("Festo");
+  case 40:
+    return QStringLiteral("WAGO");
+  case 43:
+    return QStringLiteral("Balluff");
+  case 44:
+    return QStringLiteral("Yaskawa");
+  case 46:
+    return QStringLiteral("ABB");
+  case 47:
+    return QStringLiteral("Omron");
+  case 48:
+    return QStringLiteral("Turck");
+  case 57:
+    return QStringLiteral("Pepperl+Fuchs");
+  case 90:
+    return QStringLiteral("HMS Industrial Networks");
+  case 108:
+    return QStringLiteral("Beckhoff Automation");
+  case 161:
+    return QStringLiteral("Mitsubishi Electric");
+  case 243:
+    return QStringLiteral("Schneider Electric");
+  case 283:
+    return QStringLiteral("Hilscher");
+  case 315:
+    return QStringLiteral("SEW-Eurodrive");
+  case 322:
+    return QStringLiteral("ifm electronic");
+  case 367:
+    return QStringLiteral("Keyence");
+  case 562:
+    return QStringLiteral("Phoenix Contact");
+  case 640:
+    return QStringLiteral("Murrelektronik");
+  case 678:
+    return QStringLiteral("Cognex");
+  case 808:
+    return QStringLiteral("SICK");
+  }
+  return {};
+}
+
+QString NomTypeAppareilCip(std::uint16_t type) {
+  switch (type) {
+  case 0x00:
+    return QStringLiteral("Generic Device");
+  case 0x02:
+    return QStringLiteral("AC Drive");
+  case 0x03:
+    return QStringLiteral("Motor Overload");
+  case 0x06:
+    return QStringLiteral("Photoelectric Sensor");
+  case 0x07:
+    return QStringLiteral("General Purpose Discrete I/O");
+  case 0x0C:
+    return QStringLiteral("Communications Adapter");
+  case 0x0E:
+    return QStringLiteral("Programmable Logic Controller");
+  case 0x10:
+    return QStringLiteral("Position Controller");
+  case 0x13:
+    return QStringLiteral("DC Drive");
+  case 0x16:
+    return QStringLiteral("Motor Starter");
+  case 0x18:
+    return QStringLiteral("Human-Machine Interface");
+  case 0x1B:
+    return QStringLiteral("Pneumatic Valve");
+  case 0x22:
+    return QStringLiteral("Encoder");
+  case 0x23:
+    return QStringLiteral("Safety Discrete I/O Device");
+  case 0x25:
+    return QStringLiteral("CIP Motion Drive");
+  case 0x2B:
+    return QStringLiteral("Generic Device (keyable)");
+  case 0x2C:
+    return QStringLiteral("Managed Ethernet Switch");
+  case 0xC8:
+    return QStringLiteral("Embedded Component");
+  }
+  return {};
+}
+
+std::optional<QList<IdentiteEthernetIP>> LitListIdentity(const QByteArray &trame) {
+  Lecteur l(trame);
+  const std::uint16_t commande = l.u16le();
+  const std::uint16_t longueur = l.u16le();
+  if (!l.ok() || commande != 0x0063 || longueur == 0 || longueur != trame.size() - 24)
+    return std::nullopt;
+  const std::optional<QList<Element>> elements = Elements(trame, 24);
+  if (!elements)
+    return std::nullopt;
+  QList<IdentiteEthernetIP> identites;
+  for (const Element &e : *elements) {
+    if (e.type != 0x000C)
+      continue;
+    const std::optional<IdentiteEthernetIP> id = LitIdentite(trame, e);
+    if (!id)
+      return std::nullopt;
+    identites.append(*id);
+  }
+  return identites;
+}
 
 QString DecodeEthernetIP(const QByteArray &octets, Nature) {
   // l'en-tête dit tout seul ce qu'il est, et le service CIP porte son bit de réponse
@@ -519,5 +777,8 @@ QString DecodeEthernetIP(const QByteArray &octets, Nature) {
     t += QLatin1Char(' ') + nomStatut;
   if (commande == 0x006F && longueur > 0)
     t += Cpf(l, octets);
+  // une demande de découverte n'a pas de données, sa réponse une liste
+  if ((commande == 0x0063 || commande == 0x0004) && longueur > 0)
+    t += Decouverte(octets, commande);
   return t;
 }
