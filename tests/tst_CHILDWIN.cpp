@@ -515,9 +515,9 @@ void TstCHILDWIN::options() {
   QTimer::singleShot(50, [&] {
     TFenSelCom &d = *FenSelCom;
     d.SelVitesse->FixeItemIndex(int(d.SelVitesse->Items().indexOf("115200")));
-    d.SelLong->FixeItemIndex(0);
+    d.SelLong->FixeItemIndex(2); // 7 bits
     d.SelParite->FixeItemIndex(2);
-    d.SelStop->FixeItemIndex(1);
+    d.SelStop->FixeItemIndex(2); // deux stops
     d.SelTimeOut->setValue(700);
     d.SelTimeOutCar->setValue(30);
     d.BitBtn1->click();
@@ -691,7 +691,7 @@ void TstCHILDWIN::voieRetrouvee() {
   const QString cheminA = a->esclave();
   QPointer<TMDIChild> f = OuvreFenetreSerie(lien, [&](TFenSelCom &d) {
     d.SelVitesse->FixeItemIndex(int(d.SelVitesse->Items().indexOf(QStringLiteral("57600"))));
-    d.SelStop->FixeItemIndex(1); // deux stops
+    d.SelStop->FixeItemIndex(2); // deux stops
     d.SelSiNonVide->setChecked(siNonVide);
     d.SelLongAttend->setValue(4);
   });

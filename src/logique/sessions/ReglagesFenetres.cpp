@@ -62,13 +62,16 @@ void AjouteCommuns(QList<DefReglage> &t) {
 
 QList<DefReglage> TableSerie() {
   QList<DefReglage> t;
-  t << Texte("Port", LongNomPort) << Texte("IdentitePort", LongIdentitePort)
-    << Choix("Vitesse",
-             {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200,
-              128000, 256000},
-             9600)
-    << Choix("Longueur", {7, 8}, 8) << Choix("Parite", {0, 1, 2}, 0)
-    << Choix("Stop", {0, 2}, 0)
+  t << Texte("Port", LongNomPort)
+    << Texte("IdentitePort", LongIdentitePort)
+    // Toute vitesse que la plate-forme accepte (« Autre ») ; le port refuse
+    // lui-même celle qu'il ne sait pas faire.
+    << Entier("Vitesse", 1, INT_MAX, 9600) << Choix("Longueur", {5, 6, 7, 8}, 8)
+    << Choix("Parite", {0, 1, 2, 3, 4}, 0) << Choix("Stop", {0, 1, 2}, 0)
+    << Choix("Flux", {0, 1, 2, 3}, 0) << Entier("EntreCaracteres", 0, 60000, 0)
+    << Entier("FinLigne", 0, 60000, 0) << Entier("FinTrame", 0, 60000, 0) << Booleen("Rs485", false)
+    << Entier("Rs485Avant", 0, 1000, 0) << Entier("Rs485Apres", 0, 1000, 0)
+    << Booleen("SansEcho", false)
     // Champs sans bornes dans le dialogue : tout entier de 32 bits.
     << Entier("TimeOut", INT_MIN, INT_MAX, 1000) << Entier("TimeOutCar", INT_MIN, INT_MAX, 0)
     << Entier("CarFin", 0, 255, 13) << Booleen("SiNonVide", true);

@@ -81,6 +81,14 @@ QVariantMap CarteVoie(const TVoie &v, const ReglagesTerminal &r) {
   c.insert(QStringLiteral("TimeOut"), int(v.TimeOut));
   c.insert(QStringLiteral("TimeOutCar"), int(v.TimeOutCar));
   c.insert(QStringLiteral("CarFin"), int(v.CarFin));
+  c.insert(QStringLiteral("Flux"), int(v.Flux));
+  c.insert(QStringLiteral("EntreCaracteres"), int(v.Cadence.EntreCaracteres));
+  c.insert(QStringLiteral("FinLigne"), int(v.Cadence.FinLigne));
+  c.insert(QStringLiteral("FinTrame"), int(v.Cadence.FinTrame));
+  c.insert(QStringLiteral("Rs485"), v.Rs485.Actif);
+  c.insert(QStringLiteral("Rs485Avant"), int(v.Rs485.AvantMs));
+  c.insert(QStringLiteral("Rs485Apres"), int(v.Rs485.ApresMs));
+  c.insert(QStringLiteral("SansEcho"), v.Rs485.SansEcho);
   return c;
 }
 
@@ -92,6 +100,14 @@ void PoseCarteVoie(const QVariantMap &c, TVoie &v, ReglagesTerminal &r) {
   Pose(c, "TimeOut", v.TimeOut);
   Pose(c, "TimeOutCar", v.TimeOutCar);
   Pose(c, "CarFin", v.CarFin);
+  Pose(c, "Flux", v.Flux);
+  Pose(c, "EntreCaracteres", v.Cadence.EntreCaracteres);
+  Pose(c, "FinLigne", v.Cadence.FinLigne);
+  Pose(c, "FinTrame", v.Cadence.FinTrame);
+  Pose(c, "Rs485", v.Rs485.Actif);
+  Pose(c, "Rs485Avant", v.Rs485.AvantMs);
+  Pose(c, "Rs485Apres", v.Rs485.ApresMs);
+  Pose(c, "SansEcho", v.Rs485.SansEcho);
   PoseCommuns(c, r);
 }
 
