@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 struct Sortie : SortieTrace {
   QList<EntreeTerminal> entrees;
@@ -477,9 +481,14 @@ void TstCoeurTerminal::journalEnPanne_data() {
   QTest::addColumn<QString>("fichier");
   QTest::addColumn<QString>("message");
 #ifndef Q_OS_WIN
-  // Pas de /dev/full sous Windows.
-  QTest::newRow("disque plein") << "plein.log"
-                                << "Journal arrêté";
+  // Le nom finit par .log, ce qu'il désigne n'est pas un journal : la
+  // fenêtre le sait tout de suite, rien n'est écrit au bout du lien.
+  QTest::newRow("lien vers un script") << "evil.log"
+                                       << "Journal non ouvert : « ";
+  QTest::newRow("lien vers un périphérique") << "plein.log"
+                                             << "Journal non ouvert : « ";
+  QTest::newRow("tube") << "tube.log"
+                        << "Journal non ouvert : « ";
 #endif
   QTest::newRow("dossier impossible") << "simple/x.log"
                                       << "Journal arrêté";
@@ -496,6 +505,8 @@ void TstCoeurTerminal::journalEnPanne() {
   QTemporaryDir dir;
 #ifndef Q_OS_WIN
   QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir.filePath("plein.log")));
+  QVERIFY(QFile::link(dir.filePath("profil.sh"), dir.filePath("evil.log")));
+  QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("tube.log")).constData(), 0600), 0);
 #endif
   QFile simple(dir.filePath("simple"));
   QVERIFY(simple.open(QIODevice::WriteOnly));

@@ -1,8 +1,13 @@
+#include "DisquePlein.h"
 #include "Journal.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 QByteArray Contenu(const QString &chemin) {
@@ -20,6 +25,7 @@ private slots:
   void suitSansFermer();
   void erreurUneFoisPuisArret_data();
   void erreurUneFoisPuisArret();
+  void disquePleinDitPourquoi();
   void cheminDefaut();
 };
 
@@ -68,25 +74,46 @@ void TstJournal::suitSansFermer() {
 void TstJournal::erreurUneFoisPuisArret_data() {
   QTest::addColumn<QString>("chemin");
   QTest::addColumn<QString>("debut");
+  QTest::addColumn<QString>("raison");
   // un fichier ordinaire à la place du dossier : ni dossier ni fichier possibles
   QTest::newRow("dossier impossible")
-      << QStringLiteral("fichier/j.log") << QStringLiteral("Journal arrêté : impossible de créer");
-  QTest::newRow("fichier impossible")
-      << QStringLiteral(".") << QStringLiteral("Journal arrêté : impossible d'ouvrir");
+      << QStringLiteral("fichier/j.log") << QStringLiteral("Journal arrêté : impossible de créer")
+      << QString();
+  QTest::newRow("un dossier") << QStringLiteral(".")
+                              << QStringLiteral("Journal arrêté : impossible d'ouvrir")
+                              << QStringLiteral("est un dossier, pas un fichier ordinaire");
+#ifdef Q_OS_UNIX
+  // Le fichier au bout du lien reste vide.
+  QTest::newRow("lien") << QStringLiteral("lien.log")
+                        << QStringLiteral("Journal arrêté : impossible d'ouvrir")
+                        << QStringLiteral("est un lien symbolique, pas un fichier ordinaire");
+  // Sans lecteur, l'ouverture d'un tube attendrait pour toujours : le fil
+  // ne l'attend pas, l'erreur arrive.
+  QTest::newRow("tube") << QStringLiteral("tube.log")
+                        << QStringLiteral("Journal arrêté : impossible d'ouvrir")
+                        << QStringLiteral("est un tube (FIFO), pas un fichier ordinaire");
+#endif
 #ifdef Q_OS_LINUX
-  QTest::newRow("disque plein") << QStringLiteral("/dev/full")
-                                << QStringLiteral("Journal arrêté : écriture impossible");
+  QTest::newRow("périphérique") << QStringLiteral("/dev/full")
+                                << QStringLiteral("Journal arrêté : impossible d'ouvrir")
+                                << QStringLiteral("est un périphérique, pas un fichier ordinaire");
 #endif
 }
 
 void TstJournal::erreurUneFoisPuisArret() {
   QFETCH(QString, chemin);
   QFETCH(QString, debut);
+  QFETCH(QString, raison);
   QTemporaryDir dossier;
+  const QString fichier = dossier.filePath(QStringLiteral("fichier"));
   {
-    QFile f(dossier.filePath(QStringLiteral("fichier")));
+    QFile f(fichier);
     QVERIFY(f.open(QIODevice::WriteOnly));
   }
+  QVERIFY(QFile::link(fichier, dossier.filePath(QStringLiteral("lien.log"))));
+#ifdef Q_OS_UNIX
+  QCOMPARE(::mkfifo(QFile::encodeName(dossier.filePath(QStringLiteral("tube.log"))), 0600), 0);
+#endif
   TJournal j;
   QSignalSpy erreurs(&j, &TJournal::Erreur);
   j.Ouvre(chemin.startsWith(QLatin1Char('/')) ? chemin : dossier.filePath(chemin));
@@ -96,12 +123,40 @@ void TstJournal::erreurUneFoisPuisArret() {
     QTest::qWait(100);
   }
   QTRY_COMPARE_WITH_TIMEOUT(erreurs.count(), 1, 3000);
-  QVERIFY2(erreurs.at(0).at(0).toString().startsWith(debut),
-           qPrintable(erreurs.at(0).at(0).toString()));
+  const QString message = erreurs.at(0).at(0).toString();
+  QVERIFY2(message.startsWith(debut) && message.contains(raison), qPrintable(message));
   QVERIFY(!j.Actif());
   j.Ajoute(Quand, QStringLiteral("après"));
   QTest::qWait(600);
   QCOMPARE(erreurs.count(), 1);
+  QCOMPARE(Contenu(fichier), QByteArray());
+  // aucun fil n'est resté pris dans une ouverture
+  QVERIFY(TJournal::AttendFin(2000));
+}
+
+void TstJournal::disquePleinDitPourquoi() {
+  // Un lot plus gros que le disque : l'écriture est d'abord partielle, sans
+  // erreur ; le message porte pourtant le texte du système.
+  QString resultat;
+  const bool possible = SurPetitDisque(
+      [](const QString &dossier) {
+        TJournal j;
+        QString message;
+        QObject::connect(&j, &TJournal::Erreur, [&](const QString &m) { message = m; });
+        j.Ouvre(dossier + QStringLiteral("/j.log"));
+        for (int i = 0; i < 2 * TaillePetitDisque / 1000; ++i)
+          j.Ajoute(Quand, QString(1000, QLatin1Char('x')));
+        QDeadlineTimer limite(5000);
+        while (message.isEmpty() && !limite.hasExpired())
+          QTest::qWait(50);
+        return message;
+      },
+      resultat);
+  if (!possible)
+    QSKIP("pas de petit disque à remplir ici (Linux, droit de monter)");
+  QVERIFY2(resultat.startsWith(QStringLiteral("Journal arrêté : écriture impossible")) &&
+               resultat.endsWith(QStringLiteral("(No space left on device).")),
+           qPrintable(resultat));
 }
 
 void TstJournal::cheminDefaut() {

@@ -48,7 +48,8 @@ void TstMemoireReglages::initTestCase() {
 }
 
 void TstMemoireReglages::init() {
-  for (const QString &c : {ini, ini + QStringLiteral(".refuse")}) {
+  for (const QString &c :
+       {ini, ini + QStringLiteral(".refuse"), ini + QStringLiteral(".refuse-2")}) {
     QFile::remove(c);
     QDir(c).removeRecursively();
   }
@@ -94,21 +95,32 @@ void TstMemoireReglages::fichierAbime_data() {
   QTest::addColumn<QString>("sorte"); // absent, dossier, gros, sinon le contenu
   QTest::addColumn<QVariantMap>("serie");
   QTest::addColumn<int>("lignes");
-  QTest::newRow("absent") << QByteArray() << "absent" << QVariantMap() << 0;
-  QTest::newRow("dossier") << QByteArray() << "dossier" << QVariantMap() << 1;
-  QTest::newRow("énorme") << QByteArray() << "gros" << QVariantMap() << 1;
-  QTest::newRow("octets quelconques")
-      << QByteArray::fromHex("00ff015b0a3d7ffe5d5d5d0a5c5c5c") << "contenu" << QVariantMap() << 1;
-  QTest::newRow("vide") << QByteArray() << "contenu" << QVariantMap() << 0;
+  QTest::addColumn<bool>("deCote");
+  QTest::newRow("absent") << QByteArray() << "absent" << QVariantMap() << 0 << false;
+  QTest::newRow("dossier") << QByteArray() << "dossier" << QVariantMap() << 1 << true;
+  QTest::newRow("énorme") << QByteArray() << "gros" << QVariantMap() << 1 << true;
+  QTest::newRow("octets quelconques") << QByteArray::fromHex("00ff015b0a3d7ffe5d5d5d0a5c5c5c")
+                                      << "contenu" << QVariantMap() << 1 << true;
+  // Marque et clés valables ne sauvent pas un fichier qui n'est pas du texte.
+  QTest::newRow("binaire avec la marque")
+      << QByteArray("[Marvesto]\nFormat=1\n\n[serie]\nVitesse=300\n\x01\x02\x03=\x04\n")
+      << "contenu" << QVariantMap() << 1 << true;
+  QTest::newRow("UTF-8 invalide") << QByteArray("[serie]\nVitesse=300\nPort=/dev/\xff\xfe\n")
+                                  << "contenu" << QVariantMap() << 1 << true;
+  QTest::newRow("vide") << QByteArray() << "contenu" << QVariantMap() << 0 << false;
   // Un fichier de cette version, coupé après ses premières lignes.
   QTest::newRow("tronqué") << QByteArray("[Marvesto]\nFormat=1\n\n[serie]\nVitesse=300\nPari")
-                           << "contenu" << QVariantMap{{"Vitesse", 300}} << 0;
+                           << "contenu" << QVariantMap{{"Vitesse", 300}} << 0 << false;
+  // Un texte, accents et tabulations compris : le dernier cas gardé.
+  QTest::newRow("texte accentué")
+      << QByteArray("[Marvesto]\r\nFormat=1\r\n[serie]\r\nPort=/dev/\xc3\xa9\t\r\nStop=2\r\n")
+      << "contenu" << QVariantMap{{"Port", "/dev/\u00e9"}, {"Stop", 2}} << 0 << false;
   // Deux valeurs fausses : chacune prise par défaut, une seule ligne dite.
   QTest::newRow("valeurs hors bornes")
       << QByteArray("[serie]\nVitesse=0\nParite=9\nLongueur=7\nSurCar=peut-etre\n") << "contenu"
-      << QVariantMap{{"Longueur", 7}} << 1;
+      << QVariantMap{{"Longueur", 7}} << 1 << false;
   QTest::newRow("port sur deux lignes") << QByteArray("[serie]\nPort=\"/dev/a\\n/dev/b\"\nStop=2\n")
-                                        << "contenu" << QVariantMap{{"Stop", 2}} << 1;
+                                        << "contenu" << QVariantMap{{"Stop", 2}} << 1 << false;
 }
 
 void TstMemoireReglages::fichierAbime() {
@@ -116,25 +128,45 @@ void TstMemoireReglages::fichierAbime() {
   QFETCH(QString, sorte);
   QFETCH(QVariantMap, serie);
   QFETCH(int, lignes);
+  QFETCH(bool, deCote);
+  // Un fichier déjà mis de côté une autre fois reste tel quel.
+  QVERIFY(EcritFichier(ini + ".refuse", "mis de côté avant"));
   if (sorte == "dossier")
     QVERIFY(QDir().mkpath(ini));
   else if (sorte == "gros")
     QVERIFY(EcritFichier(ini, QByteArray(TailleMaxIni + 1, 'x')));
   else if (sorte == "contenu")
     QVERIFY(EcritFichier(ini, contenu));
-  MemoireReglages m(ini);
-  QCOMPARE(m.Reglages(SorteFenetre::Serie), serie);
-  QVERIFY(m.Reglages(SorteFenetre::ClientIp).isEmpty());
-  m.PortsRecents();
-  m.Historique(SorteFenetre::Serie);
-  QCOMPARE(avertissements.size(), lignes);
-  // Il retient encore ce qu'on lui donne, sauf s'il ne peut pas écrire.
-  m.RetientReglages(SorteFenetre::Serie, {{"Vitesse", 300}});
-  m.Synchronise();
-  if (sorte == "gros") {
-    // Mis de côté, jamais détruit.
-    QCOMPARE(QFileInfo(ini + ".refuse").size(), TailleMaxIni + 1);
-    QCOMPARE(MemoireReglages(ini).Reglages(SorteFenetre::Serie).value("Vitesse"), QVariant(300));
+  {
+    MemoireReglages m(ini);
+    QCOMPARE(m.Reglages(SorteFenetre::Serie), serie);
+    QVERIFY(m.Reglages(SorteFenetre::ClientIp).isEmpty());
+    m.PortsRecents();
+    m.Historique(SorteFenetre::Serie);
+    QCOMPARE(avertissements.size(), lignes);
+    // Il retient encore ce qu'on lui donne, et dit vrai quand il l'a écrit.
+    m.RetientReglages(SorteFenetre::Serie, {{"Vitesse", 600}});
+    QVERIFY(m.Synchronise());
+  }
+  QCOMPARE(MemoireReglages(ini).Reglages(SorteFenetre::Serie).value("Vitesse"), QVariant(600));
+  QFile avant(ini + ".refuse");
+  QVERIFY(avant.open(QIODevice::ReadOnly));
+  QCOMPARE(avant.readAll(), QByteArray("mis de côté avant"));
+  const QString cote = ini + ".refuse-2";
+  QCOMPARE(QFileInfo::exists(cote), deCote);
+  if (deCote) {
+    // Mis de côté, jamais détruit ; rien de lui n'est revenu dans le nouveau.
+    if (sorte == "gros")
+      QCOMPARE(QFileInfo(cote).size(), TailleMaxIni + 1);
+    else if (sorte == "contenu") {
+      QFile f(cote);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QCOMPARE(f.readAll(), contenu);
+    }
+    avertissements.clear();
+    MemoireReglages relu(ini);
+    QCOMPARE(relu.Reglages(SorteFenetre::Serie), (QVariantMap{{"Vitesse", 600}}));
+    QVERIFY2(avertissements.isEmpty(), qPrintable(avertissements.join('\n')));
   }
 }
 

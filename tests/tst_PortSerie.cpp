@@ -118,6 +118,7 @@ private slots:
   void droits();
   void sonde_data();
   void sonde();
+  void consoleRetiree();
   void disparition_data();
   void disparition();
   void fermetureEnCours();
@@ -708,6 +709,32 @@ void TstPortSerie::sonde() {
   if (etat == EtatPort::Libre)
     QCOMPARE(ouvre(2, pty), QString());
   QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::consoleRetiree() {
+  // Le fichier nomme les consoles comme sous /dev ("tty0 ttyS0") ; la
+  // console, nommée par un lien ou non, n'est ni proposée ni ouverte.
+  PairePty console, autre;
+  QVERIFY(console.ok() && autre.ok());
+  QTemporaryDir dir;
+  QFile fc(dir.filePath("active"));
+  QVERIFY(fc.open(QIODevice::WriteOnly));
+  fc.write(("tty0 " + console.esclave().mid(5) + "\n").toUtf8());
+  fc.close();
+  const QStringList consoles = ConsolesActives(fc.fileName());
+  QVERIFY(consoles.contains(console.esclave()));
+  const QString lien = dir.filePath("lien");
+  QVERIFY(QFile::link(console.esclave(), lien));
+  const QList<PortDecouvert> restes =
+      SansConsole({{console.esclave(), {}, {}, false, 0, 0},
+                   {lien, {}, {}, false, 0, 0},
+                   {QStringLiteral("/dev/console"), {}, {}, false, 0, 0},
+                   {autre.esclave(), {}, {}, false, 0, 0}},
+                  consoles);
+  QCOMPARE(restes.size(), 1);
+  QCOMPARE(restes.front().chemin, autre.esclave());
+  // Sans fichier, aucune console connue.
+  QVERIFY(ConsolesActives(dir.filePath("absent")).isEmpty());
 }
 
 void TstPortSerie::disparition_data() {

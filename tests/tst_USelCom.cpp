@@ -191,26 +191,17 @@ void TstUSelCom::champsNumeriques() {
 
 void TstUSelCom::listeDesPorts() {
   EnregistreurBoites boites;
-  PairePty libre, occupe, console;
-  QVERIFY(libre.ok() && occupe.ok() && console.ok());
+  PairePty libre, occupe;
+  QVERIFY(libre.ok() && occupe.ok());
   // Un port tenu par une voie ouverte est occupé.
   FixeNomPort(5, occupe.esclave());
   QVERIFY(OuvreVoie(5));
 
-  QTemporaryDir dir;
-  QFile fc(dir.filePath("active"));
-  QVERIFY(fc.open(QIODevice::WriteOnly));
-  // Le nom de la console se lit comme sous /dev ("tty0 ttyS0").
-  fc.write(("tty0 " + console.esclave().mid(5) + "\n").toUtf8());
-  fc.close();
-
   TFenSelCom d;
-  d.FichierConsole = dir.filePath("active");
   d.Decouverte = [&] {
     QList<PortDecouvert> l;
     l.append({occupe.esclave(), {}, {}, false, 0, 0});
     l.append({QStringLiteral("/dev/ttyMarvestoAbsent7"), {}, {}, false, 0, 0});
-    l.append({console.esclave(), {}, {}, false, 0, 0});
     l.append({libre.esclave(), QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"), true,
               0x0403, 0x6001});
     return l;

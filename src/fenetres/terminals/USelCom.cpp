@@ -3,13 +3,13 @@
 #include "COMDRV2.h"
 #include "CarteReglages.h"
 #include "MemoireReglages.h"
+#include "PortSerie.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCollator>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,12 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
-#ifdef Q_OS_WIN
-#include "PortSerie_win.h"
-#else
-#include <QSerialPortInfo>
-#endif
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStyle>
@@ -34,50 +28,6 @@
 #include <optional>
 
 TFenSelCom *FenSelCom = nullptr;
-
-// --- Découverte des ports -----------------------------------------------------
-
-QList<PortDecouvert> PortsDeLaMachine() {
-  QList<PortDecouvert> r;
-#ifdef Q_OS_WIN
-  // Ce que le registre déclare : le système n'en dit pas plus sans SetupAPI.
-  for (const QString &chemin : PortsDeclares()) {
-    PortDecouvert p;
-    p.chemin = chemin;
-    r.append(p);
-  }
-  return r;
-#else
-  for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-    PortDecouvert p;
-    p.chemin = info.systemLocation();
-    p.description = info.description();
-    p.fabricant = info.manufacturer();
-    p.avecIds = info.hasVendorIdentifier() && info.hasProductIdentifier();
-    p.vid = info.vendorIdentifier();
-    p.pid = info.productIdentifier();
-    r.append(p);
-  }
-  return r;
-#endif
-}
-
-QStringList ConsolesActives(const QString &fichier) {
-  QStringList r;
-  QFile f(fichier);
-  if (!f.open(QIODevice::ReadOnly))
-    return r;
-  // Plusieurs consoles possibles, séparées par des espaces ("tty0 ttyS0").
-  const QStringList noms =
-      QString::fromLocal8Bit(f.readAll())
-          .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-  for (const QString &n : noms) {
-    const QString chemin = QStringLiteral("/dev/") + n;
-    const QString canon = QFileInfo(chemin).canonicalFilePath();
-    r.append(canon.isEmpty() ? chemin : canon);
-  }
-  return r;
-}
 
 namespace {
 QString Infobulle(const PortDecouvert &p) {
@@ -106,7 +56,7 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
                       QStringLiteral("Nimbus Sans")});
   police.setPixelSize(11);
   setFont(police);
-  Decouverte = PortsDeLaMachine;
+  Decouverte = [] { return Plateforme().Decouvre(); };
 
   // Port, en haut
   Label1 = new QLabel(QStringLiteral("Nom du port Windows à ouvrir :"), this);
@@ -362,9 +312,6 @@ void TFenSelCom::RelevePorts() {
 
 void TFenSelCom::RemplitPorts() {
   SelPort->clear();
-#ifndef Q_OS_WIN
-  const QStringList consoles = ConsolesActives(FichierConsole);
-#endif
   QList<PortDecouvert> ports = Decouverte ? Decouverte() : QList<PortDecouvert>();
   cheminsListes = Chemins(ports);
   QCollator ordre;
@@ -372,25 +319,6 @@ void TFenSelCom::RemplitPorts() {
   std::sort(ports.begin(), ports.end(), [&](const PortDecouvert &a, const PortDecouvert &b) {
     return ordre.compare(a.chemin, b.chemin) < 0;
   });
-#ifdef Q_OS_WIN
-  // COM1 à COM20 essayés dans l'ordre, puis les ports déclarés en plus.
-  QList<PortDecouvert> essais;
-  for (int n = 1; n <= 20; ++n) {
-    PortDecouvert p;
-    p.chemin = QStringLiteral("\\\\.\\COM") + QString::number(n);
-    essais.append(p);
-  }
-  for (const PortDecouvert &p : ports) {
-    auto meme = std::find_if(essais.begin(), essais.end(), [&](const PortDecouvert &e) {
-      return e.chemin.compare(p.chemin, Qt::CaseInsensitive) == 0;
-    });
-    if (meme == essais.end())
-      essais.append(p);
-    else if (meme->description.isEmpty())
-      *meme = p;
-  }
-  ports = essais;
-#endif
   // Les ports utilisés récemment d'abord.
   if (const MemoireReglages *m = MemoireCourante()) {
     QStringList chemins;
@@ -403,12 +331,6 @@ void TFenSelCom::RemplitPorts() {
                      });
   }
   for (const PortDecouvert &p : ports) {
-#ifndef Q_OS_WIN
-    // La console du système n'est ni essayée ni proposée.
-    const QString canon = QFileInfo(p.chemin).canonicalFilePath();
-    if (consoles.contains(p.chemin) || (!canon.isEmpty() && consoles.contains(canon)))
-      continue;
-#endif
     QString texte;
     switch (SondePort(p.chemin)) {
     case EtatPort::Libre:

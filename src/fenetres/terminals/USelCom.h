@@ -1,6 +1,7 @@
 #pragma once
 // Dialogue des réglages d'une voie série : une seule instance, partagée par
 // toutes les fenêtres série, qui garde ses valeurs d'un usage au suivant.
+#include "DecouvertePorts.h"
 #include "GroupesReglages.h"
 
 #include <QDialog>
@@ -18,16 +19,6 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTimer;
-
-// Ce que le système sait d'un port série trouvé sur la machine.
-struct PortDecouvert {
-  QString chemin; // /dev/ttyUSB0
-  QString description;
-  QString fabricant;
-  bool avecIds = false;
-  quint16 vid = 0;
-  quint16 pid = 0;
-};
 
 class TFenSelCom : public QDialog, public GroupesReglages {
   Q_OBJECT
@@ -89,10 +80,8 @@ public:
   // retrouve l'adaptateur débranché puis rebranché.
   QString PortTape() const;
 
-  // Remplaçables par les tests : les ports que la machine déclare et le
-  // fichier qui nomme la console active.
+  // Les ports à montrer : ceux de la plate-forme, remplaçables par les tests.
   std::function<QList<PortDecouvert>()> Decouverte;
-  QString FichierConsole = QStringLiteral("/sys/class/tty/console/active");
 
   // Relève des ports tant que le dialogue est ouvert : la liste suit un
   // adaptateur branché ou retiré.
@@ -110,10 +99,5 @@ private:
   // Vrai jusqu'au retour d'exec(), après que le dialogue s'est caché.
   bool EnService = false;
 };
-
-// Les ports de QSerialPortInfo, par leur chemin de périphérique.
-QList<PortDecouvert> PortsDeLaMachine();
-// Périphériques de la console active (/dev/ttyS0...), chemins canoniques.
-QStringList ConsolesActives(const QString &fichier);
 
 extern TFenSelCom *FenSelCom;

@@ -1,5 +1,7 @@
 #include "Journal.h"
 
+#include "FichierSur.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,17 +44,18 @@ struct TJournal::Etat {
   }
 
   void Ecrit() {
-    QFile f(chemin);
+    QFile f;
     const QFileInfo info(chemin);
     if (!QDir().mkpath(info.absolutePath())) {
       Panne(QStringLiteral("Journal arrêté : impossible de créer le dossier « %1 ».")
                 .arg(QDir::toNativeSeparators(info.absolutePath())));
       return;
     }
-    // Sans tampon de QFile : chaque écriture va au système, son erreur aussi.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    // Jamais à travers un lien, ni dans un tube qui bloquerait le fil ici.
+    QString raison;
+    if (!OuvreEnAjout(f, chemin, raison)) {
       Panne(QStringLiteral("Journal arrêté : impossible d'ouvrir « %1 » (%2).")
-                .arg(QDir::toNativeSeparators(chemin), f.errorString()));
+                .arg(QDir::toNativeSeparators(chemin), raison));
       return;
     }
     for (;;) {
@@ -64,9 +67,9 @@ struct TJournal::Etat {
         lot.swap(enAttente);
         fin = arret;
       }
-      if (!lot.isEmpty() && f.write(lot) != lot.size()) {
+      if (!lot.isEmpty() && !EcritTout(f, lot, raison)) {
         Panne(QStringLiteral("Journal arrêté : écriture impossible dans « %1 » (%2).")
-                  .arg(QDir::toNativeSeparators(chemin), f.errorString()));
+                  .arg(QDir::toNativeSeparators(chemin), raison));
         return;
       }
       if (fin)

@@ -2,6 +2,8 @@
 // Couche plate-forme série : ce que le pilote attend d'un port, dans nos mots.
 // Un backend par système (choisi par CMake), et un backend scriptable pour
 // les tests ; le pilote passe par Plateforme(), que les tests remplacent.
+#include "DecouvertePorts.h"
+
 #include <QList>
 #include <QString>
 #include <array>
@@ -215,6 +217,8 @@ public:
   // Nul en cas d'échec ; diag.Erreur et DerniereErreur() disent pourquoi.
   virtual std::unique_ptr<PortSerie> Ouvre(const QString &chemin, DiagnosticOuverture &diag) = 0;
   virtual EtatPort Sonde(const QString &chemin) = 0;
+  // Les ports que le système déclare, sans en ouvrir aucun.
+  virtual QList<PortDecouvert> Decouvre() = 0;
   // -1 en cas d'échec.
   virtual int CreeEvenement() = 0;
   virtual bool FermeEvenement(int evenement) = 0;

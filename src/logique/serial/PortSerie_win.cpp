@@ -581,6 +581,8 @@ public:
     return e == ERROR_FILE_NOT_FOUND ? EtatPort::Absent : EtatPort::Occupe;
   }
 
+  QList<PortDecouvert> Decouvre() override { return PortsDeLaMachine(); }
+
   int CreeEvenement() override {
     const HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!e) {
@@ -598,34 +600,6 @@ public:
 };
 
 } // namespace
-
-QStringList PortsDeclares() {
-  QStringList r;
-  HKEY cle = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &cle) !=
-      ERROR_SUCCESS)
-    return r;
-  for (DWORD i = 0;; ++i) {
-    wchar_t nom[256];
-    DWORD tailleNom = 256;
-    wchar_t valeur[256];
-    DWORD tailleValeur = sizeof valeur;
-    DWORD type = 0;
-    const LONG s = RegEnumValueW(cle, i, nom, &tailleNom, nullptr, &type,
-                                 reinterpret_cast<BYTE *>(valeur), &tailleValeur);
-    if (s == ERROR_NO_MORE_ITEMS)
-      break;
-    if (s != ERROR_SUCCESS || type != REG_SZ)
-      continue;
-    // Une valeur du registre n'est pas toujours terminée par un zéro.
-    const QString port = QString::fromWCharArray(valeur, int(tailleValeur / sizeof(wchar_t)))
-                             .section(QChar(0), 0, 0);
-    if (!port.isEmpty())
-      r.append(QStringLiteral("\\\\.\\") + port);
-  }
-  RegCloseKey(cle);
-  return r;
-}
 
 PlateformeSerie &PlateformeSysteme() {
   static PlateformeWin p;

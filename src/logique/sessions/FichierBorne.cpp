@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <cmath>
 
 bool LitFichierBorne(const QString &chemin, qint64 max, QByteArray &octets, QString &erreur) {
@@ -39,15 +38,6 @@ bool LitFichierBorne(const QString &chemin, qint64 max, QByteArray &octets, QStr
   if (f.error() != QFileDevice::NoError) {
     octets.clear();
     erreur = QStringLiteral("le fichier « %1 » ne se lit pas : %2").arg(chemin, f.errorString());
-    return false;
-  }
-  return true;
-}
-
-bool EcritFichierEntier(const QString &chemin, const QByteArray &octets, QString &erreur) {
-  QSaveFile f(chemin);
-  if (!f.open(QIODevice::WriteOnly) || f.write(octets) != octets.size() || !f.commit()) {
-    erreur = QStringLiteral("le fichier « %1 » ne s'écrit pas : %2").arg(chemin, f.errorString());
     return false;
   }
   return true;

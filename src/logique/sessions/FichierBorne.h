@@ -1,6 +1,6 @@
 #pragma once
-// Fichiers venus du dehors (sessions, trames partagées) : lus bornés, écrits
-// d'un coup pour qu'une coupure ne laisse jamais un fichier à moitié écrit.
+// Fichiers venus du dehors (sessions, trames partagées) : lus bornés ; ils
+// s'écrivent par EcritFichierSur (FichierSur.h).
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -11,7 +11,6 @@ constexpr qint64 TailleMaxFichier = 8 * 1024 * 1024;
 // Lit un fichier ordinaire d'au plus max octets ; un tube ou un périphérique
 // n'est jamais ouvert (il pourrait bloquer la lecture).
 bool LitFichierBorne(const QString &chemin, qint64 max, QByteArray &octets, QString &erreur);
-bool EcritFichierEntier(const QString &chemin, const QByteArray &octets, QString &erreur);
 
 // Document JSON d'un fichier d'échange : un objet dont "type" vaut type et
 // dont "version" est un entier de 1 à versionMax. description nomme le

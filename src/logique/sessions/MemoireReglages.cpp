@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace {
 QString CheminStandard() {
@@ -45,23 +46,52 @@ void MemoireReglages::Avertit(const QString &message) const {
   qWarning("Marvesto : réglages retenus : %s", qUtf8Printable(message));
 }
 
+namespace {
+// Des octets qu'aucun fichier INI n'a : un caractère de commande brut (ce que
+// QSettings écrit, il l'échappe) ou de l'UTF-8 invalide.
+bool TexteIni(const QByteArray &octets) {
+  for (const char c : octets) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0x7f)
+      return false;
+  }
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  [[maybe_unused]] const QString texte = utf8.decode(octets);
+  return !utf8.hasError();
+}
+} // namespace
+
+bool MemoireReglages::MetDeCote(const QString &fichier, const QString &quoi) {
+  // Un nom libre : un fichier déjà mis de côté n'est jamais écrasé.
+  QString cote = fichier + QStringLiteral(".refuse");
+  for (int n = 2; QFileInfo::exists(cote) && n <= 1000; ++n)
+    cote = fichier + QStringLiteral(".refuse-%1").arg(n);
+  if (!QFileInfo::exists(cote) && QFile::rename(fichier, cote)) {
+    Avertit(QStringLiteral("« %1 » %2, mis de côté en « %3 » ; valeurs par défaut")
+                .arg(fichier, quoi, cote));
+    return true;
+  }
+  Avertit(QStringLiteral("« %1 » %2 ; valeurs par défaut, rien ne sera retenu").arg(fichier, quoi));
+  // Rien ne doit lire ni réécrire ce fichier : un magasin vide, en mémoire.
+  settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+  return false;
+}
+
 void MemoireReglages::Ouvre(const QString &fichier) {
   const QFileInfo info(fichier);
   if (info.exists() && (!info.isFile() || info.size() > TailleMaxIni)) {
     // QSettings lirait tout : on met le fichier de côté sans le détruire.
-    const QString cote = fichier + QStringLiteral(".refuse");
-    QFile::remove(cote);
-    const bool deplace = QFile::rename(fichier, cote);
-    Avertit(deplace ? QStringLiteral("« %1 » n'est pas un fichier de réglages, mis de côté en "
-                                     "« %2 » ; valeurs par défaut")
-                          .arg(fichier, cote)
-                    : QStringLiteral("« %1 » n'est pas un fichier de réglages ; valeurs par "
-                                     "défaut, rien ne sera retenu")
-                          .arg(fichier));
-    if (!deplace) {
-      // Rien ne doit lire ce fichier : un magasin vide, en mémoire.
-      settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+    if (!MetDeCote(fichier, QStringLiteral("n'est pas un fichier de réglages")))
       return;
+  } else if (info.exists()) {
+    // Des octets qui ne sont pas du texte : QSettings en ferait des clés et
+    // les réécrirait à chaque fois. Un texte, même abîmé, garde ses clés
+    // valables, prises une à une.
+    QFile f(fichier);
+    if (f.open(QIODevice::ReadOnly) && !TexteIni(f.read(TailleMaxIni + 1))) {
+      f.close();
+      if (!MetDeCote(fichier, QStringLiteral("est abîmé (pas du texte)")))
+        return;
     }
   }
   settings = std::make_unique<QSettings>(fichier, QSettings::IniFormat);
@@ -72,8 +102,11 @@ void MemoireReglages::Ouvre(const QString &fichier) {
     Avertit(QStringLiteral("« %1 » ne se lit pas ; valeurs par défaut").arg(fichier));
     break;
   case QSettings::FormatError:
-    Avertit(QStringLiteral("« %1 » est abîmé ; valeurs par défaut").arg(fichier));
-    settings->clear();
+    // Son contenu ne doit pas revenir au disque : de côté lui aussi.
+    settings.reset();
+    if (!MetDeCote(fichier, QStringLiteral("est abîmé")))
+      return;
+    settings = std::make_unique<QSettings>(fichier, QSettings::IniFormat);
     break;
   }
   // L'analyse INI prend presque tout : un fichier non vide sans la marque
@@ -174,10 +207,35 @@ void MemoireReglages::RetientHistorique(SorteFenetre sorte, const QStringList &t
   settings->setValue(Groupe(sorte) + QStringLiteral("Historique"), h.Textes());
 }
 
+namespace {
+bool MemesValeurs(const QSettings &a, const QSettings &b) {
+  const QStringList cles = a.allKeys();
+  if (cles != b.allKeys())
+    return false;
+  for (const QString &c : cles) {
+    const QVariant va = a.value(c), vb = b.value(c);
+    // Relu du fichier, un nombre revient en texte.
+    if (va != vb && va.toString() != vb.toString())
+      return false;
+  }
+  return true;
+}
+} // namespace
+
 bool MemoireReglages::Synchronise() {
   settings->sync();
   if (settings->status() == QSettings::NoError)
     return true;
+  // Une erreur de format vient de la relecture de l'ancien fichier (une ligne
+  // coupée), pas de l'écriture, et QSettings la garde pour toujours : ce qui
+  // compte est ce que le disque tient maintenant.
+  if (settings->status() == QSettings::FormatError && !settings->fileName().isEmpty()) {
+    auto relu = std::make_unique<QSettings>(settings->fileName(), QSettings::IniFormat);
+    if (relu->status() == QSettings::NoError && MemesValeurs(*settings, *relu)) {
+      settings = std::move(relu);
+      return true;
+    }
+  }
   Avertit(QStringLiteral("« %1 » ne s'écrit pas").arg(settings->fileName()));
   return false;
 }

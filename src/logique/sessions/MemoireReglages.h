@@ -55,6 +55,9 @@ public:
 
 private:
   void Ouvre(const QString &fichier);
+  // Renomme le fichier à côté (jamais détruit) ; faux si c'est impossible :
+  // la mémoire est alors vide et ne s'écrit pas.
+  bool MetDeCote(const QString &fichier, const QString &quoi);
   void Avertit(const QString &message) const;
   QStringList Lus(const QString &cle) const;
   QStringList ListeBornee(const QString &cle, int max) const;

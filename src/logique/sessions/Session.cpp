@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "FichierBorne.h"
+#include "FichierSur.h"
 #include "Repetition.h"
 
 #include <QJsonArray>
@@ -167,5 +168,5 @@ bool EcritSession(const QString &chemin, const Session &session, QString &erreur
   }
   if (!DecodeSession(octets, relue, erreur))
     return false;
-  return EcritFichierEntier(chemin, octets, erreur);
+  return EcritFichierSur(chemin, octets, erreur);
 }

@@ -1,6 +1,7 @@
 #include "TramesEnregistrees.h"
 
 #include "FichierBorne.h"
+#include "FichierSur.h"
 #include "ReglagesFenetres.h"
 
 #include <QJsonDocument>
@@ -181,5 +182,5 @@ bool LitFichierTrames(const QString &chemin, QList<TrameEnregistree> &sortie, QS
 
 bool EcritFichierTrames(const QString &chemin, const QList<TrameEnregistree> &trames,
                         QString &erreur) {
-  return EcritFichierEntier(chemin, EncodeFichierTrames(trames), erreur);
+  return EcritFichierSur(chemin, EncodeFichierTrames(trames), erreur);
 }

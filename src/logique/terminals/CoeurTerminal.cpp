@@ -2,6 +2,7 @@
 
 #include "Boites.h"
 #include "COMDRV2.h"
+#include "FichierSur.h"
 #include "Journal.h"
 #include "MemoireReglages.h"
 
@@ -81,6 +82,13 @@ void TraceTerminal::SuitJournal() {
           QStringLiteral("Journal non ouvert : le nom du fichier « %1 » doit finir par .log.")
               .arg(chemin));
     });
+    return;
+  }
+  // Ce que désigne le nom compte aussi : un lien vers ~/.bashrc finit par .log.
+  // Le fil le vérifie encore à l'ouverture ; ici, la fenêtre le sait tout de suite.
+  if (QString raison; !CibleEcrivable(chemin, raison)) {
+    QTimer::singleShot(
+        0, [raison] { ErreurApplication(QStringLiteral("Journal non ouvert : %1.").arg(raison)); });
     return;
   }
   journal = std::make_unique<TJournal>();

@@ -79,6 +79,14 @@ EtatPort PlateformeEssai::Sonde(const QString &chemin) {
   return peripheriques.value(chemin, EtatPort::Absent);
 }
 
+QList<PortDecouvert> PlateformeEssai::Decouvre() {
+  QList<PortDecouvert> r;
+  for (auto it = peripheriques.cbegin(); it != peripheriques.cend(); ++it)
+    if (it.value() != EtatPort::Absent)
+      r.append({it.key(), {}, {}, false, 0, 0});
+  return r;
+}
+
 int PlateformeEssai::CreeEvenement() {
   if (const int e = Consomme(AppelSerie::CreeEvenement)) {
     FixeDerniereErreur(e);

@@ -68,6 +68,8 @@ public:
 
   std::unique_ptr<PortSerie> Ouvre(const QString &chemin, DiagnosticOuverture &diag) override;
   EtatPort Sonde(const QString &chemin) override;
+  // Les périphériques connus qui ne sont pas absents.
+  QList<PortDecouvert> Decouvre() override;
   int CreeEvenement() override;
   bool FermeEvenement(int evenement) override;
 
