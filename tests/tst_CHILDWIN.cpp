@@ -1195,6 +1195,9 @@ void TstCHILDWIN::ligneEtFichier() {
   }
   fichier.write(contenu);
   fichier.flush();
+  // La taille de dessin, pour la capture : le cadre de l'essai est plus étroit.
+  QWidget *sous = f->parentWidget();
+  sous->resize(sous->size() + f->sizeHint() - f->size());
   QVERIFY(f->EnvoieFichier(fichier.fileName()));
   QByteArray recu;
   bool progresVu = false;
@@ -1202,7 +1205,13 @@ void TstCHILDWIN::ligneEtFichier() {
   montre.start();
   while (recu.size() < contenu.size() && montre.elapsed() < 60000) {
     recu += pty.lit();
-    progresVu = progresVu || (!f->ProgresFichier->isHidden() && f->ProgresFichier->value() > 0);
+    const bool enCours = !f->ProgresFichier->isHidden() && f->ProgresFichier->value() > 0;
+    // MARVESTO_CAPTURES=dossier : la fenêtre au milieu de l'envoi y est laissée.
+    const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+    if (enCours && !progresVu && !captures.isEmpty() && f->ProgresFichier->value() > 300)
+      QVERIFY(
+          f->parentWidget()->grab().save(captures + QStringLiteral("/fenetre-serie-fichier.png")));
+    progresVu = progresVu || (enCours && f->ProgresFichier->value() > 300);
     QTest::qWait(1);
   }
   QCOMPARE(recu.size(), contenu.size());

@@ -33,6 +33,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <utility>
 
 namespace {
@@ -123,9 +124,17 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie
 
   BarreLigne = new QFrame(this);
   BarreLigne->setObjectName(QStringLiteral("BarreLigne"));
-  auto *bl = new QHBoxLayout(BarreLigne);
-  bl->setContentsMargins(4, 1, 4, 1);
+  // Deux rangées : les lignes de modem, puis l'envoi d'un fichier ; sur une
+  // seule, la fenêtre à sa taille de dessin rognerait leurs textes.
+  auto *barre = new QVBoxLayout(BarreLigne);
+  barre->setContentsMargins(4, 1, 4, 1);
+  barre->setSpacing(1);
+  auto *bl = new QHBoxLayout;
   bl->setSpacing(6);
+  auto *bf = new QHBoxLayout;
+  bf->setSpacing(6);
+  barre->addLayout(bl);
+  barre->addLayout(bf);
   SelDTR = new QCheckBox(QStringLiteral("DTR"), BarreLigne);
   SelDTR->setObjectName(QStringLiteral("SelDTR"));
   SelRTS = new QCheckBox(QStringLiteral("RTS"), BarreLigne);
@@ -156,7 +165,7 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie
   ProgresFichier = new QProgressBar(BarreLigne);
   ProgresFichier->setObjectName(QStringLiteral("ProgresFichier"));
   ProgresFichier->setRange(0, 1000);
-  ProgresFichier->setMaximumWidth(160);
+  ProgresFichier->setFixedWidth(200);
   btnArretFichier = new QPushButton(QStringLiteral("Arrêter"), BarreLigne);
   btnArretFichier->setObjectName(QStringLiteral("btnArretFichier"));
   SelTraceMorceaux = new QCheckBox(QStringLiteral("Une ligne par morceau"), BarreLigne);
@@ -165,9 +174,10 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie
                                                      lDSR, lDCD, lRI, lLignes, SelTracerLignes})
     bl->addWidget(w);
   bl->addStretch(1);
-  for (QWidget *w : std::initializer_list<QWidget *>{btnFichier, ProgresFichier, btnArretFichier,
-                                                     SelTraceMorceaux})
-    bl->addWidget(w);
+  for (QWidget *w : std::initializer_list<QWidget *>{btnFichier, SelTraceMorceaux, ProgresFichier,
+                                                     btnArretFichier})
+    bf->addWidget(w);
+  bf->addStretch(1);
   ProgresFichier->hide();
   btnArretFichier->hide();
 
