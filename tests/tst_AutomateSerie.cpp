@@ -555,7 +555,7 @@ void TstAutomateSerie::fichier() {
   QVERIFY(!automate->Libre());
   for (int i = 0; i < 100 && automate->Fichier.Actif(); ++i) {
     tic();
-    if (arret && automate->Fichier.Envoyes() > 0)
+    if (arret && automate->Etat() == EcritureEnCours) // le premier morceau part
       automate->Fichier.Arreter();
   }
   QVERIFY(!automate->Fichier.Actif());

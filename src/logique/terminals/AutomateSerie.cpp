@@ -160,31 +160,28 @@ void AutomateSerie::Pas() {
     FixeEtat(E::Repos);
     break;
   case E::Emission: {
-    const std::int32_t n = LongEmission;
     if (morceauFichier) {
-      if (Fichier.ParMorceau)
-        Trace.Evenement(TexteLigne::Morceau.arg(Fichier.Nom())
-                            .arg(n)
-                            .arg(Fichier.Envoyes() + n)
-                            .arg(Fichier.Total()),
-                        Couleur::Violet);
-    } else {
-      TraceEmission(Octets(v.BufEcrit.data(), std::uint32_t(n)));
+      EcritMorceau();
+      break;
     }
-    LongMorceau = morceauFichier ? n : 0;
+    const std::int32_t n = LongEmission;
+    TraceEmission(Octets(v.BufEcrit.data(), std::uint32_t(n)));
     EcritVoie(Voie, n);
     if (!vivant())
       return;
     LongEmission = 0;
-    // Un fichier n'attend pas de réponse.
-    attendReponse = !morceauFichier;
+    attendReponse = true;
     FixeEtat(E::EcritureEnCours);
     break;
   }
   case E::EcritureEnCours:
     if (morceauFichier) {
-      if (FinEcriture(Voie, int(E::Repos)) && vivant())
-        MorceauParti();
+      if (!FinEcriture(Voie, int(E::Repos)) || !vivant())
+        break;
+      MorceauParti();
+      // Le suivant part dans le même tic : un tic par morceau, pas trois.
+      if (Fichier.Actif() && LongEmission == 0 && MorceauSuivant())
+        EcritMorceau();
       break;
     }
     if (FinEcriture(Voie, int(E::Repos)) && vivant()) {
@@ -326,6 +323,26 @@ bool AutomateSerie::MorceauSuivant() {
     Trace.Evenement(TexteTerminal::Erreur + Fichier.Erreur(), Couleur::Rouge);
   FinFichier(n == 0 && Fichier.Envoyes() == Fichier.Total());
   return false;
+}
+
+// Le morceau qui attend dans BufEcrit part, tracé s'il le faut ; l'écriture
+// ne montre de boîte que sur une panne, et la voie se ferme alors peut-être.
+void AutomateSerie::EcritMorceau() {
+  QPointer<AutomateSerie> moi(this);
+  const std::int32_t n = LongEmission;
+  if (Fichier.ParMorceau)
+    Trace.Evenement(TexteLigne::Morceau.arg(Fichier.Nom())
+                        .arg(n)
+                        .arg(Fichier.Envoyes() + n)
+                        .arg(Fichier.Total()),
+                    Couleur::Violet);
+  LongMorceau = n;
+  EcritVoie(Voie, n);
+  if (!moi || arrete)
+    return;
+  LongEmission = 0;
+  attendReponse = false; // un fichier n'attend pas de réponse
+  FixeEtat(E::EcritureEnCours);
 }
 
 void AutomateSerie::MorceauParti() {

@@ -105,6 +105,7 @@ private:
   void PasPerdue();
   void TraceReception(const QString &entete, bool complete);
   bool MorceauSuivant();
+  void EcritMorceau();
   void MorceauParti();
   void FinFichier(bool complet);
   IVueSerie &vue;
