@@ -129,6 +129,7 @@ private slots:
   void formatRefuse();
   void cadenceAuBout();
   void sansEchoAuBout();
+  void rs485SansLignes();
   void lignesEtCoupure();
 
 private:
@@ -470,8 +471,9 @@ void TstPortSerie::cadenceAuBout() {
 void TstPortSerie::sansEchoAuBout() {
   EnregistreurBoites boites;
   PairePty &pty = *paire;
-  Voies[1].Rs485 = {true, 0, 0, true};
-  QCOMPARE(ouvre(1, pty), QString()); // RS-485 : par la couche, le pseudo-terminal l'ignore
+  // Le retrait de l'écho vaut aussi sans le demi-duplex.
+  Voies[1].Rs485 = {false, 0, 0, true};
+  QCOMPARE(ouvre(1, pty), QString());
   Trame(1, "\x01\x06\x00\x01\x00\x03");
   EcritVoie(1, 6);
   QVERIFY(Attend([] { return FinEcriture(1, 10); }));
@@ -485,6 +487,16 @@ void TstPortSerie::sansEchoAuBout() {
   QVERIFY(Attend([] { return FinLecture(1, Voies[1].Resultat); }));
   QCOMPARE(Lus(1), emis);
   QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::rs485SansLignes() {
+  // Ni le noyau ni la couche ne peuvent mener RTS sur un pseudo-terminal :
+  // le système le dit, rien n'est substitué en silence.
+  EnregistreurBoites boites;
+  PairePty &pty = *paire;
+  Voies[1].Rs485 = {true, 2, 2, false};
+  QCOMPARE(ouvre(1, pty),
+           QStringLiteral("Erreur dans RS-485 :") + pty.esclave() + CR + ReponseSysteme(ENOTTY));
 }
 
 void TstPortSerie::lignesEtCoupure() {

@@ -366,10 +366,28 @@ public:
       k.delay_rts_before_send = r.AvantMs;
       k.delay_rts_after_send = r.ApresMs;
     }
-    const bool parNoyau = ::ioctl(fd, TIOCSRS485, &k) == 0;
+    // Sans la demande, le réglage du système (arbre de périphériques...)
+    // reste tel quel, sauf si c'est nous qui l'avions mis.
+    bool parNoyau = false;
+    if (r.Actif || rs485Noyau) {
+      parNoyau = ::ioctl(fd, TIOCSRS485, &k) == 0;
+      rs485Noyau = r.Actif && parNoyau;
+    }
+    // Sans lignes de modem (pseudo-terminal), la couche ne peut pas mener RTS.
+    int lignes = 0;
+    if (r.Actif && !parNoyau && ::ioctl(fd, TIOCMGET, &lignes) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
     {
       std::lock_guard<std::mutex> g(verrou);
       rs485Couche = r.Actif && !parNoyau;
+      rs485AvantUs = std::int64_t(r.AvantMs) * 1000;
+      rs485ApresUs = std::int64_t(r.ApresMs) * 1000;
+      if (!rs485Couche && rtsLeve) {
+        ::ioctl(fd, TIOCMBIC, &RtsBit);
+        rtsLeve = false;
+      }
     }
     return PortFileEntree::FixeRs485(r);
   }
@@ -502,6 +520,24 @@ protected:
         return 0;
       }
     }
+    // RS-485 par la couche : RTS levé, puis le délai avant le premier octet.
+    attendRts = false;
+    if (rs485Couche) {
+      const std::int64_t maintenant = Maintenant();
+      if (!rtsLeve) {
+        if (::ioctl(fd, TIOCMBIS, &RtsBit) != 0) {
+          FixeDerniereErreur(errno);
+          return -1;
+        }
+        rtsLeve = true;
+        finAvant = maintenant + rs485AvantUs;
+      }
+      baisseRts = -1;
+      if (maintenant < finAvant) {
+        attendRts = true;
+        return 0;
+      }
+    }
     for (;;) {
       const ssize_t k = ::write(fd, octets, n);
       if (k >= 0)
@@ -545,10 +581,41 @@ private:
   int reveil = -1;
   QByteArray verrouUucp;
   std::thread fil;
-  bool arret = false;                   // sous verrou
-  bool fluxDsr = false;                 // sous verrou
-  bool attendDsr = false;               // sous verrou : la sortie attend DSR
-  bool rs485Couche = false;             // sous verrou : RTS mené par la couche
+  bool arret = false;       // sous verrou
+  bool fluxDsr = false;     // sous verrou
+  bool attendDsr = false;   // sous verrou : la sortie attend DSR
+  bool rs485Couche = false; // sous verrou : RTS mené par la couche
+  bool rs485Noyau = false;  // TIOCSRS485 posé par nous
+  // Sous verrou : RTS levé pour l'émission, l'heure du premier octet, celle
+  // où RTS retombe (-1 : la ligne n'est pas encore vide).
+  bool rtsLeve = false;
+  bool attendRts = false;
+  std::int64_t finAvant = 0;
+  std::int64_t baisseRts = -1;
+  std::int64_t rs485AvantUs = 0;
+  std::int64_t rs485ApresUs = 0;
+  static constexpr int RtsBit = TIOCM_RTS;
+
+  // Sous verrou. RTS retombe quand le dernier octet a quitté la ligne et que
+  // le délai d'après est passé ; rend dans combien de µs revenir, -1 : rien.
+  std::int64_t SuitRts() {
+    if (!rtsLeve || EcritureEnAttente())
+      return -1;
+    int file = 0;
+    if (::ioctl(fd, TIOCOUTQ, &file) == 0 && file > 0) {
+      baisseRts = -1;
+      return 1000;
+    }
+    const std::int64_t maintenant = Maintenant();
+    if (baisseRts < 0)
+      baisseRts = maintenant + rs485ApresUs;
+    if (maintenant < baisseRts)
+      return baisseRts - maintenant;
+    ::ioctl(fd, TIOCMBIC, &RtsBit);
+    rtsLeve = false;
+    baisseRts = -1;
+    return -1;
+  }
   std::array<std::uint8_t, 65536> lu{}; // au fil de fond seulement
 };
 
@@ -609,6 +676,13 @@ void PortPosix::Boucle() {
           attenteUs = std::max<std::int64_t>(0, echeance - Maintenant());
         if (attendDsr && EcritureEnAttente())
           attenteUs = attenteUs < 0 ? 2000 : std::min<std::int64_t>(attenteUs, 2000);
+        auto auPlus = [&](std::int64_t us) {
+          if (us >= 0)
+            attenteUs = attenteUs < 0 ? us : std::min(attenteUs, us);
+        };
+        if (attendRts && EcritureEnAttente())
+          auPlus(std::max<std::int64_t>(0, finAvant - Maintenant()));
+        auPlus(SuitRts());
         const bool place = EcritureEnAttente() && attenteUs < 0;
         p[1].events = short((PlaceLibre() > 0 ? POLLIN : 0) | (place ? POLLOUT : 0));
         n = 2;

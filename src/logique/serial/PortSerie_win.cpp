@@ -336,7 +336,7 @@ public:
   bool FixeRs485(const ReglageRs485 &r) override {
     // Le pilote du port bascule RTS autour de l'émission (RTS_CONTROL_TOGGLE) ;
     // sans délais ni retrait d'écho : ce port ne garde pas sa file d'entrée.
-    if (r.Actif && (r.AvantMs > 0 || r.ApresMs > 0 || r.SansEcho)) {
+    if (r.SansEcho || (r.Actif && (r.AvantMs > 0 || r.ApresMs > 0))) {
       FixeDerniereErreur(ERROR_NOT_SUPPORTED);
       return false;
     }
