@@ -106,8 +106,8 @@ int main(int argc, char **argv) {
     Lecteur l;
     l.Demarre(pty.maitre(), total, 5000);
     QProcess::execute(QStringLiteral("sh"),
-                      {QStringLiteral("-c"), QStringLiteral("cat '%1' > '%2'")
-                                                 .arg(fichier.fileName(), pty.esclave())});
+                      {QStringLiteral("-c"),
+                       QStringLiteral("cat '%1' > '%2'").arg(fichier.fileName(), pty.esclave())});
     msCat = l.Fin();
     if (l.recu != contenu)
       std::printf("cat : %lld octets reçus sur %lld\n", qlonglong(l.recu.size()), qlonglong(total));
@@ -150,7 +150,7 @@ int main(int argc, char **argv) {
   // 3. Cadence de 5 ms entre caractères, vue du maître.
   {
     PairePty pty;
-    Voies[1].Cadence = {5, 0, 0};
+    Voies[1].EntreCaracteres = 5;
     if (!Ouvre(pty.esclave()))
       return 1;
     const int n = 200;

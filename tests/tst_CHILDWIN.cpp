@@ -175,7 +175,8 @@ void TstCHILDWIN::composants() {
   const ReglagesTerminal &r = f.Coeur->Reglages;
   const Trailers &t = r.Ecriture;
   QCOMPARE(f.Coeur->LongEmission, 0);
-  QVERIFY(!f.Coeur->Reconfigurer && !r.SurCar && !r.SiNonVide && !r.AvecChaine && !r.AvecHexa);
+  // Les réglages d'une fenêtre neuve sont ceux de la table.
+  QVERIFY(!f.Coeur->Reconfigurer && !r.SurCar && r.SiNonVide && r.AvecChaine && r.AvecHexa);
   QVERIFY(!t.AvecDebut && !t.AvecFin && !t.AvecCRLF && !t.AvecCRC16 && !t.AvecFFSomme &&
           !t.AvecLRC8);
   QCOMPARE(r.LongAttend, 10);
@@ -1116,7 +1117,7 @@ void TstCHILDWIN::modbusRTUOptions() {
     d.SelAvecCRC16->setChecked(true);
     d.SelAvecChaine->setChecked(false);
     d.SelTimeOut->setValue(1000);
-    for (QCheckBox *c : {d.SelHorodatage, d.SelTempsReponse, d.SelVerifier, d.SelDecoder})
+    for (QCheckBox *c : {d.SelHorodatage, d.SelTempsReponse, d.SelVerifierReponses, d.SelDecoder})
       c->setChecked(true);
   });
   QVERIFY(f);

@@ -620,7 +620,8 @@ void TstCHILDWINIPCLIENT::serveurModbusReel() {
 
   // Le dialogue garde ses cases d'un usage à l'autre : chaque ligne les pose.
   TMDIChildIPClient *f = Ouvre(port, [&](TFenSelIp *s) {
-    for (QCheckBox *c : {s->SelHorodatage, s->SelTempsReponse, s->SelVerifier, s->SelDecoder})
+    for (QCheckBox *c :
+         {s->SelHorodatage, s->SelTempsReponse, s->SelVerifierReponses, s->SelDecoder})
       c->setChecked(options);
   });
   // Avec l'heure, chaque ligne d'entrée commence par elle ; les lignes du

@@ -117,9 +117,10 @@ void TstCOMDRV2::cleanup() {
   InstalleHorloge({});
   InitialiseVoies();
   for (TVoie &v : Voies) {
-    v.Flux = ControleFlux::Aucun;
-    v.Cadence = {};
-    v.Rs485 = {};
+    v.Flux = 0;
+    v.EntreCaracteres = v.FinLigne = v.FinTrame = 0;
+    v.Rs485 = v.SansEcho = false;
+    v.Rs485Avant = v.Rs485Apres = 0;
   }
 }
 
@@ -905,7 +906,7 @@ void TstCOMDRV2::controleFlux() {
   QFETCH(bool, xonXoff);
   QFETCH(bool, dsr);
   EnregistreurBoites boites;
-  Voies[1].Flux = ControleFlux(flux);
+  Voies[1].Flux = flux;
   FixeNomPort(1, Chemin);
   Voies[1].Vitesse = 9600;
   Voies[1].Longueur = 8;
@@ -920,7 +921,7 @@ void TstCOMDRV2::controleFlux() {
   QCOMPARE(c.FluxDsr, dsr);
 
   // Revenir à Aucun enlève ce qu'un autre choix avait mis, pas plus.
-  Voies[1].Flux = ControleFlux::Aucun;
+  Voies[1].Flux = int(ControleFlux::Aucun);
   QVERIFY(ConfigureVoie(1));
   const ConfigLigne &d = port->ConfigsEcrites.last();
   if (flux == int(ControleFlux::Aucun)) {
@@ -968,10 +969,10 @@ void TstCOMDRV2::cadence() {
   QFETCH(QList<QByteArray>, partis);
   QFETCH(int, fin);
   EnregistreurBoites boites;
-  Voies[1].Cadence = {entre, ligne, trame};
+  PoseCadence(Voies[1], {entre, ligne, trame});
   PortEssai *port = ouvre(0);
   QVERIFY(port);
-  QCOMPARE(port->Cadence, Voies[1].Cadence);
+  QCOMPARE(port->Cadence, CadenceVoie(Voies[1]));
   Trame(trameEmise);
   EcritVoie(1, int(trameEmise.size()));
   int t = 0;
@@ -1000,7 +1001,7 @@ void TstCOMDRV2::cadence() {
 void TstCOMDRV2::cadenceEtDelaiEcriture() {
   // Le délai d'écriture compte la ligne, pas la cadence : 100 octets à 5 ms
   // passent tous sous un délai de 200 ms.
-  Voies[1].Cadence = {5, 0, 0};
+  PoseCadence(Voies[1], {5, 0, 0});
   PortEssai *port = ouvre(200);
   QVERIFY(port);
   const QByteArray cent(100, 'x');
@@ -1040,10 +1041,10 @@ void TstCOMDRV2::sansEcho() {
   QFETCH(QList<QByteArray>, arrivees);
   QFETCH(int, apresMs);
   QFETCH(QByteArray, recu);
-  Voies[1].Rs485 = {true, 0, 0, sansEcho};
+  PoseRs485(Voies[1], {true, 0, 0, sansEcho});
   PortEssai *port = ouvre(0);
   QVERIFY(port);
-  QCOMPARE(port->Rs485Pose, Voies[1].Rs485);
+  QCOMPARE(port->Rs485Pose, Rs485Voie(Voies[1]));
   Trame("HELLO");
   QVERIFY(EcritVoie(1, 5));
   avance(apresMs);

@@ -152,7 +152,7 @@ void TstCoeurTerminal::entreesDeTrace() {
   CoeurTcp c(EmissionServeur, v);
   std::int64_t heure = 1000;
   c.Trace.Horloge = [&] { return heure++; };
-  c.Reglages.AvecHexa = true;
+  c.Reglages.AvecChaine = false;
   c.TraceEmission("AB");
   c.Reglages.AvecHexa = false;
   c.Reglages.AvecChaine = true;
@@ -334,7 +334,7 @@ void TstCoeurTerminal::optionsTcp() {
   c.Trace.Horloge = [&] { return base + us / 1000; };
   c.Trace.HorlogeUs = [&] { return us; };
   ReglagesTerminal &r = c.Reglages;
-  r.AvecHexa = true;
+  r.AvecChaine = false;
   r.Ecriture.AvecFFSomme = true;
   r.Horodatage = r.TempsReponse = r.VerifierReponses = true;
   c.TraceEvenement(TexteTerminal::ConnexionOk);
@@ -437,7 +437,7 @@ void TstCoeurTerminal::journal() {
   std::int64_t ms = base;
   c.Trace.Horloge = [&] { return ms; };
   ReglagesTerminal &r = c.Reglages;
-  r.AvecHexa = true;
+  r.AvecChaine = false;
   r.Horodatage = r.Decoder = r.Journal = true;
   // Le chemin par défaut : le nom de la fenêtre, rendu sûr, et le jour.
   // Windows ne lit pas XDG_DATA_HOME : le dossier des données de l'utilisateur.

@@ -51,7 +51,7 @@ void TstFenetreSerieWin::echange() {
       liste.append(d.SelPort->itemText(i));
   });
   QVERIFY(f);
-  // COM1 à COM20 dans l'ordre, les deux ports reliés libres.
+  // Les ports déclarés : les deux reliés, libres.
   QVERIFY2(liste.contains(com5), qPrintable(liste.join(QLatin1Char('|'))));
   QVERIFY(liste.contains(QStringLiteral("\\\\.\\COM6")));
   QCOMPARE(Voies[f->Voie].NomPort, com5);

@@ -4,6 +4,7 @@
 #include "COMDRV2.h"
 #include "Enregistreur.h"
 #include "PairePty.h"
+#include "PortSerieTest.h"
 #include "PortSerie_posix.h"
 
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +121,8 @@ private slots:
   void sonde_data();
   void sonde();
   void consoleRetiree();
+  void etatSansOuvrir_data();
+  void etatSansOuvrir();
   void disparition_data();
   void disparition();
   void fermetureEnCours();
@@ -161,9 +165,10 @@ QString TstPortSerie::ouvre(int voie, const PairePty &pty, int timeOut, int time
 void TstPortSerie::init() {
   InitialiseVoies();
   for (TVoie &v : Voies) {
-    v.Flux = ControleFlux::Aucun;
-    v.Cadence = {};
-    v.Rs485 = {};
+    v.Flux = 0;
+    v.EntreCaracteres = v.FinLigne = v.FinTrame = 0;
+    v.Rs485 = v.SansEcho = false;
+    v.Rs485Avant = v.Rs485Apres = 0;
   }
   paire = std::make_unique<PairePty>();
   QVERIFY(paire->ok());
@@ -430,7 +435,7 @@ void TstPortSerie::formatRefuse() {
   const termios2 avant = Reglages(pty);
   Voies[1].Longueur = longueur;
   Voies[1].Stop = stop;
-  Voies[1].Flux = ControleFlux(flux);
+  Voies[1].Flux = flux;
   QCOMPARE(ConfigureVoie(1), erreur == 0);
   if (erreur == 0) {
     QVERIFY(boites.boites.isEmpty());
@@ -450,7 +455,7 @@ void TstPortSerie::formatRefuse() {
 void TstPortSerie::cadenceAuBout() {
   EnregistreurBoites boites;
   PairePty &pty = *paire;
-  Voies[1].Cadence = {5, 0, 0};
+  PoseCadence(Voies[1], {5, 0, 0});
   QCOMPARE(ouvre(1, pty, 0), QString());
   const QByteArray trame(40, 'c');
   Trame(1, trame);
@@ -472,7 +477,7 @@ void TstPortSerie::sansEchoAuBout() {
   EnregistreurBoites boites;
   PairePty &pty = *paire;
   // Le retrait de l'écho vaut aussi sans le demi-duplex.
-  Voies[1].Rs485 = {false, 0, 0, true};
+  PoseRs485(Voies[1], {false, 0, 0, true});
   QCOMPARE(ouvre(1, pty), QString());
   Trame(1, "\x01\x06\x00\x01\x00\x03");
   EcritVoie(1, 6);
@@ -494,7 +499,7 @@ void TstPortSerie::rs485SansLignes() {
   // le système le dit, rien n'est substitué en silence.
   EnregistreurBoites boites;
   PairePty &pty = *paire;
-  Voies[1].Rs485 = {true, 2, 2, false};
+  PoseRs485(Voies[1], {true, 2, 2, false});
   QCOMPARE(ouvre(1, pty),
            QStringLiteral("Erreur dans RS-485 :") + pty.esclave() + CR + ReponseSysteme(ENOTTY));
 }
@@ -721,6 +726,54 @@ void TstPortSerie::sonde() {
   if (etat == EtatPort::Libre)
     QCOMPARE(ouvre(2, pty), QString());
   QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::etatSansOuvrir_data() {
+  QTest::addColumn<QString>("tenue");  // "", "flock", "fichier", "voie"
+  QTest::addColumn<QString>("chemin"); // vide : l'esclave de la paire
+  QTest::addColumn<EtatPort>("etat");
+  QTest::newRow("libre") << "" << QString() << EtatPort::Libre;
+  QTest::newRow("flock d'un autre") << "flock" << QString() << EtatPort::Occupe;
+  QTest::newRow("fichier de verrou") << "fichier" << QString() << EtatPort::Occupe;
+  QTest::newRow("l'une de nos voies") << "voie" << QString() << EtatPort::Occupe;
+  QTest::newRow("absente") << ""
+                           << "/dev/ttyMarvestoAbsent" << EtatPort::Absent;
+  QTest::newRow("un dossier") << ""
+                              << "/dev" << EtatPort::Absent;
+}
+
+void TstPortSerie::etatSansOuvrir() {
+  QFETCH(QString, tenue);
+  QFETCH(QString, chemin);
+  QFETCH(EtatPort, etat);
+  PairePty &pty = *paire;
+  if (chemin.isEmpty())
+    chemin = pty.esclave();
+  int fd = -1;
+  QProcess autre;
+  if (tenue == QLatin1String("flock")) {
+    fd = ::open(QFile::encodeName(chemin).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  } else if (tenue == QLatin1String("fichier")) {
+    if (!VerrousPossibles())
+      QSKIP("/var/lock n'est pas accessible en écriture");
+    autre.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(autre.waitForStarted());
+    QFile f(FichierVerrou(chemin));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(autre.processId()).rightJustified(10, ' ') + '\n');
+  } else if (tenue == QLatin1String("voie")) {
+    QCOMPARE(ouvre(1, pty), QString());
+  }
+  QCOMPARE(EtatSansOuvrir(chemin), etat);
+  if (fd >= 0)
+    ::close(fd);
+  if (autre.state() != QProcess::NotRunning) {
+    QFile::remove(FichierVerrou(chemin));
+    autre.kill();
+    autre.waitForFinished();
+  }
 }
 
 void TstPortSerie::consoleRetiree() {

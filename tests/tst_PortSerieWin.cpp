@@ -43,6 +43,7 @@ private slots:
   void fermetureEnCours();
   void lignesEtProprietes();
   void secondeOuverture();
+  void secondeVoie();
   void disparition();
 
 private:
@@ -408,6 +409,23 @@ void TstPortSerieWin::secondeOuverture() {
   QCOMPARE(d.Erreur, int(ERROR_ACCESS_DENIED));
   QVERIFY(d.Occupe);
   QCOMPARE(int(etat), int(EtatPort::Occupe));
+}
+
+// Une autre de nos voies sur le même port, sous un autre nom : refusée par
+// nous, Wine ne le faisant pas ; la première n'en souffre pas.
+void TstPortSerieWin::secondeVoie() {
+  QVERIFY(ouvreVoie(1000, 0));
+  FixeNomPort(2, QStringLiteral("com5"));
+  QVERIFY(!OuvreVoie(2));
+  LacheVoie(2);
+  QCOMPARE(boites->boites.size(), 1);
+  const QString texte = boites->boites[0].texte;
+  QVERIFY2(texte.contains(QStringLiteral("Voie occupée par le programme tst_PortSerieWin.exe")),
+           qPrintable(texte));
+  QCOMPARE(EtatSansOuvrir(QStringLiteral("COM5")), EtatPort::Occupe);
+  QCOMPARE(EtatSansOuvrir(Com6), EtatPort::Libre);
+  // La première voie sert toujours.
+  QVERIFY(LitEtatVoie(1));
 }
 
 // Un port qui disparaît : une erreur, une seule, puis une ligne muette.

@@ -2,6 +2,7 @@
 #include "COMDRV2.h"
 #include "Enregistreur.h"
 #include "PairePty.h"
+#include "PortSerieTest.h"
 #include "Principa.h"
 #include "USelCom.h"
 
@@ -27,6 +28,7 @@ private slots:
   void listeDesPorts();
   void portOuvertAffiche();
   void listeRelevee();
+  void listeSansOuvrir();
   void portChoisi();
   void transferts();
   void chargeGardeLesValeursInconnues();
@@ -275,6 +277,34 @@ void TstUSelCom::listeRelevee() {
   QVERIFY(!d.Releve->isActive());
 }
 
+void TstUSelCom::listeSansOuvrir() {
+  // Ouvrir un port lève DTR, et bien des cartes redémarrent : montrer la
+  // liste et la relever quand les ports changent n'en ouvre aucun.
+  PlateformeEssai essai;
+  essai.Ajoute(QStringLiteral("/dev/ttyEssai1"));
+  essai.Ajoute(QStringLiteral("/dev/ttyEssai2"), EtatPort::Occupe);
+  PlateformeSerie *avant = InstallePlateforme(&essai);
+  {
+    TFenSelCom d;
+    d.PortOuvert.clear();
+    d.show();
+    const auto items = [&] {
+      QStringList l;
+      for (int i = 0; i < d.SelPort->count(); ++i)
+        l.append(d.SelPort->itemText(i));
+      return l;
+    };
+    QCOMPARE(items(), (QStringList{QStringLiteral("/dev/ttyEssai1"),
+                                   QStringLiteral("/dev/ttyEssai2 (Occupé)")}));
+    essai.Ajoute(QStringLiteral("/dev/ttyEssai3"));
+    QTRY_COMPARE_WITH_TIMEOUT(items().size(), 3, 3000);
+    d.hide();
+  }
+  InstallePlateforme(avant);
+  QCOMPARE(essai.Ouvertures, 0);
+  QVERIFY(essai.Appels.isEmpty());
+}
+
 void TstUSelCom::portOuvertAffiche() {
   TFenSelCom d;
   d.PortOuvert = QStringLiteral("/dev/ttyUSB3");
@@ -352,9 +382,9 @@ void TstUSelCom::transferts() {
   QCOMPARE(v.Longueur, 7);
   QCOMPARE(v.Parite, 2);
   QCOMPARE(v.Stop, 2);
-  QCOMPARE(v.Flux, ControleFlux::XonXoff);
-  QCOMPARE(v.Cadence, (CadencePort{5, 20, 30}));
-  QCOMPARE(v.Rs485, (ReglageRs485{true, 2, 3, true}));
+  QCOMPARE(FluxVoie(v), ControleFlux::XonXoff);
+  QCOMPARE(CadenceVoie(v), (CadencePort{5, 20, 30}));
+  QCOMPARE(Rs485Voie(v), (ReglageRs485{true, 2, 3, true}));
   QCOMPARE(v.TimeOut, 250);
   QCOMPARE(v.TimeOutCar, 20);
   QCOMPARE(int(v.CarFin), 10);

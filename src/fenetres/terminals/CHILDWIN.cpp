@@ -434,10 +434,10 @@ void TMDIChild::MontreLigne() {
   const ModemSerie &m = Coeur->Modem;
   const bool ouverte = Coeur->LigneOuverte();
   const bool lignes = ouverte && m.Lues() && m.Disponibles();
-  const ControleFlux flux = Voies[Voie].Flux;
+  const ControleFlux flux = FluxVoie(Voies[Voie]);
   // Une ligne que le contrôle de flux mène n'est pas à l'utilisateur.
   SelDTR->setEnabled(lignes && flux != ControleFlux::DtrDsr);
-  SelRTS->setEnabled(lignes && flux != ControleFlux::RtsCts && !Voies[Voie].Rs485.Actif);
+  SelRTS->setEnabled(lignes && flux != ControleFlux::RtsCts && !Voies[Voie].Rs485);
   if (lignes) {
     SelDTR->setChecked(m.Lignes().Dtr);
     SelRTS->setChecked(m.Lignes().Rts);

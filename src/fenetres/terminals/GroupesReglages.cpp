@@ -13,6 +13,24 @@
 
 // --- Groupes de réglages ------------------------------------------------------------
 
+bool GroupesReglages::AuDialogue(const DefReglage &d) const {
+  const unsigned bits = forme == Forme::Serie ? Fenetres::Serie : Fenetres::Tcp;
+  return (d.fenetres & bits) && MembreCommun(d);
+}
+
+QCheckBox *GroupesReglages::CaseReglage(QWidget *parent, const char *cle) {
+  for (const DefReglage &d : TousLesReglages()) {
+    if (qstrcmp(d.cle, cle) != 0 || !d.libelle || !AuDialogue(d))
+      continue;
+    QCheckBox *c = Fabrique::Case(parent, qPrintable(QStringLiteral("Sel") + QLatin1String(cle)),
+                                  QString::fromUtf8(d.libelle), d.defaut.toBool());
+    Cases.insert(QLatin1String(cle), c);
+    return c;
+  }
+  Q_ASSERT_X(false, "CaseReglage", cle);
+  return nullptr;
+}
+
 void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   forme = f;
   using namespace Fabrique;
@@ -33,12 +51,11 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   SelValCarFin = Champ(SelCarFin, "SelValCarFin", 0, 255, 0);
   SelCarFin->Grille()->addWidget(SelValCarFin, 2, 1);
   if (serie)
-    SelSiNonVide = Case(GroupeCapture, "SelSiNonVide",
-                        QStringLiteral("Ne commencer une réception que si buffer non vide"), true);
+    SelSiNonVide = CaseReglage(GroupeCapture, "SiNonVide");
   // L'affichage : dans le groupe pour la série, sous lui pour les fenêtres TCP.
   QWidget *affichage = serie ? GroupeCapture : dialogue;
-  SelAvecChaine = Case(affichage, "SelAvecChaine", QStringLiteral("Avec affichage chaine"), true);
-  SelAvecHexa = Case(affichage, "SelAvecHexa", QStringLiteral("Avec affichage hexadécimal"), true);
+  SelAvecChaine = CaseReglage(affichage, "AvecChaine");
+  SelAvecHexa = CaseReglage(affichage, "AvecHexa");
   auto *gCap = new QGridLayout(GroupeCapture);
   gCap->addWidget(SelSurLong, 0, 0);
   if (serie) {
@@ -58,19 +75,14 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
 
   GroupeEcriture = new QGroupBox(QStringLiteral("Ecriture"), dialogue);
   GroupeEcriture->setObjectName(QStringLiteral("GroupeEcriture"));
-  SelAvecDebut =
-      Case(GroupeEcriture, "SelAvecDebut", QStringLiteral("Envoyer caractère de début"), false);
+  SelAvecDebut = CaseReglage(GroupeEcriture, "AvecDebut");
   SelValDebut = Champ(GroupeEcriture, "SelValDebut", 0, 255, 2);
-  SelAvecFin =
-      Case(GroupeEcriture, "SelAvecFin", QStringLiteral("Envoyer caractère de fin"), false);
+  SelAvecFin = CaseReglage(GroupeEcriture, "AvecFin");
   SelValFin = Champ(GroupeEcriture, "SelValFin", 0, 255, 3);
-  SelAvecCRLF = Case(GroupeEcriture, "SelAvecCRLF", QStringLiteral("Envoyer CR LF en fin"), false);
-  SelAvecCRC16 =
-      Case(GroupeEcriture, "SelAvecCRC16", QStringLiteral("Envoyer CRC16 en fin"), false);
-  SelAvecFFSomme =
-      Case(GroupeEcriture, "SelAvecFFSomme", QStringLiteral("Envoyer $FF - Somme() en fin"), false);
-  SelAvecLRC8 =
-      Case(GroupeEcriture, "SelAvecLRC8", QStringLiteral("Envoyer LRC8 ASCII en fin"), false);
+  SelAvecCRLF = CaseReglage(GroupeEcriture, "AvecCRLF");
+  SelAvecCRC16 = CaseReglage(GroupeEcriture, "AvecCRC16");
+  SelAvecFFSomme = CaseReglage(GroupeEcriture, "AvecFFSomme");
+  SelAvecLRC8 = CaseReglage(GroupeEcriture, "AvecLRC8");
   auto *gEcr = new QGridLayout(GroupeEcriture);
   gEcr->addWidget(SelAvecDebut, 0, 0);
   gEcr->addWidget(SelValDebut, 0, 1);
@@ -101,12 +113,17 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   // grandit avec lui.
   GroupeOptions = new QGroupBox(QStringLiteral("Trace"), dialogue);
   GroupeOptions->setObjectName(QStringLiteral("GroupeOptions"));
-  SelHorodatage = Case(GroupeOptions, "SelHorodatage", QStringLiteral("Horodatage"), false);
-  SelTempsReponse =
-      Case(GroupeOptions, "SelTempsReponse", QStringLiteral("Temps de réponse"), false);
-  SelVerifier = Case(GroupeOptions, "SelVerifier", QStringLiteral("Vérifier les réponses"), false);
-  SelDecoder = Case(GroupeOptions, "SelDecoder", QStringLiteral("Décoder"), false);
-  SelJournal = Case(GroupeOptions, "SelJournal", QStringLiteral("Journal :"), false);
+  // Les options de la table, à la suite, quatre par ligne ; le journal et son
+  // fichier sur la dernière.
+  QList<QCheckBox *> options;
+  for (const DefReglage &d : TousLesReglages())
+    if (d.place == PlaceReglage::Trace && AuDialogue(d))
+      options << CaseReglage(GroupeOptions, d.cle);
+  SelHorodatage = Cases.value(QStringLiteral("Horodatage"));
+  SelTempsReponse = Cases.value(QStringLiteral("TempsReponse"));
+  SelVerifierReponses = Cases.value(QStringLiteral("VerifierReponses"));
+  SelDecoder = Cases.value(QStringLiteral("Decoder"));
+  SelJournal = CaseReglage(GroupeOptions, "Journal");
   SelFichierJournal = new QLineEdit(GroupeOptions);
   SelFichierJournal->setObjectName(QStringLiteral("SelFichierJournal"));
   SelFichierJournal->setPlaceholderText(QStringLiteral("fichier par défaut de la fenêtre"));
@@ -121,12 +138,12 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
     gOpt->setContentsMargins(4, 2, 4, 2);
     gOpt->setVerticalSpacing(0);
   }
-  gOpt->addWidget(SelHorodatage, 0, 0);
-  gOpt->addWidget(SelTempsReponse, 0, 1);
-  gOpt->addWidget(SelVerifier, 0, 2);
-  gOpt->addWidget(SelDecoder, 0, 3);
-  gOpt->addWidget(SelJournal, 1, 0);
-  gOpt->addWidget(SelFichierJournal, 1, 1, 1, 3);
+  constexpr int ParLigne = 4;
+  for (int i = 0; i < options.size(); ++i)
+    gOpt->addWidget(options[i], i / ParLigne, i % ParLigne);
+  const int derniere = int((options.size() + ParLigne - 1) / ParLigne);
+  gOpt->addWidget(SelJournal, derniere, 0);
+  gOpt->addWidget(SelFichierJournal, derniere, 1, 1, ParLigne - 1);
 }
 
 int GroupesReglages::Valeur(const QSpinBox *champ) const {
@@ -139,48 +156,22 @@ void GroupesReglages::Ecrit(const ReglagesTerminal &r) {
     SelSurCar->setChecked(true);
   else
     SelSurLong->setChecked(true);
-  if (SelSiNonVide)
-    SelSiNonVide->setChecked(r.SiNonVide);
   SelLongAttend->setValue(r.LongAttend);
-  SelAvecChaine->setChecked(r.AvecChaine);
-  SelAvecHexa->setChecked(r.AvecHexa);
-  const Trailers &t = r.Ecriture;
-  SelAvecDebut->setChecked(t.AvecDebut);
-  SelAvecFin->setChecked(t.AvecFin);
-  SelAvecCRLF->setChecked(t.AvecCRLF);
-  SelAvecCRC16->setChecked(t.AvecCRC16);
-  SelAvecFFSomme->setChecked(t.AvecFFSomme);
-  SelAvecLRC8->setChecked(t.AvecLRC8);
-  SelValDebut->setValue(t.ValDebut);
-  SelValFin->setValue(t.ValFin);
-  SelHorodatage->setChecked(r.Horodatage);
-  SelTempsReponse->setChecked(r.TempsReponse);
-  SelVerifier->setChecked(r.VerifierReponses);
-  SelDecoder->setChecked(r.Decoder);
-  SelJournal->setChecked(r.Journal);
+  for (const DefReglage &d : TousLesReglages())
+    if (QCheckBox *c = Cases.value(QLatin1String(d.cle)); c && MembreCommun(d))
+      c->setChecked(LitMembre(d, r).toBool());
+  SelValDebut->setValue(r.Ecriture.ValDebut);
+  SelValFin->setValue(r.Ecriture.ValFin);
   SelFichierJournal->setText(r.FichierJournal);
 }
 
 void GroupesReglages::Lit(ReglagesTerminal &r) const {
   r.SurCar = SelSurCar->isChecked();
-  if (SelSiNonVide)
-    r.SiNonVide = SelSiNonVide->isChecked();
   r.LongAttend = Valeur(SelLongAttend);
-  r.AvecChaine = SelAvecChaine->isChecked();
-  r.AvecHexa = SelAvecHexa->isChecked();
-  Trailers &t = r.Ecriture;
-  t.AvecDebut = SelAvecDebut->isChecked();
-  t.AvecFin = SelAvecFin->isChecked();
-  t.AvecCRLF = SelAvecCRLF->isChecked();
-  t.AvecCRC16 = SelAvecCRC16->isChecked();
-  t.AvecFFSomme = SelAvecFFSomme->isChecked();
-  t.AvecLRC8 = SelAvecLRC8->isChecked();
-  t.ValDebut = Valeur(SelValDebut);
-  t.ValFin = Valeur(SelValFin);
-  r.Horodatage = SelHorodatage->isChecked();
-  r.TempsReponse = SelTempsReponse->isChecked();
-  r.VerifierReponses = SelVerifier->isChecked();
-  r.Decoder = SelDecoder->isChecked();
-  r.Journal = SelJournal->isChecked();
+  for (const DefReglage &d : TousLesReglages())
+    if (QCheckBox *c = Cases.value(QLatin1String(d.cle)); c && MembreCommun(d))
+      PoseMembre(d, c->isChecked(), r);
+  r.Ecriture.ValDebut = Valeur(SelValDebut);
+  r.Ecriture.ValFin = Valeur(SelValFin);
   r.FichierJournal = SelFichierJournal->text().trimmed();
 }

@@ -1,11 +1,14 @@
 #pragma once
 // Ce que les deux dialogues de réglages ont en commun : les groupes "Mode de
-// capture" et "Ecriture" qui éditent les réglages communs des fenêtres terminal.
+// capture", "Ecriture" et "Trace" qui éditent les réglages communs des
+// fenêtres terminal. Les cases viennent de la table des réglages.
 #include "CoeurTerminal.h"
 #include "Composants.h"
 
-// Les groupes "Mode de capture" et "Ecriture", leurs contrôles, et leur
-// lecture vers les réglages communs et retour.
+#include <QHash>
+
+// Les groupes, leurs contrôles, et leur lecture vers les réglages communs et
+// retour.
 class GroupesReglages {
 public:
   enum class Forme {
@@ -38,15 +41,21 @@ public:
   QGroupBox *GroupeOptions = nullptr;
   QCheckBox *SelHorodatage = nullptr;
   QCheckBox *SelTempsReponse = nullptr;
-  QCheckBox *SelVerifier = nullptr;
+  QCheckBox *SelVerifierReponses = nullptr;
   QCheckBox *SelDecoder = nullptr;
   QCheckBox *SelJournal = nullptr;
   QLineEdit *SelFichierJournal = nullptr;
+
+  // Chaque case d'un réglage de la table, par clé.
+  QHash<QString, QCheckBox *> Cases;
 
   void Ecrit(const ReglagesTerminal &r);
   void Lit(ReglagesTerminal &r) const;
 
 private:
+  // La case du réglage, nommée, libellée et cochée d'après la table.
+  QCheckBox *CaseReglage(QWidget *parent, const char *cle);
+  bool AuDialogue(const DefReglage &d) const;
   int Valeur(const QSpinBox *champ) const;
   Forme forme = Forme::Serie;
 };

@@ -296,8 +296,9 @@ void TFenSelCom::RelevePorts() {
   // Liste déroulée : on ne la change pas sous les yeux de l'utilisateur.
   if (!SelPort->isVisible() || SelPort->view()->isVisible())
     return;
-  // La découverte lit ce que le système déclare, sans ouvrir de port ; les
-  // sondes, qui ouvrent chaque port, ne repassent que si la liste a changé.
+  // Ni la découverte ni l'état des ports n'ouvrent de port : ouvrir lève DTR
+  // et fait redémarrer bien des cartes. La liste ne change que si les ports
+  // changent.
   const QList<PortDecouvert> ports = Decouverte ? Decouverte() : QList<PortDecouvert>();
   if (Chemins(ports) == cheminsListes)
     return;
@@ -332,7 +333,7 @@ void TFenSelCom::RemplitPorts() {
   }
   for (const PortDecouvert &p : ports) {
     QString texte;
-    switch (SondePort(p.chemin)) {
+    switch (EtatSansOuvrir(p.chemin)) {
     case EtatPort::Libre:
       texte = p.chemin;
       break;

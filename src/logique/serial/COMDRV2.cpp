@@ -2,6 +2,8 @@
 
 #include "Boites.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QTime>
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +30,22 @@ std::int32_t HeureEnMs() {
     return horloge()();
   const QTime t = QTime::currentTime();
   return t.minute() * 60000 + t.second() * 1000 + t.msec();
+}
+
+ControleFlux FluxVoie(const TVoie &v) {
+  return v.Flux >= 0 && v.Flux <= 3 ? ControleFlux(v.Flux) : ControleFlux::Aucun;
+}
+
+namespace {
+std::uint32_t Ms(std::int32_t ms) { return std::uint32_t(std::max(ms, 0)); }
+} // namespace
+
+CadencePort CadenceVoie(const TVoie &v) {
+  return {Ms(v.EntreCaracteres), Ms(v.FinLigne), Ms(v.FinTrame)};
+}
+
+ReglageRs485 Rs485Voie(const TVoie &v) {
+  return {v.Rs485, Ms(v.Rs485Avant), Ms(v.Rs485Apres), v.SansEcho};
 }
 
 void FixeNomPort(int voie, const QString &nom) { Voies[voie].NomPort = nom.left(LongNomPort); }
@@ -106,11 +124,33 @@ std::uint32_t Borne(std::int64_t n) {
 } // namespace
 
 namespace {
+// Deux noms d'un même port : sous Windows « COM3 » et « \\.\COM3 », sans casse.
+QString CleDePort(const QString &nom) {
+#ifdef Q_OS_WIN
+  QString n = nom.trimmed();
+  if (n.startsWith(QLatin1String("\\\\.\\")))
+    n = n.mid(4);
+  return n.toUpper();
+#else
+  return nom;
+#endif
+}
+
+// La voie qui a ce port ouvert, 0 si aucune.
+int VoieTenante(const QString &nom) {
+  const QString cle = CleDePort(nom);
+  for (int i = 1; i <= MaxVoies; ++i)
+    if (Voies[i].Port && CleDePort(Voies[i].NomPort) == cle)
+      return i;
+  return 0;
+}
+
 // Le contrôle de flux choisi, sur la configuration lue. Aucun garde ce que le
 // port dit, sauf ce qu'un autre choix y avait mis.
 void ChoisitFlux(TVoie &v) {
   ConfigLigne &c = v.Config;
-  switch (v.Flux) {
+  const ControleFlux flux = FluxVoie(v);
+  switch (flux) {
   case ControleFlux::Aucun:
     if (v.FluxPose != ControleFlux::Aucun)
       c.FluxMateriel = c.FluxDsr = c.XonXoff = false;
@@ -125,16 +165,29 @@ void ChoisitFlux(TVoie &v) {
     c.Rts = ControleLigne::Active;
     break;
   }
-  c.FluxMateriel = v.Flux == ControleFlux::RtsCts;
-  c.XonXoff = v.Flux == ControleFlux::XonXoff;
-  c.FluxDsr = v.Flux == ControleFlux::DtrDsr;
+  c.FluxMateriel = flux == ControleFlux::RtsCts;
+  c.XonXoff = flux == ControleFlux::XonXoff;
+  c.FluxDsr = flux == ControleFlux::DtrDsr;
 }
 
 // Prend le périphérique et son événement ; dire : les échecs ont leur boîte.
 bool PrendVoie(int voie, bool dire) {
   TVoie &v = Voies[voie];
   DiagnosticOuverture diag;
-  std::unique_ptr<PortSerie> port = Plateforme().Ouvre(v.NomPort, diag);
+  std::unique_ptr<PortSerie> port;
+#ifdef Q_OS_WIN
+  // Wine laisse passer une seconde ouverture exclusive : l'une de nos
+  // fenêtres qui tient le port le refuse elle-même, comme le fait le verrou
+  // ailleurs.
+  if (const int autre = VoieTenante(v.NomPort); autre > 0 && autre != voie) {
+    diag.Erreur = 5; // ERROR_ACCESS_DENIED, ce que dit Windows
+    diag.Occupe = true;
+    diag.Processus = QCoreApplication::applicationPid();
+    diag.Programme = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    FixeDerniereErreur(diag.Erreur);
+  } else
+#endif
+    port = Plateforme().Ouvre(v.NomPort, diag);
   if (!port) {
     // Les messages du pilote sont ceux que les utilisateurs connaissent,
     // orthographe comprise ("acces", "icone") : gardés tels quels exprès.
@@ -195,7 +248,7 @@ bool ConfigureVoie(int voie) {
                ReponseSysteme(DerniereErreur()));
     return false;
   }
-  v.FluxPose = v.Flux;
+  v.FluxPose = FluxVoie(v);
   v.TimeOuts.IntervalleLecture = std::uint32_t(v.TimeOutCar);
   v.TimeOuts.MultLecture = 0;
   v.TimeOuts.ConstLecture = std::uint32_t(v.TimeOut);
@@ -205,12 +258,12 @@ bool ConfigureVoie(int voie) {
     ErreurVoie(QStringLiteral("Erreur dans CommTimeOuts :") + v.NomPort);
     return false;
   }
-  if (!p->FixeCadence(v.Cadence)) {
+  if (!p->FixeCadence(CadenceVoie(v))) {
     ErreurVoie(QStringLiteral("Erreur dans la cadence d'émission :") + v.NomPort + CR +
                ReponseSysteme(DerniereErreur()));
     return false;
   }
-  if (!p->FixeRs485(v.Rs485)) {
+  if (!p->FixeRs485(Rs485Voie(v))) {
     ErreurVoie(QStringLiteral("Erreur dans RS-485 :") + v.NomPort + CR +
                ReponseSysteme(DerniereErreur()));
     return false;
@@ -521,3 +574,9 @@ bool ProprietesVoie(int voie, ProprietesPort &p) {
 }
 
 EtatPort SondePort(const QString &chemin) { return Plateforme().Sonde(chemin); }
+
+EtatPort EtatSansOuvrir(const QString &chemin) {
+  if (VoieTenante(chemin) > 0)
+    return EtatPort::Occupe;
+  return Plateforme().EtatDeclare(chemin);
+}

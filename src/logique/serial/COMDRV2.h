@@ -42,13 +42,24 @@ struct TVoie {
   std::int32_t Depart = 0;
   // L'attente du caractère de fin a échoué à son départ : elle finira avec 1.
   bool EchecDepart = false;
-  // Ligne telle que l'utilisateur la règle au-delà des réglages d'origine ;
-  // leurs valeurs par défaut ne changent rien à ce que ConfigureVoie écrit.
-  ControleFlux Flux = ControleFlux::Aucun;
+  // Ligne telle que l'utilisateur la règle au-delà des réglages d'origine,
+  // en lignes de la table des réglages ; à leurs valeurs par défaut,
+  // ConfigureVoie écrit ce qu'il écrivait.
+  std::int32_t Flux = 0;            // ControleFlux
+  std::int32_t EntreCaracteres = 0; // cadence d'émission, ms
+  std::int32_t FinLigne = 0;
+  std::int32_t FinTrame = 0;
+  bool Rs485 = false;
+  std::int32_t Rs485Avant = 0; // ms
+  std::int32_t Rs485Apres = 0;
+  bool SansEcho = false;
   ControleFlux FluxPose = ControleFlux::Aucun; // celui de la dernière configuration
-  CadencePort Cadence;
-  ReglageRs485 Rs485;
 };
+
+// Les réglages de la ligne d'une voie, dans les mots de la couche série.
+ControleFlux FluxVoie(const TVoie &v);
+CadencePort CadenceVoie(const TVoie &v);
+ReglageRs485 Rs485Voie(const TVoie &v);
 
 // Indices 1..MaxVoies ; l'entrée 0 ne sert pas.
 extern TVoie Voies[MaxVoies + 1];
@@ -119,3 +130,5 @@ bool ProprietesVoie(int voie, ProprietesPort &p);
 // Essai d'ouverture d'un périphérique, refermé aussitôt : dit si la voie
 // existe et si elle est libre (EtatPort, ProprietesPort : PortSerie.h).
 EtatPort SondePort(const QString &chemin);
+// Sans ouvrir le port : tenu par l'une de nos voies, ou ce que le système en dit.
+EtatPort EtatSansOuvrir(const QString &chemin);

@@ -1,10 +1,15 @@
-// Découverte sous Windows : ce que le registre déclare ; le système n'en dit
-// pas plus sans SetupAPI.
+// Découverte sous Windows : les ports que le registre déclare, nommés comme
+// le gestionnaire de périphériques les nomme. Aucun n'est ouvert.
 #include "DecouvertePorts.h"
 
+// clang-format off
 #include <windows.h>
+#include <initguid.h>
+#include <devguid.h>
+#include <setupapi.h>
+// clang-format on
 
-#include <algorithm>
+#include <QHash>
 
 namespace {
 
@@ -38,25 +43,61 @@ QStringList PortsDeclares() {
   return r;
 }
 
+// Texte d'une propriété d'un périphérique ; vide sans elle.
+QString Propriete(HDEVINFO ensemble, SP_DEVINFO_DATA &info, DWORD propriete) {
+  wchar_t texte[256] = {};
+  DWORD type = 0;
+  if (!SetupDiGetDeviceRegistryPropertyW(ensemble, &info, propriete, &type,
+                                         reinterpret_cast<BYTE *>(texte), sizeof texte - 2,
+                                         nullptr) ||
+      type != REG_SZ)
+    return {};
+  return QString::fromWCharArray(texte).section(QChar(0), 0, 0);
+}
+
+// Nom et fabricant de chaque port de la classe « Ports » (COM et LPT), par
+// son nom (COM3) en majuscules.
+QHash<QString, PortDecouvert> NomsDuGestionnaire() {
+  QHash<QString, PortDecouvert> r;
+  const HDEVINFO ensemble =
+      SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+  if (ensemble == INVALID_HANDLE_VALUE)
+    return r;
+  SP_DEVINFO_DATA info;
+  info.cbSize = sizeof info;
+  for (DWORD i = 0; SetupDiEnumDeviceInfo(ensemble, i, &info); ++i) {
+    const HKEY cle =
+        SetupDiOpenDevRegKey(ensemble, &info, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    if (cle == INVALID_HANDLE_VALUE)
+      continue;
+    wchar_t nom[64] = {};
+    DWORD taille = sizeof nom - 2;
+    DWORD type = 0;
+    const bool lu = RegQueryValueExW(cle, L"PortName", nullptr, &type,
+                                     reinterpret_cast<BYTE *>(nom), &taille) == ERROR_SUCCESS &&
+                    type == REG_SZ;
+    RegCloseKey(cle);
+    if (!lu)
+      continue;
+    PortDecouvert p;
+    p.description = Propriete(ensemble, info, SPDRP_FRIENDLYNAME);
+    p.fabricant = Propriete(ensemble, info, SPDRP_MFG);
+    r.insert(QString::fromWCharArray(nom).section(QChar(0), 0, 0).toUpper(), p);
+  }
+  SetupDiDestroyDeviceInfoList(ensemble);
+  return r;
+}
+
 } // namespace
 
 QList<PortDecouvert> PortsDeLaMachine() {
-  // COM1 à COM20 essayés dans l'ordre, puis les ports déclarés en plus.
+  // Seuls les ports déclarés : essayer COM1 à COM20 les ouvrirait.
+  const QHash<QString, PortDecouvert> noms = NomsDuGestionnaire();
   QList<PortDecouvert> r;
-  for (int n = 1; n <= 20; ++n) {
-    PortDecouvert p;
-    p.chemin = QStringLiteral("\\\\.\\COM") + QString::number(n);
-    r.append(p);
-  }
   for (const QString &chemin : PortsDeclares()) {
-    const bool connu = std::any_of(r.begin(), r.end(), [&](const PortDecouvert &e) {
-      return e.chemin.compare(chemin, Qt::CaseInsensitive) == 0;
-    });
-    if (!connu) {
-      PortDecouvert p;
-      p.chemin = chemin;
-      r.append(p);
-    }
+    PortDecouvert p = noms.value(chemin.mid(4).toUpper());
+    p.chemin = chemin;
+    r.append(p);
   }
   return r;
 }

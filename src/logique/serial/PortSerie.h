@@ -140,7 +140,8 @@ struct ProprietesPort {
   std::uint32_t dwProvSpec2 = 0;
 };
 
-// Essai d'ouverture d'un périphérique, refermé aussitôt.
+// Ce qu'on sait d'un périphérique : par un essai d'ouverture (Sonde) ou par
+// ce que le système en dit sans l'ouvrir (EtatDeclare).
 enum class EtatPort { Libre, Occupe, Absent };
 
 // Pourquoi une ouverture a échoué, pour dire à l'utilisateur quoi faire.
@@ -219,6 +220,9 @@ public:
   virtual EtatPort Sonde(const QString &chemin) = 0;
   // Les ports que le système déclare, sans en ouvrir aucun.
   virtual QList<PortDecouvert> Decouvre() = 0;
+  // Sans ouvrir le port : ouvrir lève DTR, et bien des cartes redémarrent.
+  // Occupé seulement quand un verrou le dit ; libre veut dire « peut-être ».
+  virtual EtatPort EtatDeclare(const QString &chemin) = 0;
   // -1 en cas d'échec.
   virtual int CreeEvenement() = 0;
   virtual bool FermeEvenement(int evenement) = 0;

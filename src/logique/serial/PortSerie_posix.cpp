@@ -749,6 +749,19 @@ public:
 
   QList<PortDecouvert> Decouvre() override { return PortsDeLaMachine(); }
 
+  EtatPort EtatDeclare(const QString &chemin) override {
+    const QByteArray c = QFile::encodeName(chemin);
+    struct stat s;
+    if (c.isEmpty() || ::stat(c.constData(), &s) != 0 || !S_ISCHR(s.st_mode))
+      return EtatPort::Absent;
+    if (EstConsole(chemin, ConsolesActives()))
+      return EtatPort::Occupe;
+    // Nos verrous sont aussi ceux des autres programmes qui les respectent ;
+    // un TIOCEXCL ne se voit qu'en ouvrant.
+    return TenantFlock(s) > 0 || TenantVerrou(NomVerrou(c)) > 0 ? EtatPort::Occupe
+                                                                : EtatPort::Libre;
+  }
+
   int CreeEvenement() override {
     const int e = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (e < 0)

@@ -543,8 +543,8 @@ private:
 
 HANDLE OuvreNom(const QString &chemin, DWORD drapeaux) {
   const QByteArray nom = chemin.toLocal8Bit();
-  return CreateFileA(nom.constData(), GENERIC_READ | GENERIC_WRITE,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  // Un périphérique de communication s'ouvre pour soi seul (partage 0).
+  return CreateFileA(nom.constData(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL | drapeaux, nullptr);
 }
 
@@ -582,6 +582,10 @@ public:
   }
 
   QList<PortDecouvert> Decouvre() override { return PortsDeLaMachine(); }
+
+  // Le système ne dit pas sans ouvrir qui tient un port : un port déclaré
+  // est proposé, les nôtres sont connus de la table des voies.
+  EtatPort EtatDeclare(const QString &) override { return EtatPort::Libre; }
 
   int CreeEvenement() override {
     const HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);

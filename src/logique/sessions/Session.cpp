@@ -22,7 +22,12 @@ bool LitEntier(const QJsonObject &o, const char *cle, qint64 min, qint64 max,
   const QJsonValue v = o.value(QLatin1String(cle));
   if (v.isUndefined())
     return true;
-  const DefReglage def{cle, TypeReglage::Entier, min, max, {}, valeur};
+  DefReglage def{};
+  def.cle = cle;
+  def.type = TypeReglage::Entier;
+  def.min = min;
+  def.max = max;
+  def.defaut = valeur;
   QString pourquoi;
   const std::optional<QVariant> r = ValideReglage(def, v.toVariant(), false, &pourquoi);
   if (!r) {

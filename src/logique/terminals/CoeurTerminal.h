@@ -5,6 +5,7 @@
 // les fenêtres ne font que lire leurs contrôles et dessiner les entrées.
 #include "Decodage.h"
 #include "ReglagesFenetres.h"
+#include "ReglagesTerminal.h"
 #include "Repetition.h"
 #include "Trame.h"
 
@@ -41,30 +42,6 @@ inline const QString VoieRetrouvee = QStringLiteral("Voie retrouvée");
 inline const QString ReconnexionDans =
     QStringLiteral("Reconnexion automatique dans %1 s (essai %2)");
 } // namespace TexteTerminal
-
-// --- Réglages ------------------------------------------------------------------
-// Ce que les deux dialogues de réglages éditent et que les trois fenêtres
-// gardent. Valeurs par défaut : celles d'une fenêtre qui vient d'être créée.
-struct ReglagesTerminal {
-  // Rendu des octets dans la trace.
-  bool AvecHexa = false;
-  bool AvecChaine = false;
-  // Trailers de chaque émission.
-  Trailers Ecriture;
-  // Capture : la voie série s'en sert ; les fenêtres TCP ne font que les
-  // porter du dialogue à elles et retour.
-  bool SurCar = false;
-  bool SiNonVide = false;
-  std::int32_t LongAttend = 10;
-  // Options de la trace, éteintes par défaut : la trace est alors celle que
-  // les utilisateurs connaissent, caractère pour caractère.
-  bool Horodatage = false;       // l'heure de l'entrée en tête de ligne
-  bool TempsReponse = false;     // après la réception qui clôt un échange
-  bool VerifierReponses = false; // les trailers de la réception contrôlés
-  bool Decoder = false;          // une ligne grise : le sens de la trame
-  bool Journal = false;          // chaque entrée ajoutée à un fichier
-  QString FichierJournal;        // vide : le chemin par défaut
-};
 
 // Ce qui distingue l'émission d'une sorte de fenêtre d'une autre.
 struct RegleEmission {

@@ -9,6 +9,9 @@ constexpr std::array<char16_t, 32> Table80 = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+const char *ChiffresHexa = "0123456789ABCDEF";
+} // namespace
+
 int ValeurHexa(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
@@ -18,9 +21,6 @@ int ValeurHexa(char c) {
     return c - 'a' + 10;
   return -1;
 }
-
-const char *ChiffresHexa = "0123456789ABCDEF";
-} // namespace
 
 QChar CaractereAnsi(std::uint8_t octet) {
   if (octet >= 0x80 && octet <= 0x9F)

@@ -19,6 +19,8 @@ enum class RegleCRLF {
   Garder     // fenêtres TCP : CR et LF partent tels quels
 };
 QByteArray DecodeTrame(const QByteArray &texte, RegleCRLF regle = RegleCRLF::Supprimer);
+// Valeur d'un chiffre hexadécimal, -1 si ce n'en est pas un.
+int ValeurHexa(char c);
 
 // --- Trailers ------------------------------------------------------------
 std::uint16_t CalculCRC16(std::uint8_t octet, std::uint16_t crc);

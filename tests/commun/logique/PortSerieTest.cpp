@@ -55,6 +55,7 @@ void PlateformeEssai::Avance(int ms) {
 std::unique_ptr<PortSerie> PlateformeEssai::Ouvre(const QString &chemin,
                                                   DiagnosticOuverture &diag) {
   diag = {};
+  ++Ouvertures;
   if (const int e = Consomme(AppelSerie::Ouvre)) {
     diag.Erreur = e;
   } else if (panneOuverture) {
@@ -76,6 +77,11 @@ std::unique_ptr<PortSerie> PlateformeEssai::Ouvre(const QString &chemin,
 }
 
 EtatPort PlateformeEssai::Sonde(const QString &chemin) {
+  ++Ouvertures;
+  return peripheriques.value(chemin, EtatPort::Absent);
+}
+
+EtatPort PlateformeEssai::EtatDeclare(const QString &chemin) {
   return peripheriques.value(chemin, EtatPort::Absent);
 }
 

@@ -3,6 +3,7 @@
 // choisi, des octets qui arrivent par morceaux aux heures choisies, une
 // écriture qui ne finit jamais, une horloge manuelle. La file d'entrée et le
 // jugement des délais sont ceux du vrai backend (PortFileEntree).
+#include "COMDRV2.h"
 #include "PortFileEntree.h"
 
 #include <QByteArray>
@@ -70,6 +71,9 @@ public:
   EtatPort Sonde(const QString &chemin) override;
   // Les périphériques connus qui ne sont pas absents.
   QList<PortDecouvert> Decouvre() override;
+  EtatPort EtatDeclare(const QString &chemin) override;
+  // Ouvertures du périphérique demandées, sondes comprises (une sonde ouvre).
+  int Ouvertures = 0;
   int CreeEvenement() override;
   bool FermeEvenement(int evenement) override;
 
@@ -169,3 +173,16 @@ private:
   int descripteur;
   QList<Morceau> programmes;
 };
+
+// Les réglages de ligne d'une voie, posés d'un coup.
+inline void PoseCadence(TVoie &v, const CadencePort &c) {
+  v.EntreCaracteres = std::int32_t(c.EntreCaracteres);
+  v.FinLigne = std::int32_t(c.FinLigne);
+  v.FinTrame = std::int32_t(c.FinTrame);
+}
+inline void PoseRs485(TVoie &v, const ReglageRs485 &r) {
+  v.Rs485 = r.Actif;
+  v.Rs485Avant = std::int32_t(r.AvantMs);
+  v.Rs485Apres = std::int32_t(r.ApresMs);
+  v.SansEcho = r.SansEcho;
+}
