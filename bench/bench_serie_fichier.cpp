@@ -5,6 +5,7 @@
 #include "AutomateSerie.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
+#include "MachineVoie.h"
 #include "PairePty.h"
 
 #include <QCoreApplication>
@@ -65,20 +66,6 @@ struct Lecteur {
   }
 };
 
-bool Ouvre(const QString &chemin) {
-  TVoie &v = Voies[1];
-  FixeNomPort(1, chemin);
-  v.Vitesse = 115200;
-  v.Longueur = 8;
-  v.TimeOut = 1000;
-  v.CarFin = 13;
-  if (!OuvreVoie(1) || !ConfigureVoie(1))
-    return false;
-  PurgeVoie(1);
-  v.Etat = int(EtatSerie::Repos);
-  return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -118,7 +105,7 @@ int main(int argc, char **argv) {
   bool identique = false;
   {
     PairePty pty;
-    if (!Ouvre(pty.esclave()))
+    if (!OuvreVoieBanc(1, pty.esclave(), 1000))
       return 1;
     Vue vue;
     AutomateSerie automate(1, vue);
@@ -151,7 +138,7 @@ int main(int argc, char **argv) {
   {
     PairePty pty;
     Voies[1].EntreCaracteres = 5;
-    if (!Ouvre(pty.esclave()))
+    if (!OuvreVoieBanc(1, pty.esclave(), 1000))
       return 1;
     const int n = 200;
     std::fill_n(Voies[1].BufEcrit.begin(), n, 'c');
