@@ -55,6 +55,26 @@ ControleLigne Controle(DWORD c) {
   }
 }
 
+} // namespace
+
+void TraduitDcb(const ConfigLigne &c, DCB &d) {
+  d.DCBlength = sizeof d;
+  d.BaudRate = c.Vitesse;
+  d.ByteSize = c.Longueur;
+  d.Parity = c.Parite; // NOPARITY, ODD, EVEN, MARK, SPACE : 0 à 4, nos codes
+  d.StopBits = c.Stop; // ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS : 0 à 2
+  d.EvtChar = char(c.CarEvt);
+  d.fRtsControl = ControleWin(c.Rts);
+  d.fDtrControl = ControleWin(c.Dtr);
+  d.fOutxCtsFlow = c.FluxMateriel;
+  d.fOutxDsrFlow = c.FluxDsr;
+  if (c.XonXoff != (d.fOutX || d.fInX))
+    d.fOutX = d.fInX = c.XonXoff;
+  d.fParity = c.ControleParite;
+}
+
+namespace {
+
 // Ce que le système écrit pendant une opération : cela doit survivre au
 // port tant que l'opération n'est pas finie, même après sa fermeture.
 struct BlocES {
@@ -108,6 +128,7 @@ public:
     c.Rts = Controle(d.fRtsControl);
     c.Dtr = Controle(d.fDtrControl);
     c.FluxMateriel = d.fOutxCtsFlow;
+    c.FluxDsr = d.fOutxDsrFlow;
     c.XonXoff = d.fOutX || d.fInX;
     c.ControleParite = d.fParity;
     c.SousType = PST_RS232;
@@ -125,18 +146,7 @@ public:
       std::memcpy(&d, c.Natif.data(), sizeof d);
     else if (!GetCommState(port, &d))
       return NoteErreur(), false;
-    d.DCBlength = sizeof d;
-    d.BaudRate = c.Vitesse;
-    d.ByteSize = c.Longueur;
-    d.Parity = c.Parite;
-    d.StopBits = c.Stop;
-    d.EvtChar = char(c.CarEvt);
-    d.fRtsControl = ControleWin(c.Rts);
-    d.fDtrControl = ControleWin(c.Dtr);
-    d.fOutxCtsFlow = c.FluxMateriel;
-    if (c.XonXoff != (d.fOutX || d.fInX))
-      d.fOutX = d.fInX = c.XonXoff;
-    d.fParity = c.ControleParite;
+    TraduitDcb(c, d);
     if (!SetCommState(port, &d))
       return NoteErreur(), false;
     return true;
