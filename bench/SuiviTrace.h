@@ -4,7 +4,6 @@
 // entrées que sa règle de chute laisse (rien de perdu avant elle).
 #include "VueTrace.h"
 
-#include <QTextBlock>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,8 +22,9 @@ inline double RssMo() {
 
 struct SuiviTrace {
   TVueTrace *vue;
-  std::vector<int> longueurs; // texte de chaque entrée
+  std::vector<int> longueurs; // colonnes de chaque entrée
   std::vector<int> octets;    // octets gardés de chaque entrée
+  std::vector<qint64> poids;  // ce que chaque entrée pèse dans le modèle
   qint64 recus = 0;           // octets des entrées de réception
   int receptions = 0;
   qint64 plusGrosse = 0;
@@ -36,11 +36,9 @@ struct SuiviTrace {
 
   explicit SuiviTrace(TVueTrace *v) : vue(v) {
     QObject::connect(v, &TVueTrace::EntreeAjoutee, v, [this](const EntreeTrace &e) {
-      qsizetype n = e.entete.size();
-      for (const MorceauTrace &m : e.suite)
-        n += m.texte.size();
-      longueurs.push_back(int(n));
+      longueurs.push_back(LargeurEntree(e));
       octets.push_back(int(e.octets.size()));
+      poids.push_back(ModeleTrace::PoidsDe(e));
       const QString marque = e.suite.isEmpty() ? QString() : e.suite.last().texte;
       if (marque == QLatin1String("<OK>") || marque == QLatin1String("<TimeOut>")) {
         recus += e.octets.size();
@@ -53,7 +51,7 @@ struct SuiviTrace {
   // À appeler avant que la fenêtre ne se ferme.
   void Bilan() {
     regle = RegleRespectee();
-    gardees = vue->document()->blockCount();
+    gardees = int(vue->Modele().Taille());
     poidsGarde = vue->Poids();
     rssFin = RssMo();
   }
@@ -62,29 +60,28 @@ struct SuiviTrace {
   // l'entrée d'avant n'aurait tenu ni sous la cible de chute ni sous le plafond.
   bool RegleRespectee() const {
     vue->TermineLot();
-    const QTextDocument *doc = vue->document();
+    const ModeleTrace &t = vue->Modele();
     const qsizetype n = qsizetype(longueurs.size());
-    const int k = doc->blockCount();
-    qint64 poids = 0;
-    QTextBlock b = doc->lastBlock();
-    for (int i = 0; i < k && i < n; ++i, b = b.previous()) {
+    const qsizetype k = t.Taille();
+    qint64 garde = 0;
+    for (qsizetype i = 0; i < k && i < n; ++i) {
       const qsizetype e = n - 1 - i;
-      if (b.text().size() != longueurs[size_t(e)] ||
-          TVueTrace::OctetsDe(b).size() != octets[size_t(e)]) {
-        std::printf("bloc %d : %lld caractères, entrée attendue %d\n", k - 1 - i,
-                    static_cast<long long>(b.text().size()), longueurs[size_t(e)]);
+      const LigneTrace &l = t.A(k - 1 - i);
+      if (l.Largeur != longueurs[size_t(e)] || l.Rendu.octets.size() != octets[size_t(e)]) {
+        std::printf("ligne %lld : %d colonnes, entrée attendue %d\n",
+                    static_cast<long long>(k - 1 - i), l.Largeur, longueurs[size_t(e)]);
         return false;
       }
-      poids += b.length() + octets[size_t(e)];
+      garde += poids[size_t(e)];
     }
     if (k == 1 || k >= n)
       return true; // tout gardé, ou une seule entrée
-    const qint64 avant = poids + longueurs[size_t(n - 1 - k)] + 1 + octets[size_t(n - 1 - k)];
-    const bool ok = poids <= vue->Budget() && (avant > vue->Cible() || k == TVueTrace::MaxLignes);
+    const qint64 avant = garde + poids[size_t(n - 1 - k)];
+    const bool ok = garde <= t.Budget() && (avant > t.Cible() || k == t.MaxLignes());
     if (!ok)
       std::printf("poids gardé %lld, avec l'entrée d'avant %lld, budget %lld\n",
-                  static_cast<long long>(poids), static_cast<long long>(avant),
-                  static_cast<long long>(vue->Budget()));
+                  static_cast<long long>(garde), static_cast<long long>(avant),
+                  static_cast<long long>(t.Budget()));
     return ok;
   }
 

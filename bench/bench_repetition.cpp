@@ -122,7 +122,7 @@ int main(int argc, char *argv[]) {
               double(duree) / double(std::max<quint64>(1, r.Envoyes())));
   std::printf("plus long arret boucle: %.1f ms\n", pouls.ArretMaxMs());
   std::printf("trace                 : %d lignes, %lld caracteres\n",
-              f->Affiche->document()->blockCount(), static_cast<long long>(trace.size()));
+              int(f->Affiche->Modele().Taille()), static_cast<long long>(trace.size()));
   std::printf("boites                : %lld\n", static_cast<long long>(boites.boites.size()));
   f->parentWidget()->close();
   ArreteApplication();

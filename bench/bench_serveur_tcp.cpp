@@ -112,7 +112,7 @@ int main(int argc, char *argv[]) {
   int departs = 0;
   QSet<QString> vues;
   int doublons = 0;
-  int prochainBloc = 0;
+  std::int64_t prochainBloc = 0;
   const QRegularExpression motif(QStringLiteral("<\\d{3}:\\d{2}>"));
   QTimer lecteur;
   lecteur.setInterval(20);
@@ -125,9 +125,10 @@ int main(int argc, char *argv[]) {
       debut = horloge.nsecsElapsed();
       charge.Lance(port);
     }
-    QTextDocument *doc = f->Affiche->document();
-    for (; prochainBloc < doc->blockCount(); ++prochainBloc) {
-      const QString t = doc->findBlockByNumber(prochainBloc).text();
+    const ModeleTrace &modele = f->Affiche->Modele();
+    for (prochainBloc = std::max<std::int64_t>(prochainBloc, modele.Premier());
+         prochainBloc < modele.Prochain(); ++prochainBloc) {
+      const QString t = TexteEntree(modele.Ligne(prochainBloc)->Rendu);
       if (t.startsWith(QStringLiteral("Déconnexion client :")))
         ++departs;
       if (!t.endsWith(QLatin1String("<DE 127.0.0.1>")))
@@ -141,8 +142,7 @@ int main(int argc, char *argv[]) {
     if (finTrace > 0 && departs >= Clients) {
       pouls.Arrete(); // le décompte final n'est pas un arrêt de la fenêtre
       // Chaque trame porte son client et son numéro : on les retrouve toutes.
-      for (QTextBlock b = f->Affiche->document()->begin(); b.isValid(); b = b.next()) {
-        const QString t = b.text();
+      for (const QString &t : f->Affiche->Lignes()) {
         if (!t.endsWith(QLatin1String("<DE 127.0.0.1>")))
           continue;
         for (auto it = motif.globalMatch(t); it.hasNext();) {

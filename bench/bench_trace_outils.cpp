@@ -62,9 +62,8 @@ int main(int argc, char *argv[]) {
   for (int i = 0; i < lignes; ++i)
     vue.Ajoute(Entree(i, true));
   vue.TermineLot();
-  std::printf("lignes dans la trace          : %d (%lld caractères)\n",
-              vue.document()->blockCount(),
-              static_cast<long long>(vue.document()->characterCount()));
+  std::printf("lignes dans la trace          : %d (%lld octets de poids)\n",
+              int(vue.Modele().Taille()), static_cast<long long>(vue.Poids()));
 
   // La liaison continue : 20 entrées toutes les 5 ms.
   int recues = 0;

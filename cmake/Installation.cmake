@@ -50,6 +50,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Les dépendances viennent des bibliothèques liées (dpkg-shlibdeps) ; sans
 # police, Qt n'écrirait rien.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Les textes de Qt (menus contextuels, dialogues de fichiers) en français ;
+# ajouté à ce que dpkg-shlibdeps trouve.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installe ce qu'une Debian 12 neuve n'a pas. Sans effet quand tout est là.
+# deps.sh [app] : installe ce qu'une Debian 12 neuve n'a pas. Sans effet
+# quand tout est là. « app » : seulement ce qu'il faut pour construire et
+# lancer l'application (scripts/run.sh) ; sans argument, aussi les essais,
+# les paquets et la construction pour Windows.
 set -euo pipefail
 paquets=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
-  fonts-dejavu-core
+  fonts-dejavu-core qt6-translations-l10n
+)
+[ "${1:-}" = app ] || paquets+=(
   clang libclang-rt-14-dev clang-format
   socat python3-pymodbus python3-serial-asyncio tshark
   xvfb xauth imagemagick
   desktop-file-utils appstream lintian dpkg-dev librsvg2-bin debootstrap x11-utils
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine64 wine fonts-wine zip unzip
+  wine64 wine fonts-wine zip unzip wixl
 )
 manque=()
 for p in "${paquets[@]}"; do

@@ -14,6 +14,8 @@ echo "== Construction"
 "$racine/scripts/build.sh" "$racine/build" -DWERROR=ON
 echo "== Tests"
 (cd "$racine/build" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build/ctest.log"
+echo "== Fenêtres sous d'autres polices"
+"$racine/scripts/essai-polices.sh" "$racine/build"
 
 echo "== Installation"
 # Ce que cmake --install pose, là où le bureau le cherche, et valide.

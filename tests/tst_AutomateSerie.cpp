@@ -4,6 +4,7 @@
 #include "AutomateSerie.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
+#include "LigneTrace.h"
 #include "Octets.h"
 #include "PortSerieTest.h"
 
@@ -21,12 +22,7 @@ namespace {
 const QString Chemin = QStringLiteral("/dev/ttyEssai0");
 std::int32_t maintenant = 0; // horloge du pilote : millisecondes dans l'heure
 
-QString Texte(const EntreeTerminal &e) {
-  QString t = e.Rendu.entete;
-  for (const MorceauTrace &m : e.Rendu.suite)
-    t += m.texte;
-  return t;
-}
+QString Texte(const EntreeTerminal &e) { return TexteEntree(e.Rendu); }
 
 // La fenêtre, réduite à ce que l'automate lui demande.
 class VueEssai : public IVueSerie {

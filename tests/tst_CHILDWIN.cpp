@@ -58,12 +58,11 @@ QStringList LignesDebutant(TMDIChild *f, const QString &entete) {
 
 // Couleur du texte à la première occurrence de mot dans la trace.
 QRgb CouleurDe(TMDIChild *f, const QString &mot) {
-  QTextDocument *doc = f->Affiche->document();
-  QTextCursor c = doc->find(mot);
-  if (c.isNull())
-    return 0;
-  c.setPosition(c.selectionStart() + 1);
-  return c.charFormat().foreground().color().rgb() & 0xFFFFFF;
+  for (qsizetype i = 0; i < f->Affiche->Modele().Taille(); ++i)
+    for (const MorceauTrace &m : f->Affiche->MorceauxLigne(i))
+      if (m.texte.contains(mot))
+        return m.couleur;
+  return 0;
 }
 } // namespace
 

@@ -71,7 +71,7 @@ private:
 
 namespace {
 // Nombre de lignes de la trace qui commencent par un texte.
-int Compte(const QPlainTextEdit *vue, const QString &debut) {
+int Compte(const TVueTrace *vue, const QString &debut) {
   int n = 0;
   for (const QString &l : LignesTrace(vue))
     n += l.startsWith(debut);

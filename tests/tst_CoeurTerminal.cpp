@@ -4,6 +4,7 @@
 #include "CarteReglages.h"
 #include "CoeurTcp.h"
 #include "Enregistreur.h"
+#include "LigneTrace.h"
 #include "Octets.h"
 
 #include <QFile>
@@ -21,12 +22,7 @@ struct Sortie : SortieTrace {
   void AfficheEntree(const EntreeTerminal &e) override { entrees.append(e); }
 };
 
-QString Texte(const EntreeTerminal &e) {
-  QString t = e.Rendu.entete;
-  for (const MorceauTrace &m : e.Rendu.suite)
-    t += m.texte;
-  return t;
-}
+QString Texte(const EntreeTerminal &e) { return TexteEntree(e.Rendu); }
 
 // Une fenêtre TCP réduite à ce que son cœur lui demande.
 struct VueTcp : IVueTcp {

@@ -1,5 +1,7 @@
 // L'application elle-même, lancée comme un double-clic la lance : sa fenêtre
-// principale paraît avec la légende tirée de sa ressource de version.
+// principale paraît avec la légende tirée de sa ressource de version. Avec
+// MARVESTO_RACCOURCI (un .lnk), c'est la cible de ce raccourci qui est lancée :
+// l'application installée par le MSI, depuis le menu Démarrer.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,6 +9,9 @@
 #include <QtTest>
 
 #include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
 
 namespace {
 
@@ -29,6 +34,30 @@ BOOL CALLBACK ParFenetre(HWND h, LPARAM l) {
   return FALSE;
 }
 
+// La cible d'un raccourci, lue comme l'explorateur la lit ; vide si le
+// raccourci ne se lit pas.
+QString CibleRaccourci(const QString &lnk) {
+  QString cible;
+  const bool com = SUCCEEDED(CoInitialize(nullptr));
+  IShellLinkW *lien = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void **>(&lien)))) {
+    IPersistFile *fichier = nullptr;
+    if (SUCCEEDED(lien->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&fichier)))) {
+      const std::wstring chemin = QDir::toNativeSeparators(lnk).toStdWString();
+      wchar_t texte[MAX_PATH] = {};
+      if (SUCCEEDED(fichier->Load(chemin.c_str(), STGM_READ)) &&
+          SUCCEEDED(lien->GetPath(texte, MAX_PATH, nullptr, 0)))
+        cible = QString::fromWCharArray(texte);
+      fichier->Release();
+    }
+    lien->Release();
+  }
+  if (com)
+    CoUninitialize();
+  return cible;
+}
+
 } // namespace
 
 class TstLancementWin : public QObject {
@@ -38,7 +67,13 @@ private slots:
 };
 
 void TstLancementWin::legende() {
-  const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath("marvesto.exe");
+  QString exe = QDir(QCoreApplication::applicationDirPath()).filePath("marvesto.exe");
+  const QString raccourci = qEnvironmentVariable("MARVESTO_RACCOURCI");
+  if (!raccourci.isEmpty()) {
+    exe = CibleRaccourci(raccourci);
+    QVERIFY2(exe.endsWith(QStringLiteral("\\Marvesto\\marvesto.exe"), Qt::CaseInsensitive),
+             qPrintable(raccourci + QStringLiteral(" -> ") + exe));
+  }
   QVERIFY2(QFile::exists(exe), qPrintable(exe));
   QProcess appli;
   appli.start(exe, {});

@@ -32,6 +32,7 @@ private slots:
   void retientSeulementLaTable();
   void listesRecentes();
   void historiqueParSorte();
+  void placeDuCadre();
   void recentsEnTete_data();
   void recentsEnTete();
 
@@ -215,6 +216,37 @@ void TstMemoireReglages::historiqueParSorte() {
   // Une liste d'un seul texte se relit comme une liste.
   QCOMPARE(m.Historique(SorteFenetre::ServeurIp), QStringList{"seul"});
   QVERIFY(m.Historique(SorteFenetre::Serie).isEmpty());
+}
+
+void TstMemoireReglages::placeDuCadre() {
+  {
+    MemoireReglages m(ini);
+    QCOMPARE(m.Cadre(), PlaceCadre());
+    QVERIFY(m.DemandeSessionEnQuittant());
+    m.RetientCadre({QRect(-40, 30, 1024, 700), true});
+    // Une place hors bornes n'efface pas la bonne.
+    m.RetientCadre({QRect(0, 0, 0, 700), false});
+    m.RetientDemandeSessionEnQuittant(false);
+    QVERIFY(m.Synchronise());
+  }
+  {
+    MemoireReglages m(ini);
+    QCOMPARE(m.Cadre(), (PlaceCadre{QRect(-40, 30, 1024, 700), true}));
+    QVERIFY(!m.DemandeSessionEnQuittant());
+  }
+  // Écrite par une autre main, hors bornes ou pas un rectangle : rien.
+  const QList<std::pair<QVariant, bool>> valeurs = {{QRect(0, 0, 32768, 600), false},
+                                                    {QRect(0, 0, 32767, 32767), true},
+                                                    {QRect(0, -32768, 800, 600), false},
+                                                    {QStringLiteral("grande"), false}};
+  for (const auto &[valeur, valable] : valeurs) {
+    {
+      QSettings s(ini, QSettings::IniFormat);
+      s.setValue("cadre/Geometrie", valeur);
+    }
+    MemoireReglages m(ini);
+    QCOMPARE(m.Cadre().geometrie.isValid(), valable);
+  }
 }
 
 void TstMemoireReglages::recentsEnTete_data() {

@@ -1,6 +1,11 @@
 #include "CHILDWINIPCLIENT.h"
 #include "COMDRV2.h"
+#include "MemoireReglages.h"
 #include "Principa.h"
+#include "UEthernetIP.h"
+#include "UImaje.h"
+#include "ULogo.h"
+#include "UMarkemImaje.h"
 #include "USelCom.h"
 #include "USelIp.h"
 #include "VueTrace.h"
@@ -8,20 +13,27 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -44,6 +56,16 @@ private slots:
   void fenetresOuvertes_data();
   void fenetresOuvertes();
   void aPropos();
+  void textesDeQtEnFrancais();
+  void adresseRepartie_data();
+  void adresseRepartie();
+  void adresseTapee();
+  void fillesEnCascadeDansLeCadre();
+  void constructeursSurEcran();
+  void imajeSeFermeParEchap();
+  void placeDuCadreRetenue();
+  void sessionRendLeCadre();
+  void quitterProposeLaSession();
 
 private:
   QList<QMdiSubWindow *> troisFilles();
@@ -349,6 +371,246 @@ void TstPrincipa::aPropos() {
   b->accept();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QVERIFY(FenPrinc->findChildren<QMessageBox *>().isEmpty());
+}
+
+void TstPrincipa::textesDeQtEnFrancais() {
+  // Le menu contextuel de toute édition vient de Qt, comme ses boutons.
+  QLineEdit edition(QStringLiteral("abc"));
+  edition.selectAll();
+  std::unique_ptr<QMenu> menu(edition.createStandardContextMenu());
+  QStringList textes;
+  for (QAction *a : menu->actions())
+    if (!a->isSeparator())
+      textes << a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+  QVERIFY2(textes.contains(QStringLiteral("Copier")), qPrintable(textes.join(QLatin1Char('|'))));
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty()) {
+    menu->adjustSize();
+    QVERIFY(menu->grab().save(captures + QStringLiteral("/MenuContextuel.png")));
+  }
+  QVERIFY(!textes.contains(QStringLiteral("Copy")));
+}
+
+void TstPrincipa::adresseRepartie_data() {
+  QTest::addColumn<int>("depuis");
+  QTest::addColumn<QString>("collee");
+  QTest::addColumn<QString>("attendue");
+  // Les cases partent de 1.2.3.4.
+  QTest::newRow("entière") << 0 << "192.168.1.20"
+                           << "192.168.1.20";
+  QTest::newRow("bornes hautes") << 0 << " 255.255.255.255 "
+                                 << "255.255.255.255";
+  QTest::newRow("bornes basses") << 0 << "0.0.0.0"
+                                 << "0.0.0.0";
+  QTest::newRow("256 refuse tout") << 0 << "256.1.1.1"
+                                   << "1.2.3.4";
+  QTest::newRow("cinq parties") << 0 << "1.1.1.1.1"
+                                << "1.2.3.4";
+  QTest::newRow("un nom") << 0 << "automate.local"
+                          << "1.2.3.4";
+  QTest::newRow("deux parties") << 0 << "10.20"
+                                << "10.20.3.4";
+  QTest::newRow("partie vide") << 0 << "10..30.40"
+                               << "10.2.30.40";
+  QTest::newRow("depuis la troisième") << 2 << "7.9"
+                                       << "1.2.7.9";
+  QTest::newRow("trop pour la dernière") << 3 << "7.9.9"
+                                         << "1.2.3.7";
+}
+
+void TstPrincipa::adresseRepartie() {
+  QFETCH(int, depuis);
+  QFETCH(QString, collee);
+  QFETCH(QString, attendue);
+  QSpinBox *const cases[4] = {FenSelIp->SelIP1, FenSelIp->SelIP2, FenSelIp->SelIP3,
+                              FenSelIp->SelIP4};
+  for (int i = 0; i < 4; ++i)
+    cases[i]->setValue(i + 1);
+  QLineEdit *edition = cases[depuis]->findChild<QLineEdit *>();
+  QGuiApplication::clipboard()->setText(collee);
+  edition->selectAll();
+  edition->paste();
+  const QString lue = QStringLiteral("%1.%2.%3.%4")
+                          .arg(cases[0]->value())
+                          .arg(cases[1]->value())
+                          .arg(cases[2]->value())
+                          .arg(cases[3]->value());
+  QCOMPARE(lue, attendue);
+  // Chaque case montre sa valeur, pas le texte collé.
+  for (QSpinBox *c : cases)
+    QCOMPARE(c->text(), QString::number(c->value()));
+}
+
+void TstPrincipa::adresseTapee() {
+  FenSelIp->MontreAdresse(true);
+  FenSelIp->show();
+  QApplication::setActiveWindow(FenSelIp);
+  QVERIFY(QTest::qWaitForWindowActive(FenSelIp));
+  FenSelIp->SelIP1->setFocus();
+  FenSelIp->SelIP1->selectAll();
+  // Chaque touche va où est le curseur : le point passe à la case suivante.
+  for (const QChar c : QStringLiteral("10.0.27.254"))
+    QTest::keyClicks(QApplication::focusWidget(), QString(c));
+  FenSelIp->hide();
+  QCOMPARE(FenSelIp->SelIP1->value(), 10);
+  QCOMPARE(FenSelIp->SelIP2->value(), 0);
+  QCOMPARE(FenSelIp->SelIP3->value(), 27);
+  QCOMPARE(FenSelIp->SelIP4->value(), 254);
+}
+
+void TstPrincipa::fillesEnCascadeDansLeCadre() {
+  // Assez de filles pour que la cascade reparte du coin.
+  for (int i = 0; i < 4; ++i) {
+    QVERIFY(FenPrinc->Ouvrir1Click() > 0);
+    FenPrinc->NouvelleIPClient1Click();
+    FenPrinc->NouvelleIPServeur1Click();
+  }
+  const QRect zone = FenPrinc->Zone->viewport()->rect();
+  const QList<QMdiSubWindow *> filles = FenPrinc->Zone->subWindowList(QMdiArea::CreationOrder);
+  QCOMPARE(filles.size(), 12);
+  QCOMPARE(filles[0]->pos(), zone.topLeft());
+  int reprises = 0;
+  for (int i = 0; i < filles.size(); ++i) {
+    const QRect g = filles[i]->geometry();
+    QVERIFY2(zone.contains(g), qPrintable(QStringLiteral("%1 : %2,%3 %4x%5 hors de %6x%7")
+                                              .arg(filles[i]->windowTitle())
+                                              .arg(g.x())
+                                              .arg(g.y())
+                                              .arg(g.width())
+                                              .arg(g.height())
+                                              .arg(zone.width())
+                                              .arg(zone.height())));
+    if (i == 0)
+      continue;
+    // Chaque barre de titre sous la précédente, ou la cascade repart du coin.
+    if (g.topLeft() == zone.topLeft())
+      ++reprises;
+    else
+      QVERIFY(g.x() > filles[i - 1]->x() && g.y() > filles[i - 1]->y());
+  }
+  QVERIFY(filles[1]->y() > filles[0]->y() && filles[2]->y() > filles[1]->y());
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty())
+    QVERIFY(FenPrinc->grab().save(captures + QStringLiteral("/Cascade.png")));
+  QVERIFY(reprises < filles.size() - 2);
+}
+
+void TstPrincipa::constructeursSurEcran() {
+  for (QWidget *f : std::initializer_list<QWidget *>{FenImaje, FenLogo, FenEthernetIP, FenMarkem}) {
+    f->show();
+    const QRect ecran = f->screen()->availableGeometry();
+    const QRect g = f->frameGeometry();
+    f->hide();
+    QVERIFY2(ecran.contains(g), qPrintable(QStringLiteral("%1 : %2,%3 %4x%5")
+                                               .arg(f->objectName())
+                                               .arg(g.x())
+                                               .arg(g.y())
+                                               .arg(g.width())
+                                               .arg(g.height())));
+    // Au milieu quand la place le permet, pas collé au coin.
+    if (g.width() + 40 < ecran.width())
+      QVERIFY2(g.left() > ecran.left(), qPrintable(f->objectName()));
+  }
+}
+
+void TstPrincipa::imajeSeFermeParEchap() {
+  FenImaje->show();
+  QApplication::setActiveWindow(FenImaje);
+  QVERIFY(QTest::qWaitForWindowActive(FenImaje));
+  QTest::keyClick(FenImaje, Qt::Key_Escape);
+  QVERIFY(!FenImaje->isVisible());
+}
+
+void TstPrincipa::placeDuCadreRetenue() {
+  MemoireReglages *m = MemoireCourante();
+  QVERIFY(m);
+  FenPrinc->setGeometry(QRect(50, 60, 900, 600));
+  QCOMPARE(FenPrinc->Place(), (PlaceCadre{QRect(50, 60, 900, 600), false}));
+  // Fermé sans fenêtre terminal : pas de question, la place est retenue.
+  QCloseEvent fermeture;
+  QCoreApplication::sendEvent(FenPrinc, &fermeture);
+  QVERIFY(fermeture.isAccepted());
+  QCOMPARE(m->Cadre(), FenPrinc->Place());
+  FenPrinc->showMaximized();
+  QTRY_VERIFY(FenPrinc->isMaximized());
+  const PlaceCadre agrandi = FenPrinc->Place();
+  QVERIFY(agrandi.agrandi);
+  QCOMPARE(agrandi.geometrie, QRect(50, 60, 900, 600));
+  // L'exécution suivante reprend la place, agrandie comme elle l'était.
+  {
+    TFenPrinc autre;
+    autre.PosePlace(agrandi);
+    autre.show();
+    QTRY_VERIFY(autre.isMaximized());
+    autre.showNormal();
+    QTRY_COMPARE(autre.geometry(), QRect(50, 60, 900, 600));
+    // Retenue sur un écran débranché depuis : ramenée entière sur celui-ci.
+    autre.PosePlace({QRect(5000, 4000, 900, 600), false});
+    QVERIFY(autre.screen()->availableGeometry().contains(autre.geometry()));
+    QCOMPARE(autre.size(), QSize(900, 600));
+  }
+  FenPrinc->showNormal();
+  FenPrinc->setGeometry(QRect(0, 0, 1280, 800));
+}
+
+void TstPrincipa::sessionRendLeCadre() {
+  QTemporaryDir dossier;
+  const QString chemin = dossier.filePath(QStringLiteral("cadre.mvs"));
+  FenPrinc->setGeometry(QRect(40, 50, 1100, 700));
+  QVERIFY(FenPrinc->EnregistreSession(chemin));
+  FenPrinc->setGeometry(QRect(200, 100, 800, 500));
+  QVERIFY(FenPrinc->OuvreSession(chemin));
+  QCOMPARE(FenPrinc->geometry(), QRect(40, 50, 1100, 700));
+  FenPrinc->setGeometry(QRect(0, 0, 1280, 800));
+}
+
+void TstPrincipa::quitterProposeLaSession() {
+  MemoireReglages *m = MemoireCourante();
+  QVERIFY(m && m->DemandeSessionEnQuittant());
+  // Rien à proposer sans fenêtre terminal : le cadre fermerait aussitôt.
+  QCloseEvent fermeture;
+  QCoreApplication::sendEvent(FenPrinc, &fermeture);
+  QVERIFY(fermeture.isAccepted());
+  QVERIFY(FenPrinc->Ouvrir1Click() > 0);
+  auto question = [](QWidget *cadre) {
+    return cadre->findChild<QMessageBox *>(QStringLiteral("QuestionQuitter"));
+  };
+  FenPrinc->Quitter1->trigger();
+  QMessageBox *b = question(FenPrinc);
+  QVERIFY(b && b->isVisible());
+  QVERIFY(FenPrinc->isVisible());
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty())
+    QVERIFY(b->grab().save(captures + QStringLiteral("/QuestionQuitter.png")));
+  // Annuler ne ferme rien et n'en retient rien, même la case cochée.
+  b->checkBox()->setChecked(true);
+  b->findChild<QPushButton *>(QStringLiteral("Annuler"))->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(!question(FenPrinc));
+  QVERIFY(FenPrinc->isVisible());
+  QVERIFY(m->DemandeSessionEnQuittant());
+  // Quitter sans enregistrer, « Ne plus demander » coché : le cadre se ferme.
+  FenPrinc->Quitter1->trigger();
+  b = question(FenPrinc);
+  QVERIFY(b);
+  b->checkBox()->setChecked(true);
+  b->findChild<QPushButton *>(QStringLiteral("Quitter"))->click();
+  // Sans faire tourner la boucle : la minuterie de la fenêtre série ouvrirait
+  // son dialogue. La fermeture est remise à plus tard, comme un appel en file.
+  QCoreApplication::sendPostedEvents(FenPrinc, QEvent::MetaCall);
+  QVERIFY(!FenPrinc->isVisible());
+  QVERIFY(!m->DemandeSessionEnQuittant());
+  // L'exécution suivante ne demande plus.
+  {
+    TFenPrinc autre;
+    autre.show();
+    autre.NouvelleIPClient1Click();
+    autre.Quitter1->trigger();
+    QVERIFY(!question(&autre));
+    QVERIFY(!autre.isVisible());
+  }
+  m->RetientDemandeSessionEnQuittant(true);
+  FenPrinc->show();
 }
 
 // Des dossiers de l'utilisateur à part, posés avant que Qt ne les lise : les

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -89,6 +90,8 @@ private slots:
   void fichiersRefuses_data();
   void fichiersRefuses();
   void ecritureRefuseeSiIllisible();
+  void placeDuCadre_data();
+  void placeDuCadre();
 };
 
 void TstSession::allerRetour() {
@@ -360,6 +363,58 @@ void TstSession::ecritureRefuseeSiIllisible() {
   Session relue;
   QVERIFY(LitSession(chemin, relue, erreur));
   QCOMPARE(relue.fenetres[0].reglages.value("Vitesse"), QVariant(9600));
+}
+
+void TstSession::placeDuCadre_data() {
+  QTest::addColumn<QByteArray>("octets");
+  QTest::addColumn<bool>("accepte");
+  QTest::addColumn<QRect>("geometrie");
+  QTest::addColumn<bool>("agrandi");
+  auto avec = [](const QJsonValue &cadre) {
+    QJsonObject o{{"type", "session marvesto"}, {"version", 1}, {"fenetres", QJsonArray{}}};
+    if (!cadre.isUndefined())
+      o.insert("cadre", cadre);
+    return QJsonDocument(o).toJson();
+  };
+  auto rect = [](int x, int y, int l, int h) {
+    return QJsonObject{{"x", x}, {"y", y}, {"largeur", l}, {"hauteur", h}};
+  };
+  // Un fichier d'avant n'a pas de cadre : rien ne bouge.
+  QTest::newRow("fichier d'avant") << avec(QJsonValue::Undefined) << true << QRect() << false;
+  QJsonObject agrandi = rect(10, 20, 1200, 800);
+  agrandi.insert("agrandi", true);
+  QTest::newRow("agrandi") << avec(agrandi) << true << QRect(10, 20, 1200, 800) << true;
+  QTest::newRow("sans agrandi") << avec(rect(-5, 0, 1, 1)) << true << QRect(-5, 0, 1, 1) << false;
+  QTest::newRow("bornes hautes") << avec(rect(32767, -32767, 32767, 32767)) << true
+                                 << QRect(32767, -32767, 32767, 32767) << false;
+  QTest::newRow("largeur 0") << avec(rect(0, 0, 0, 600)) << false << QRect() << false;
+  QTest::newRow("hauteur 32768") << avec(rect(0, 0, 800, 32768)) << false << QRect() << false;
+  QTest::newRow("x 32768") << avec(rect(32768, 0, 800, 600)) << false << QRect() << false;
+  QJsonObject texte = rect(0, 0, 800, 600);
+  texte.insert("agrandi", "oui");
+  QTest::newRow("agrandi texte") << avec(texte) << false << QRect() << false;
+  QTest::newRow("cadre nombre") << avec(3) << false << QRect() << false;
+}
+
+void TstSession::placeDuCadre() {
+  QFETCH(QByteArray, octets);
+  QFETCH(bool, accepte);
+  QFETCH(QRect, geometrie);
+  QFETCH(bool, agrandi);
+  Session s;
+  QString erreur;
+  QCOMPARE(DecodeSession(octets, s, erreur), accepte);
+  if (!accepte) {
+    QVERIFY2(erreur.contains(QStringLiteral("cadre")), qPrintable(erreur));
+    return;
+  }
+  QCOMPARE(s.cadre.geometrie, geometrie);
+  QCOMPARE(s.cadre.agrandi, agrandi);
+  // Écrit puis relu, la place reste la même ; une place nulle ne s'écrit pas.
+  Session relue;
+  QVERIFY2(DecodeSession(EncodeSession(s), relue, erreur), qPrintable(erreur));
+  QCOMPARE(relue.cadre, s.cadre);
+  QCOMPARE(EncodeSession(s).contains("\"cadre\""), geometrie.isValid());
 }
 
 QTEST_APPLESS_MAIN(TstSession)

@@ -13,6 +13,7 @@
 #include "Session.h"
 #include "USelCom.h"
 #include "USelIp.h"
+#include "VueTrace.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +53,7 @@ void Redemarre() {
 
 template <class F> F *Enfant(int i) { return qobject_cast<F *>(FenPrinc->Enfants().value(i)); }
 
-bool TraceContient(const QPlainTextEdit *vue, const QString &texte) {
+bool TraceContient(const TVueTrace *vue, const QString &texte) {
   return vue->toPlainText().contains(texte);
 }
 

@@ -2,23 +2,17 @@
 #include "Octets.h"
 #include "VueTrace.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <QtTest>
 
 namespace {
-// Couleur du caractère à la position donnée du document.
-std::uint32_t CouleurA(const QPlainTextEdit &v, int position) {
-  QTextCursor c(v.document());
-  c.setPosition(position + 1);
-  return c.charFormat().foreground().color().rgb() & 0xFFFFFF;
-}
-
 // Une trace où l'hexadécimal et les caractères se ressemblent.
 void Remplit(TVueTrace &v) {
   v.Ajoute(EntreeOctets(QStringLiteral("5:"), "HELLO", true, true, QStringLiteral("<EMISSION>"),
@@ -31,24 +25,32 @@ void Remplit(TVueTrace &v) {
   v.TermineLot();
 }
 
+EntreeTrace Recue(const QByteArray &o) {
+  return EntreeOctets(QString::number(o.size()) + QLatin1Char(':'), o, true, true,
+                      QStringLiteral("<OK>"), Couleur::Lime);
+}
+
 QByteArray Contenu(const QString &chemin) {
   QFile f(chemin);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Le centre de la colonne c de la ligne r de la vue, en pixels.
+QPoint Pixel(const TVueTrace &v, int r, int c) {
+  const QFontMetrics m(v.font());
+  return {2 + c * m.horizontalAdvance(QLatin1Char('0')), r * m.height() + m.height() / 2};
 }
 } // namespace
 
 class TstVueTrace : public QObject {
   Q_OBJECT
 private slots:
-  void enteteToujoursEnFin();
-  void deuxPointsAuPointDInsertion();
-  void couleursDUneEmission();
-  void octetsRecusCommeTexte();
+  void lignesEtCouleurs();
   void lignesAnciennesTombent();
-  void longuesLignesBorneesParLeBudget();
-  void entreesEntieresHorsBudget_data();
-  void entreesEntieresHorsBudget();
-  void suitLaFinSansPartirADroite();
+  void notesTapeesSansToucherAuxEntrees();
+  void suitLaFinOuResteSurLaLigneLue();
+  void selectionEtCopie();
+  void menuSansCouperNiSupprimer();
   void recherche_data();
   void recherche();
   void rechercheBorneeFigeLaVue();
@@ -59,161 +61,136 @@ private slots:
   void efface();
 };
 
-void TstVueTrace::enteteToujoursEnFin() {
+void TstVueTrace::lignesEtCouleurs() {
   TVueTrace v;
   QCOMPARE(v.objectName(), QStringLiteral("Affiche"));
-  QVERIFY(!v.isReadOnly());
-  v.AjouteLigne(QStringLiteral("1:"), Couleur::Bleu);
-  v.Insere(QStringLiteral("<OK>"), Couleur::Lime);
-  // l'utilisateur remet le point d'insertion au début, entre deux passages
-  v.TermineLot();
-  QTextCursor c = v.textCursor();
-  c.setPosition(0);
-  v.setTextCursor(c);
-  v.Ajoute(
-      EntreeOctets(QStringLiteral("2:"), "AB", true, false, QStringLiteral("<OK>"), Couleur::Lime));
-  QCOMPARE(v.toPlainText(), QStringLiteral("1:<OK>\n2: 41 42<OK>"));
-  QCOMPARE(v.PointInsertion().position(), v.document()->characterCount() - 1);
-  v.TermineLot();
-  QCOMPARE(v.textCursor().position(), v.document()->characterCount() - 1);
-}
-
-void TstVueTrace::deuxPointsAuPointDInsertion() {
-  TVueTrace v;
-  v.InsereCouleurCourante(QStringLiteral(":"));
-  v.Ajoute(EntreeOctets(QStringLiteral("3:"), "abc", false, true, QStringLiteral("<EMISSION>"),
-                        Couleur::Gris));
-  QCOMPARE(v.toPlainText(), QStringLiteral(":\n3:[abc]<EMISSION>"));
-  QCOMPARE(v.document()->blockCount(), 2);
-  // inséré au milieu d'une ligne déplacée par l'utilisateur
-  v.TermineLot();
-  QTextCursor c = v.textCursor();
-  c.setPosition(1);
-  v.setTextCursor(c);
-  v.InsereCouleurCourante(QStringLiteral(":"));
-  QCOMPARE(v.document()->firstBlock().text(), QStringLiteral("::"));
-  // une sélection de l'utilisateur n'est pas remplacée par ce qui arrive
-  v.TermineLot();
-  c.setPosition(0);
-  c.setPosition(2, QTextCursor::KeepAnchor);
-  v.setTextCursor(c);
-  v.Insere(QStringLiteral("<OK>"), Couleur::Lime);
-  QCOMPARE(v.document()->firstBlock().text(), QStringLiteral("::<OK>"));
-}
-
-void TstVueTrace::couleursDUneEmission() {
-  TVueTrace v;
-  v.Ajoute(EntreeOctets(QStringLiteral("5:"), "HELLO", true, true, QStringLiteral("<EMISSION>"),
-                        Couleur::Gris));
-  const QString texte = v.toPlainText();
-  QCOMPARE(texte, QStringLiteral("5: 48 45 4C 4C 4F[HELLO]<EMISSION>"));
-  QCOMPARE(CouleurA(v, 0), Couleur::Bleu); // 5
-  QCOMPARE(CouleurA(v, 1), Couleur::Bleu); // :
-  QCOMPARE(CouleurA(v, 3), Couleur::Noir); // 4 de 48
-  QCOMPARE(CouleurA(v, int(texte.indexOf('['))), Couleur::Bleu);
-  QCOMPARE(CouleurA(v, int(texte.indexOf('H', 3))), Couleur::Violet);
-  QCOMPARE(CouleurA(v, int(texte.indexOf(']'))), Couleur::Bleu);
-  QCOMPARE(CouleurA(v, int(texte.indexOf('<'))), Couleur::Gris);
-}
-
-void TstVueTrace::octetsRecusCommeTexte() {
-  TVueTrace v;
-  v.Ajoute(EntreeOctets(QStringLiteral("8:"), "<b>x</b>", false, true, QStringLiteral("<OK>"),
-                        Couleur::Lime));
-  QCOMPARE(v.toPlainText(), QStringLiteral("8:[<b>x</b>]<OK>"));
-  TVueTrace w;
-  w.AfficheOctets(Hex("00 1F 20 7F 80 E9 FF"), false, true);
-  QCOMPARE(w.toPlainText(), QStringLiteral("[.. \u007F€éÿ]"));
+  // Les colonnes hexadécimales ne s'alignent qu'à chasse fixe.
+  QVERIFY(QFontInfo(v.font()).fixedPitch());
+  QCOMPARE(v.font().pixelSize(), 13);
+  QVERIFY(v.font().bold());
+  Remplit(v);
+  QCOMPARE(v.Lignes(),
+           (QStringList{"5: 48 45 4C 4C 4F[HELLO]<EMISSION>", "4: 20 30 41 20[ 0A ]<OK>",
+                        "2: 0A 0F[..]<OK>", "Connexion OK"}));
+  QCOMPARE(v.MorceauxLigne(0), (QList<MorceauTrace>{{"5:", Couleur::Bleu},
+                                                    {" 48 45 4C 4C 4F", Couleur::Noir},
+                                                    {"[", Couleur::Bleu},
+                                                    {"HELLO", Couleur::Violet},
+                                                    {"]", Couleur::Bleu},
+                                                    {"<EMISSION>", Couleur::Gris}}));
+  QCOMPARE(v.MorceauxLigne(3), (QList<MorceauTrace>{{"Connexion OK", Couleur::Vert}}));
 }
 
 void TstVueTrace::lignesAnciennesTombent() {
   TVueTrace v;
   for (int i = 0; i < TVueTrace::MaxLignes + 10; ++i)
     v.AjouteLigne(QString::number(i), Couleur::Bleu);
-  QCoreApplication::processEvents(); // fin du lot : les lignes en trop tombent
-  QCOMPARE(v.document()->blockCount(), TVueTrace::MaxLignes);
-  QCOMPARE(v.document()->lastBlock().text(), QString::number(TVueTrace::MaxLignes + 9));
-  QCOMPARE(v.document()->firstBlock().text(), QStringLiteral("10"));
-}
-
-void TstVueTrace::longuesLignesBorneesParLeBudget() {
-  // Réceptions de 16 Kio en hexa et caractères : 65 548 caractères chacune.
-  TVueTrace v;
-  QByteArray octets(16384, '\0');
-  for (int i = 0; i < octets.size(); ++i)
-    octets[i] = char(i);
-  const int total = 600;
-  QString derniere;
-  for (int i = 0; i < total; ++i) {
-    const EntreeTrace e = EntreeOctets(QStringLiteral("%1:").arg(i), octets, true, true,
-                                       QStringLiteral("<OK>"), Couleur::Lime);
-    v.Ajoute(e);
-    if (i % 50 == 49)
-      QCoreApplication::processEvents();
-  }
-  QCoreApplication::processEvents();
-  const QTextDocument *doc = v.document();
-  QVERIFY(v.Poids() <= TVueTrace::BudgetDefaut);
-  // séparateur compris ; les octets gardés pèsent un caractère chacun
-  const qint64 poidsEntree = doc->lastBlock().length() + octets.size();
-  const int gardees = doc->blockCount();
-  QCOMPARE(v.Poids(), gardees * poidsEntree);
-  // rien de perdu avant la règle : une entrée de plus passait la cible
-  QVERIFY((gardees + 1) * poidsEntree > v.Cible());
-  // tombées entières : la première gardée commence par son en-tête
-  QVERIFY(doc->firstBlock().text().startsWith(QStringLiteral("%1: 00 01").arg(total - gardees)));
-  QCOMPARE(doc->firstBlock().length(), doc->lastBlock().length());
-  // les octets gardés suivent leur bloc
-  QCOMPARE(TVueTrace::OctetsDe(doc->firstBlock()), octets);
-  QVERIFY(doc->lastBlock().text().startsWith(QStringLiteral("%1: 00 01").arg(total - 1)));
-  QVERIFY(doc->lastBlock().text().endsWith(QStringLiteral("]<OK>")));
-  QCOMPARE(v.PointInsertion().position(), doc->characterCount() - 1);
-}
-
-void TstVueTrace::entreesEntieresHorsBudget_data() {
-  QTest::addColumn<qint64>("budget");
-  QTest::addColumn<QString>("premiere");
-  QTest::addColumn<int>("lignes");
-  // dix lignes de 8 caractères, 9 avec leur fin de ligne : 90 en tout
-  QTest::newRow("au budget") << qint64(90) << QStringLiteral("ligne 00") << 10;
-  QTest::newRow("un caractere de trop") << qint64(89) << QStringLiteral("ligne 01") << 9;
-  // sous la cible, un seizième sous le budget : pas une chute à chaque lot
-  QTest::newRow("marge sous le budget") << qint64(81) << QStringLiteral("ligne 02") << 8;
-  QTest::newRow("deux lignes") << qint64(20) << QStringLiteral("ligne 08") << 2;
-  QTest::newRow("derniere plus grosse que le budget")
-      << qint64(3) << QStringLiteral("ligne 09") << 1;
-}
-
-void TstVueTrace::entreesEntieresHorsBudget() {
-  QFETCH(qint64, budget);
-  QFETCH(QString, premiere);
-  QFETCH(int, lignes);
-  TVueTrace v;
-  v.FixeBudget(budget);
-  for (int i = 0; i < 10; ++i)
-    v.AjouteLigne(QStringLiteral("ligne %1").arg(i, 2, 10, QLatin1Char('0')), Couleur::Vert);
   v.TermineLot();
-  QCOMPARE(v.document()->blockCount(), lignes);
-  QCOMPARE(v.document()->firstBlock().text(), premiere);
-  QCOMPARE(v.document()->lastBlock().text(), QStringLiteral("ligne 09"));
-  // la suite d'une entrée continue la dernière ligne, sans rien perdre
-  v.Insere(QStringLiteral("<OK>"), Couleur::Lime);
-  v.TermineLot();
-  QCOMPARE(v.document()->lastBlock().text(), QStringLiteral("ligne 09<OK>"));
+  QCOMPARE(v.Modele().Taille(), qsizetype(TVueTrace::MaxLignes));
+  QCOMPARE(v.Lignes().last(), QString::number(TVueTrace::MaxLignes + 9));
+  QCOMPARE(v.Lignes().first(), QStringLiteral("10"));
 }
 
-void TstVueTrace::suitLaFinSansPartirADroite() {
+// Ce que l'utilisateur tape fait une note, sa propre ligne ; ce qui arrive
+// ensuite va après elle, en fin de trace, et aucune touche n'efface ni ne
+// coupe une entrée enregistrée.
+void TstVueTrace::notesTapeesSansToucherAuxEntrees() {
+  TVueTrace v;
+  v.show();
+  QSignalSpy notes(&v, &TVueTrace::NoteFinie);
+  v.Ajoute(Recue("AB"));
+  v.SelectionneTout();
+  for (auto touche : {Qt::Key_Delete, Qt::Key_Backspace})
+    QTest::keyClick(&v, touche);
+  QTest::keyClick(&v, Qt::Key_X, Qt::ControlModifier);
+  QTest::keyClick(&v, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(v.Lignes(), QStringList{"2: 41 42[AB]<OK>"});
+  QTest::keyClicks(&v, QStringLiteral("vanne ouverte"));
+  QTest::keyClick(&v, Qt::Key_Backspace);
+  QCOMPARE(v.Lignes(), (QStringList{"2: 41 42[AB]<OK>", "vanne ouvert"}));
+  QCOMPARE(v.MorceauxLigne(1), (QList<MorceauTrace>{{"vanne ouvert", CouleurNote}}));
+  QCOMPARE(v.Modele().Derniere().Sorte, SorteLigne::Note);
+  // Une réception ferme la note et va après elle.
+  v.Ajoute(Recue("C"));
+  QCOMPARE(notes.count(), 1);
+  QCOMPARE(notes.at(0).at(0).toString(), QStringLiteral("vanne ouvert"));
+  QTest::keyClicks(&v, QStringLiteral("ok"));
+  QTest::keyClick(&v, Qt::Key_Return);
+  QTest::keyClick(&v, Qt::Key_Backspace); // la note est fermée : rien ne change
+  QCOMPARE(v.Lignes(), (QStringList{"2: 41 42[AB]<OK>", "vanne ouvert", "1: 43[C]<OK>", "ok"}));
+  QCOMPARE(notes.count(), 2);
+}
+
+void TstVueTrace::suitLaFinOuResteSurLaLigneLue() {
   TVueTrace v;
   v.resize(400, 200);
   v.show();
   for (int i = 0; i < 50; ++i)
-    v.Ajoute(EntreeOctets(QStringLiteral("1400:"), QByteArray(1400, 'x'), true, true,
-                          QStringLiteral("<OK>"), Couleur::Lime));
-  QCoreApplication::processEvents();
-  QVERIFY(v.verticalScrollBar()->maximum() > 0);
-  QCOMPARE(v.verticalScrollBar()->value(), v.verticalScrollBar()->maximum());
+    v.Ajoute(Recue(QByteArray(1400, 'x')));
+  v.TermineLot();
+  QScrollBar *b = v.verticalScrollBar();
+  QVERIFY(b->maximum() > 0);
+  QCOMPARE(b->value(), b->maximum());
   QCOMPARE(v.horizontalScrollBar()->value(), 0);
-  QCOMPARE(v.textCursor().position(), v.document()->characterCount() - 1);
+  QVERIFY(v.horizontalScrollBar()->maximum() > 4000);
+  // L'utilisateur remonte : la vue reste sur ses lignes, même quand les plus
+  // anciennes tombent.
+  v.FixeBudget(v.Poids());
+  b->setValue(20);
+  const std::int64_t lue = v.Modele().A(20).Numero;
+  for (int i = 0; i < 5; ++i)
+    v.Ajoute(Recue(QByteArray(1400, 'x')));
+  v.TermineLot();
+  QVERIFY(v.Modele().Premier() > 0);
+  QCOMPARE(v.Modele().A(v.LigneDuHaut()).Numero, lue);
+  // Revenue en bas, elle suit de nouveau.
+  b->setValue(b->maximum());
+  v.Ajoute(Recue("y"));
+  v.TermineLot();
+  QCOMPARE(b->value(), b->maximum());
+  QCOMPARE(v.Modele().A(v.LigneDuHaut() + v.LignesVisibles() - 1).Rendu.octets, QByteArray("y"));
+}
+
+void TstVueTrace::selectionEtCopie() {
+  TVueTrace v;
+  v.resize(600, 300);
+  v.show();
+  Remplit(v);
+  const std::int64_t p = v.Modele().Premier();
+  v.Selectionne({p + 1, 15}, {p + 2, 5});
+  QCOMPARE(v.TexteSelection(), QStringLiteral(" 0A ]<OK>\n2: 0A"));
+  // À la souris : de la colonne 3 de la première ligne à la colonne 5 de la
+  // deuxième ; Maj+clic étend jusqu'à la quatrième.
+  QTest::mousePress(v.viewport(), Qt::LeftButton, {}, Pixel(v, 0, 3));
+  QTest::mouseMove(v.viewport(), Pixel(v, 1, 5));
+  QTest::mouseRelease(v.viewport(), Qt::LeftButton, {}, Pixel(v, 1, 5));
+  QCOMPARE(v.TexteSelection(), QStringLiteral("48 45 4C 4C 4F[HELLO]<EMISSION>\n4: 20"));
+  QTest::mouseClick(v.viewport(), Qt::LeftButton, Qt::ShiftModifier, Pixel(v, 3, 9));
+  QVERIFY(v.TexteSelection().endsWith(QStringLiteral("\nConnexion")));
+  // Maj+flèche étend d'une colonne ; Ctrl+A, Ctrl+C : la trace telle qu'elle se lit.
+  QTest::keyClick(&v, Qt::Key_Right, Qt::ShiftModifier);
+  QVERIFY(v.TexteSelection().endsWith(QStringLiteral("\nConnexion ")));
+  QTest::keyClick(&v, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&v, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), v.toPlainText());
+  // La sélection suit ses entrées quand les plus anciennes tombent.
+  v.Selectionne({p + 3, 0}, {p + 3, 9});
+  v.FixeBudget(1);
+  QCOMPARE(v.TexteSelection(), QStringLiteral("Connexion"));
+}
+
+void TstVueTrace::menuSansCouperNiSupprimer() {
+  TVueTrace v;
+  QStringList textes;
+  for (const QAction *a : v.findChildren<QAction *>())
+    textes << a->text();
+  for (const char *t : {"Copier", "Tout sélectionner", "Rechercher...", "Enregistrer la trace...",
+                        "Copier en hexadécimal", "Effacer la trace"})
+    QVERIFY2(textes.contains(QString::fromUtf8(t)), t);
+  for (const QString &t : textes)
+    QVERIFY2(!t.contains(QLatin1String("Couper")) && !t.contains(QLatin1String("Supprimer")) &&
+                 !t.contains(QLatin1String("Coller")),
+             qPrintable(t));
 }
 
 void TstVueTrace::recherche_data() {
@@ -246,9 +223,8 @@ void TstVueTrace::recherche() {
   v.Cherche(motif, hexa, casse);
   QTRY_VERIFY(v.ComptageFini());
   QCOMPARE(v.Trouvees(), trouvees);
-  QCOMPARE(v.extraSelections().size(), trouvees);
   QCOMPARE(v.Suivante(), trouvees > 0);
-  QCOMPARE(v.textCursor().selectedText(), choisie);
+  QCOMPARE(v.TexteSelection(), choisie);
   if (hexa && trouvees == 0 && !motif.isEmpty())
     QVERIFY(v.findChild<QLabel *>(QStringLiteral("CompteRecherche"))->text().contains("0A 0F"));
 }
@@ -270,32 +246,25 @@ void TstVueTrace::rechercheBorneeFigeLaVue() {
   QTest::keyClicks(champ, QStringLiteral(" X"));
   QTRY_VERIFY(v.ComptageFini());
   QCOMPARE(v.Trouvees(), total);
-  // surlignage borné : les plus récentes
-  QCOMPARE(v.extraSelections().size(), TVueTrace::MaxSurlignees);
-  QCOMPARE(v.extraSelections().last().cursor.block().text(), QStringLiteral("ligne 200 x"));
   QVERIFY(v.findChild<QLabel *>(QStringLiteral("CompteRecherche"))->text().contains("1000"));
   // depuis la fin, la suivante repart du début ; la précédente revient à la dernière
+  v.Selectionne({v.Modele().Derniere().Numero, 99}, {v.Modele().Derniere().Numero, 99});
   QTest::keyClick(champ, Qt::Key_Return);
-  QCOMPARE(v.textCursor().block().text(), QStringLiteral("ligne 0 x"));
+  QCOMPARE(v.TexteSelection(), QStringLiteral(" x"));
+  QCOMPARE(v.LigneDuHaut(), 0);
+  // ce qui arrive pendant qu'on lit plus haut ne déplace ni la sélection ni la vue
+  v.Ajoute(Recue("x"));
+  v.TermineLot();
+  QCOMPARE(v.TexteSelection(), QStringLiteral(" x"));
+  QCOMPARE(v.LigneDuHaut(), 0);
+  QCOMPARE(v.Lignes().last(), QStringLiteral("1: 78[x]<OK>"));
+  // la précédente repart de la fin : la ligne reçue n'a pas " x"
   QTest::keyClick(champ, Qt::Key_Return, Qt::ShiftModifier);
-  QCOMPARE(v.textCursor().block().text(), QStringLiteral("ligne %1 x").arg(total - 1));
-  QTest::keyClick(champ, Qt::Key_Return, Qt::ShiftModifier);
-  const int choisie = v.textCursor().blockNumber();
-  // ce qui arrive pendant la recherche ne déplace ni la sélection ni la vue
-  const int defilement = v.verticalScrollBar()->value();
-  v.Ajoute(
-      EntreeOctets(QStringLiteral("1:"), "x", true, true, QStringLiteral("<OK>"), Couleur::Lime));
-  v.Insere(QStringLiteral("!"), Couleur::Rouge);
-  QCoreApplication::processEvents();
-  QCOMPARE(v.textCursor().blockNumber(), choisie);
-  QCOMPARE(v.textCursor().selectedText(), QStringLiteral(" x"));
-  QCOMPARE(v.verticalScrollBar()->value(), defilement);
-  QCOMPARE(v.document()->lastBlock().text(), QStringLiteral("1: 78[x]<OK>!"));
-  // fermée, la vue revient au point d'insertion, en fin de trace
+  QCOMPARE(v.TexteSelection(), QStringLiteral(" x"));
+  QCOMPARE(v.LigneDuHaut() + v.LignesVisibles(), qsizetype(total));
+  // fermée, la vue revient en fin de trace
   QTest::keyClick(champ, Qt::Key_Escape);
   QVERIFY(!v.RechercheOuverte());
-  QVERIFY(v.extraSelections().isEmpty());
-  QCOMPARE(v.textCursor().position(), v.document()->characterCount() - 1);
   QCOMPARE(v.verticalScrollBar()->value(), v.verticalScrollBar()->maximum());
 }
 
@@ -316,14 +285,12 @@ void TstVueTrace::enregistre() {
     v.AjouteLigne(QStringLiteral("ligne %1").arg(i), Couleur::Vert);
   v.TermineLot();
   const QString avant = v.toPlainText();
-  // un budget que la suite dépasse : rien de ce qui reste à copier ne tombe
-  v.FixeBudget(v.Poids() + 10);
   QSignalSpy fini(&v, &TVueTrace::EnregistrementFini);
   QVERIFY(v.Enregistre(chemin, html));
   QVERIFY(!v.Enregistre(chemin, html)); // une à la fois
+  // ce qui arrive et ce qui tombe pendant la copie n'y change rien
   v.AjouteLigne(QStringLiteral("arrivee pendant la copie"), Couleur::Vert);
-  v.TermineLot();
-  QCOMPARE(v.document()->firstBlock().text(), QStringLiteral("11:[<b>x</b>&\"]<OK>"));
+  v.FixeBudget(1);
   QTRY_COMPARE(fini.count(), 1);
   QCOMPARE(fini.at(0).at(0).toBool(), true);
   QVERIFY(!v.EnregistrementEnCours());
@@ -345,8 +312,6 @@ void TstVueTrace::enregistre() {
     QVERIFY(ecrit.endsWith(QStringLiteral("</pre></body></html>\n")));
   }
   QVERIFY(!ecrit.contains(QStringLiteral("arrivee pendant")));
-  // copie finie, la règle de chute reprend
-  QTRY_VERIFY(v.document()->firstBlock().text().startsWith(QStringLiteral("ligne")));
 }
 
 void TstVueTrace::enregistreImpossible() {
@@ -374,34 +339,26 @@ void TstVueTrace::copieHexa() {
                         Couleur::Lime));
   v.Ajoute(EntreeOctets(QStringLiteral("1:"), Hex("7E"), true, true, QStringLiteral("<OK>"),
                         Couleur::Lime));
-  v.TermineLot();
-  QTextCursor c(v.document());
   // du milieu de la première au début de la dernière : la dernière n'en est pas
-  c.setPosition(2);
-  c.setPosition(v.document()->lastBlock().position(), QTextCursor::KeepAnchor);
-  v.setTextCursor(c);
+  v.Selectionne({0, 2}, {3, 0});
   QCOMPARE(v.HexaSelection(), QStringLiteral("00 01 41 42\n0A FF"));
   // sans sélection : l'entrée du curseur
-  c.setPosition(v.document()->lastBlock().position() + 1);
-  v.setTextCursor(c);
+  v.Selectionne({3, 1}, {3, 1});
   QCOMPARE(v.HexaSelection(), QStringLiteral("7E"));
-  c.setPosition(v.document()->findBlockByNumber(1).position());
-  v.setTextCursor(c);
+  v.Selectionne({1, 0}, {1, 0});
   QCOMPARE(v.HexaSelection(), QString());
 }
 
 void TstVueTrace::efface() {
   TVueTrace v;
   Remplit(v);
-  QVERIFY(v.Poids() > v.document()->characterCount());
+  v.Selectionne({0, 0}, {3, 2});
   v.Efface();
-  QVERIFY(v.document()->isEmpty());
-  // les octets gardés sont rendus avec leurs blocs
-  QCOMPARE(v.Poids(), qint64(v.document()->characterCount()));
-  QVERIFY(!v.document()->isUndoRedoEnabled());
+  QVERIFY(v.Modele().Vide());
+  QCOMPARE(v.Poids(), qint64(0));
+  QCOMPARE(v.TexteSelection(), QString());
   v.Ajoute(
       EntreeOctets(QStringLiteral("1:"), "A", true, false, QStringLiteral("<OK>"), Couleur::Lime));
-  v.TermineLot();
   QCOMPARE(v.toPlainText(), QStringLiteral("1: 41<OK>"));
 }
 

@@ -13,6 +13,9 @@ if [ "${1:-}" = "--lance" ]; then
   shift
 fi
 dossier="${1:-$racine/build-windows}"
+# Wine veut un préfixe en chemin absolu.
+mkdir -p "$dossier"
+dossier="$(cd "$dossier" && pwd)"
 qt="${MARVESTO_QT_WIN:-$HOME/.cache/marvesto/qt6-mingw-6.4.2}"
 
 if [ "$lance" -eq 0 ]; then
@@ -170,6 +173,38 @@ for exe in "$dossier"/tst_*.exe; do
     grep -a -E '^(FAIL|XPASS|QFATAL|QWARN)|Loc:' "$journal" | head -n 30 || tail -n 30 "$journal"
   fi
 done
+# --- MSI : installé sans question, cible du raccourci lancée, retiré ---------
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dossier/CMakeCache.txt")
+msi="$racine/dist/marvesto-$version-windows-x64.msi"
+contenu="$racine/dist/marvesto-$version-windows-x64"
+essai_msi() {
+  local programme="$WINEPREFIX/drive_c/Program Files/Marvesto" lnk reste f
+  wine msiexec /i "$(en_windows "$msi")" /qn >"$journaux/msi-installe.log" 2>&1 ||
+    { echo "msiexec /i : échec (voir msi-installe.log)"; return 1; }
+  # Chaque fichier du zip, et rien que lui, est posé.
+  while read -r f; do
+    [ -f "$programme/$f" ] || { echo "non installé : $f"; return 1; }
+  done < <(cd "$contenu" && find . -type f)
+  lnk=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Marvesto.lnk' | head -n1)
+  [ -n "$lnk" ] || { echo "pas d'entrée Marvesto dans le menu Démarrer"; return 1; }
+  MARVESTO_RACCOURCI="$(en_windows "$lnk")" env -u WINEQT_QPA_PLATFORM timeout 300 \
+    wine "$dossier/tst_LancementWin.exe" >"$journaux/msi-lancement.txt" 2>&1 ||
+    { grep -a -E '^(FAIL|QFATAL)|Loc:' "$journaux/msi-lancement.txt"; return 1; }
+  wine msiexec /x "$(en_windows "$msi")" /qn >"$journaux/msi-retire.log" 2>&1 ||
+    { echo "msiexec /x : échec (voir msi-retire.log)"; return 1; }
+  reste=$(find "$programme" -type f 2>/dev/null | head -n 5)
+  [ -z "$reste" ] || { echo "laissé par la désinstallation : $reste"; return 1; }
+  [ ! -e "$lnk" ] || { echo "raccourci laissé : $lnk"; return 1; }
+}
+debut=$(date +%s.%N)
+if essai_msi; then
+  passes=$((passes + 1))
+  bilan="installé, lancé par son raccourci, retiré"
+else
+  echoues+=("msi")
+  bilan="échec"
+fi
+printf '%-22s %6.1f s  %s\n' "msi" "$(echo "$(date +%s.%N) - $debut" | bc)" "$bilan"
 grep -a -h -B1 -A1 '^XFAIL' "$journaux"/tst_*.txt | grep -a -E 'XFAIL|Loc' | sed 's/^/  (Wine) /' >"$journaux/differences-wine.txt" || true
 if [ -s "$journaux/differences-wine.txt" ]; then
   echo "Différences connues de Wine (QEXPECT_FAIL) :"

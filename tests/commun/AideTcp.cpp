@@ -1,12 +1,11 @@
 #include "AideTcp.h"
 
 #include "USelIp.h"
+#include "VueTrace.h"
 
 #include <QColor>
-#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTcpServer>
-#include <QTextBlock>
 #include <QTimer>
 
 RepondeurDialogue::RepondeurDialogue(QDialog *d) : dialogue(d), minuterie(new QTimer(this)) {
@@ -39,25 +38,10 @@ void RepondeurDialogue::Regarde() {
     dialogue->reject();
 }
 
-QStringList LignesTrace(const QPlainTextEdit *vue) {
-  QStringList r;
-  for (QTextBlock b = vue->document()->begin(); b.isValid(); b = b.next())
-    r.append(b.text());
-  return r;
-}
+QStringList LignesTrace(const TVueTrace *vue) { return vue->Lignes(); }
 
-QList<MorceauTrace> MorceauxLigne(const QPlainTextEdit *vue, int ligne) {
-  QList<MorceauTrace> r;
-  const QTextBlock b = vue->document()->findBlockByNumber(ligne);
-  for (auto it = b.begin(); !it.atEnd(); ++it) {
-    const QTextFragment f = it.fragment();
-    const std::uint32_t c = f.charFormat().foreground().color().rgb() & 0xFFFFFFu;
-    if (!r.isEmpty() && r.last().couleur == c)
-      r.last().texte += f.text();
-    else
-      r.append({f.text(), c});
-  }
-  return r;
+QList<MorceauTrace> MorceauxLigne(const TVueTrace *vue, int ligne) {
+  return vue->MorceauxLigne(ligne);
 }
 
 quint16 PortLibre() {

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <functional>
 
-class QPlainTextEdit;
+class TVueTrace;
 class QTimer;
 class TFenSelIp;
 
@@ -38,9 +38,9 @@ private:
   int repondues = 0;
 };
 
-QStringList LignesTrace(const QPlainTextEdit *vue);
+QStringList LignesTrace(const TVueTrace *vue);
 // Les morceaux d'une ligne, les morceaux voisins de même couleur réunis.
-QList<MorceauTrace> MorceauxLigne(const QPlainTextEdit *vue, int ligne);
+QList<MorceauTrace> MorceauxLigne(const TVueTrace *vue, int ligne);
 // Port TCP libre sur toutes les adresses locales au moment de l'appel.
 quint16 PortLibre();
 // Le dialogue des réglages vers 127.0.0.1 et un port : jamais l'adresse

@@ -236,9 +236,10 @@ TFenEthernetIP::TFenEthernetIP(QWidget *parent) : QDialog(parent) {
   // restant pour les petits écrans.
   QSize voulue = QSize(1230, 746);
   voulue.setHeight(std::max(voulue.height(), contenu->sizeHint().height()));
+  // Sous un petit écran, la barre de titre passe avant la hauteur de conception.
   if (QScreen *ecran = QGuiApplication::primaryScreen())
     voulue.setHeight(
-        std::max(746, std::min(voulue.height(), ecran->availableSize().height() - 40)));
+        std::min(std::max(746, voulue.height()), ecran->availableSize().height() - 40));
   setFixedSize(voulue);
   CentreSurEcran(this);
 }

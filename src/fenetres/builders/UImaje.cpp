@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 using namespace Fabrique;
@@ -225,6 +226,12 @@ TFenImaje::TFenImaje(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
   for (TGroupeRadio *r : {cPostD, gH5})
     connect(r, &TGroupeRadio::Click, this, &TFenImaje::seTeteChange);
   connect(Button1, &QPushButton::clicked, this, &TFenImaje::Button1Click);
+  // Fenêtre outil et non dialogue : Échap la ferme comme il ferme les autres
+  // constructeurs.
+  auto *echap = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  echap->setObjectName(QStringLiteral("Echap"));
+  connect(echap, &QShortcut::activated, this, &QWidget::close);
+  CentreSurEcran(this);
 }
 
 TFenImaje::~TFenImaje() {

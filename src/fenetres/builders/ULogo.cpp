@@ -94,6 +94,8 @@ TFenLogo::TFenLogo(QWidget *parent) : QDialog(parent) {
   Ouvrir->setFileMode(QFileDialog::ExistingFile);
   Ouvrir->setAcceptMode(QFileDialog::AcceptOpen);
   Ouvrir->setNameFilter(QStringLiteral("Tous (*)"));
+  if (const QString depart = DossierDepart(); !depart.isEmpty())
+    Ouvrir->setDirectory(depart);
 
   connect(btnGenerer, &QPushButton::clicked, this, &TFenLogo::btnGenererClick);
   connect(Button9, &QPushButton::clicked, this, &TFenLogo::Button9Click);

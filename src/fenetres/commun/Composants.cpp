@@ -2,7 +2,11 @@
 
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <algorithm>
 #include <climits>
@@ -69,7 +73,58 @@ void CentreSurEcran(QWidget *fenetre) {
   if (!ecran)
     return;
   const QRect r = ecran->availableGeometry();
-  fenetre->move(r.center() - QPoint(fenetre->width() / 2, fenetre->height() / 2));
+  // Avant d'être montrée, la fenêtre ne connaît pas son cadre : la barre de
+  // titre et les bords se comptent d'après le style.
+  QSize bord = fenetre->frameGeometry().size() - fenetre->size();
+  if (bord.isEmpty()) {
+    const int titre = fenetre->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, fenetre);
+    bord = QSize(8, std::max(titre, 24) + 8);
+  }
+  const QSize place = r.size() - bord;
+  const QSize t = fenetre->size().boundedTo(place).expandedTo(fenetre->minimumSize());
+  if (t != fenetre->size())
+    fenetre->resize(t);
+  const int x = r.left() + std::max(0, (r.width() - t.width() - bord.width()) / 2);
+  const int y = r.top() + std::max(0, (r.height() - t.height() - bord.height()) / 2);
+  fenetre->move(x, y);
+}
+
+QString DossierDepart() {
+#ifdef Q_OS_WIN
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+#else
+  return QString();
+#endif
+}
+
+QString DemandeTexte(QWidget *parent, const QString &titre, const QString &libelle,
+                     const QString &texte, bool *ok) {
+  if (ok)
+    *ok = false;
+  // Sur le tas et suivie : si le parent disparaît pendant la boucle modale,
+  // la boîte part avec lui.
+  QPointer<QInputDialog> d = new QInputDialog(parent);
+  d->setWindowTitle(titre);
+  d->setLabelText(libelle);
+  d->setTextValue(texte);
+  d->setInputMode(QInputDialog::TextInput);
+  // La barre de titre porte aussi l'icône et les boutons du système, et sa
+  // police est souvent grasse : le titre compte pour un quart de plus.
+  QFont gras = d->font();
+  gras.setBold(true);
+  const int largeur = QFontMetrics(gras).horizontalAdvance(titre) * 5 / 4 + 140;
+  // La mise en page de la boîte impose sa propre taille minimale : c'est
+  // l'édition qui s'élargit.
+  if (auto *edition = d->findChild<QLineEdit *>())
+    edition->setMinimumWidth(largeur - 2 * d->style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
+  const bool accepte = d->exec() == QDialog::Accepted;
+  if (!d)
+    return QString();
+  const QString lu = d->textValue();
+  delete d;
+  if (ok)
+    *ok = accepte;
+  return accepte ? lu : QString();
 }
 } // namespace Fabrique
 
@@ -93,17 +148,28 @@ TGroupeRadio::TGroupeRadio(QWidget *parent, const char *nom, const QString &titr
   FixeItemIndex(0);
   // Seul le bouton qui s'allume compte : un changement, un signal.
   connect(groupe, &QButtonGroup::idToggled, this, [this](int, bool allume) {
-    if (allume)
+    if (allume) {
+      AjusteTabulation();
       emit Click();
+    }
   });
+  AjusteTabulation();
 }
 
-void TGroupeRadio::Serre(int hauteur) {
+void TGroupeRadio::AjusteTabulation() {
+  // Comme sous Windows : la tabulation entre dans le groupe par le bouton
+  // choisi (un seul arrêt), les flèches changent de choix.
+  QAbstractButton *choisi = groupe->checkedButton();
+  if (!choisi && !groupe->buttons().isEmpty())
+    choisi = groupe->buttons().constFirst();
+  for (QAbstractButton *b : groupe->buttons())
+    b->setFocusPolicy(b == choisi ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TGroupeRadio::Serre() {
   grille->setContentsMargins(4, 0, 4, 1);
   grille->setHorizontalSpacing(4);
   grille->setVerticalSpacing(0);
-  for (QAbstractButton *b : groupe->buttons())
-    b->setFixedHeight(hauteur);
 }
 
 int TGroupeRadio::ItemIndex() const { return groupe->checkedId(); }

@@ -28,8 +28,18 @@ QPushButton *Bouton(QWidget *parent, const char *nom, const QString &texte);
 // Valeur d'un champ telle que son texte la donne : un texte qui n'est pas un
 // entier vaut la borne basse (0 pour un champ sans bornes).
 int Nombre(const QSpinBox *champ);
-// Place la fenêtre au centre de l'écran (et non de son parent).
+// Place la fenêtre au centre de l'écran (et non de son parent), tout entière
+// dessus avec sa barre de titre : plus grande que l'écran, elle est réduite
+// autant que sa taille minimale le permet, et son coin haut gauche reste visible.
 void CentreSurEcran(QWidget *fenetre);
+// Dossier où s'ouvrent les dialogues de fichiers : les documents de
+// l'utilisateur sous Windows (le dossier courant y est celui du programme),
+// le dossier courant ailleurs (chaîne vide).
+QString DossierDepart();
+// Demande un texte sur une ligne (QInputDialog) ; la boîte est assez large
+// pour que sa barre de titre montre le titre entier.
+QString DemandeTexte(QWidget *parent, const QString &titre, const QString &libelle,
+                     const QString &texte, bool *ok);
 } // namespace Fabrique
 
 // Groupe de boutons radio à choix par position, comme une liste d'items :
@@ -47,14 +57,16 @@ public:
   QString TexteChoisi() const;
   QRadioButton *Bouton(int index) const;
   QGridLayout *Grille() const { return grille; }
-  // Lignes serrées, pour un dialogue de taille fixe.
-  void Serre(int hauteur);
+  // Lignes serrées, pour un dialogue compact ; chaque bouton garde la
+  // hauteur que sa police demande.
+  void Serre();
 
 signals:
   // Un autre bouton vient d'être choisi (par l'utilisateur ou par le code).
   void Click();
 
 private:
+  void AjusteTabulation();
   QStringList items;
   QButtonGroup *groupe = nullptr;
   QGridLayout *grille = nullptr;

@@ -5,6 +5,7 @@
 #include "CHILDWINIPCLIENT.h"
 #include "CHILDWINIPSERVEUR.h"
 #include "COMDRV2.h"
+#include "Composants.h"
 #include "Descripteurs.h"
 #include "Journal.h"
 #include "MemoireReglages.h"
@@ -19,11 +20,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -31,10 +35,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 
 TFenPrinc *FenPrinc = nullptr;
@@ -136,6 +143,16 @@ QMdiSubWindow *TFenPrinc::AjouteEnfant(QWidget *fenetre) {
   fenetre->show();
   const QSize bord = s->size() - fenetre->size();
   s->resize((voulue + bord).boundedTo(Zone->viewport()->size()).expandedTo(s->minimumSizeHint()));
+  // En cascade depuis le coin du cadre, chaque fille entière dedans : sa barre
+  // de titre et sa case de fermeture restent à portée. Au bout de la place,
+  // la cascade repart du coin.
+  const QRect zone = Zone->viewport()->rect();
+  const int pas = std::max(16, s->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, s));
+  const int crans = std::max(0, std::min((zone.width() - s->width()) / pas,
+                                         (zone.height() - s->height()) / pas)) +
+                    1;
+  const int rang = int(Zone->subWindowList().size() - 1) % crans;
+  s->move(zone.topLeft() + QPoint(rang * pas, rang * pas));
   return s;
 }
 
@@ -189,6 +206,109 @@ int TFenPrinc::Ouvrir1Click() {
 }
 
 void TFenPrinc::Quitter1Click() { close(); }
+
+bool TFenPrinc::DemandeAvantDeQuitter() const {
+  if (QuitteSansDemander)
+    return false;
+  const QList<QWidget *> filles = Enfants();
+  if (std::none_of(filles.cbegin(), filles.cend(),
+                   [](QWidget *w) { return qobject_cast<TFenetreTerminal *>(w) != nullptr; }))
+    return false;
+  const MemoireReglages *m = MemoireCourante();
+  return !m || m->DemandeSessionEnQuittant();
+}
+
+void TFenPrinc::closeEvent(QCloseEvent *e) {
+  if (DemandeAvantDeQuitter()) {
+    e->ignore();
+    ProposeSession();
+    return;
+  }
+  if (MemoireReglages *m = MemoireCourante()) {
+    m->RetientCadre(Place());
+    m->Synchronise();
+  }
+  QMainWindow::closeEvent(e);
+}
+
+void TFenPrinc::ProposeSession() {
+  if (QuestionQuitter) {
+    QuestionQuitter->raise();
+    QuestionQuitter->activateWindow();
+    return;
+  }
+  auto *b = new QMessageBox(
+      QMessageBox::Question, QStringLiteral("Quitter Marvesto"),
+      QStringLiteral("Des fenêtres sont ouvertes. Enregistrer la session avant de quitter ?"),
+      QMessageBox::NoButton, this);
+  b->setObjectName(QStringLiteral("QuestionQuitter"));
+  QPushButton *enregistrer =
+      b->addButton(QStringLiteral("Enregistrer la session..."), QMessageBox::AcceptRole);
+  enregistrer->setObjectName(QStringLiteral("Enregistrer"));
+  QPushButton *quitter =
+      b->addButton(QStringLiteral("Quitter sans enregistrer"), QMessageBox::DestructiveRole);
+  quitter->setObjectName(QStringLiteral("Quitter"));
+  QPushButton *annuler = b->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+  annuler->setObjectName(QStringLiteral("Annuler"));
+  b->setDefaultButton(enregistrer);
+  b->setEscapeButton(annuler);
+  auto *plusDemander = new QCheckBox(QStringLiteral("Ne plus demander"), b);
+  plusDemander->setObjectName(QStringLiteral("NePlusDemander"));
+  b->setCheckBox(plusDemander);
+  b->setAttribute(Qt::WA_DeleteOnClose);
+  // Sans attendre : la réponse arrive par le signal, la boîte déjà fermée.
+  connect(b, &QMessageBox::finished, this, [this, b, enregistrer, quitter] {
+    QAbstractButton *choix = b->clickedButton();
+    if (choix != enregistrer && choix != quitter)
+      return;
+    if (b->checkBox()->isChecked())
+      if (MemoireReglages *m = MemoireCourante()) {
+        m->RetientDemandeSessionEnQuittant(false);
+        m->Synchronise();
+      }
+    // Un enregistrement annulé ou refusé laisse tout ouvert.
+    if (choix == enregistrer && !DemandeEnregistrementSession())
+      return;
+    QuitteSansDemander = true;
+    QTimer::singleShot(0, this, &QWidget::close);
+  });
+  QuestionQuitter = b;
+  b->open();
+}
+
+PlaceCadre TFenPrinc::Place() const {
+  PlaceCadre p;
+  p.agrandi = isMaximized();
+  p.geometrie = geometry();
+  if ((p.agrandi || isMinimized()) && normalGeometry().isValid())
+    p.geometrie = normalGeometry();
+  if (!PlaceCadreValide(p.geometrie))
+    p = PlaceCadre();
+  return p;
+}
+
+void TFenPrinc::PosePlace(const PlaceCadre &place) {
+  if (!PlaceCadreValide(place.geometrie))
+    return;
+  QRect g = place.geometrie;
+  // Retenue sur un écran débranché depuis : ramenée sur l'écran principal,
+  // entière et barre de titre visible.
+  QScreen *ecran = QGuiApplication::screenAt(g.center());
+  if (!ecran)
+    ecran = QGuiApplication::primaryScreen();
+  if (ecran) {
+    const QRect r = ecran->availableGeometry();
+    const int titre = std::max(0, geometry().top() - frameGeometry().top());
+    g.setSize(g.size().boundedTo(r.size() - QSize(0, titre)));
+    g.moveLeft(std::clamp(g.left(), r.left(), std::max(r.left(), r.right() + 1 - g.width())));
+    g.moveTop(std::clamp(g.top(), r.top() + titre,
+                         std::max(r.top() + titre, r.bottom() + 1 - g.height())));
+  }
+  setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+  setGeometry(g);
+  if (place.agrandi)
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
 
 void TFenPrinc::Cascade1Click() { Zone->cascadeSubWindows(); }
 
@@ -261,19 +381,21 @@ QString NomCourt(const QString &chemin) { return QFileInfo(chemin).fileName(); }
 
 void TFenPrinc::OuvrirSession1Click() {
   const QString chemin = QFileDialog::getOpenFileName(this, QStringLiteral("Ouvrir une session"),
-                                                      QString(), FiltreSessions);
+                                                      Fabrique::DossierDepart(), FiltreSessions);
   if (!chemin.isEmpty())
     OuvreSession(chemin);
 }
 
-void TFenPrinc::EnregistrerSession1Click() {
+void TFenPrinc::EnregistrerSession1Click() { DemandeEnregistrementSession(); }
+
+bool TFenPrinc::DemandeEnregistrementSession() {
   QString chemin = QFileDialog::getSaveFileName(this, QStringLiteral("Enregistrer la session"),
-                                                QString(), FiltreSessions);
+                                                Fabrique::DossierDepart(), FiltreSessions);
   if (chemin.isEmpty())
-    return;
+    return false;
   if (QFileInfo(chemin).suffix().isEmpty())
     chemin += QStringLiteral(".mvs");
-  EnregistreSession(chemin);
+  return EnregistreSession(chemin);
 }
 
 bool TFenPrinc::OuvreSession(const QString &chemin) {
@@ -297,6 +419,8 @@ bool TFenPrinc::OuvreSession(const QString &chemin) {
         QStringLiteral("La session « %1 » ne s'ouvre pas : %2").arg(NomCourt(chemin), erreur));
     return false;
   }
+  // Le cadre d'abord : les filles se posent dans la zone qu'il donne.
+  PosePlace(session.cadre);
   for (const FenetreSession &f : std::as_const(session.fenetres)) {
     TFenetreTerminal *fenetre = NouvelleFenetre(f.sorte);
     if (!fenetre)
@@ -315,6 +439,7 @@ bool TFenPrinc::OuvreSession(const QString &chemin) {
 
 bool TFenPrinc::EnregistreSession(const QString &chemin) {
   Session session;
+  session.cadre = Place();
   for (QMdiSubWindow *s : Zone->subWindowList(QMdiArea::CreationOrder)) {
     FenetreSession f;
     if (auto *t = qobject_cast<TFenetreTerminal *>(s->widget()); t && t->EtatSession(f))
@@ -457,8 +582,38 @@ QIcon IconeApplication() {
   return icone;
 }
 
+namespace {
+// Les textes de Qt lui-même (menus contextuels, dialogues de fichiers) en
+// français ; sans le catalogue, une ligne sur la sortie d'erreur.
+void ChargeTraductionsQt() {
+  // Une fois par processus : les essais redémarrent l'application.
+  static QTranslator *traducteur = nullptr;
+  if (traducteur)
+    return;
+#ifdef Q_OS_WIN
+  // Le zip porte le catalogue à côté de l'exécutable ; le chemin compilé
+  // dans Qt6Core est celui de la machine qui l'a construit.
+  const QString dossier = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+#else
+  const QString dossier = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
+  auto *t = new QTranslator(qApp);
+  // L'interface est en français quelle que soit la langue du système.
+  if (!t->load(QStringLiteral("qtbase_fr"), dossier)) {
+    qWarning("Marvesto : textes de Qt en anglais, qtbase_fr.qm absent de %s",
+             qPrintable(QDir::toNativeSeparators(dossier)));
+    delete t;
+    return;
+  }
+  QCoreApplication::installTranslator(t);
+  traducteur = t;
+}
+} // namespace
+
 void DemarreApplication(const QStringList &arguments) {
   QApplication::setApplicationName(QStringLiteral("Marvesto"));
+  // Menus contextuels, dialogues de fichiers, boutons standard en français.
+  ChargeTraductionsQt();
   // Toutes les fenêtres la prennent, le cadre, ses filles et les dialogues ;
   // le nom du fichier .desktop relie les fenêtres à l'entrée de menu.
   QApplication::setWindowIcon(IconeApplication());
@@ -474,6 +629,9 @@ void DemarreApplication(const QStringList &arguments) {
     InstalleMemoire(new MemoireReglages);
   // 3. le cadre, première fenêtre créée
   FenPrinc = new TFenPrinc;
+  // Là où l'utilisateur l'a laissé, agrandi ou non.
+  if (const MemoireReglages *m = MemoireCourante())
+    FenPrinc->PosePlace(m->Cadre());
   // 4. les fenêtres à instance unique, cachées, dans l'ordre
   FenSelCom = new TFenSelCom(FenPrinc);
   FenSelIp = new TFenSelIp(FenPrinc);

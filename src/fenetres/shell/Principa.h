@@ -1,6 +1,7 @@
 #pragma once
 // Cadre MDI de l'application, ordre de démarrage, fenêtres à instance unique.
 #include "ReglagesFenetres.h"
+#include "Session.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -72,7 +73,24 @@ public:
   bool OuvreSession(const QString &chemin);
   bool EnregistreSession(const QString &chemin);
 
+  // La place du cadre, géométrie hors agrandissement et état agrandi ; et
+  // retour, ramenée sur un écran présent (nulle, elle ne change rien).
+  PlaceCadre Place() const;
+  void PosePlace(const PlaceCadre &place);
+
+protected:
+  // Des fenêtres terminal ouvertes : propose d'abord d'enregistrer la session,
+  // sauf si l'utilisateur a choisi « Ne plus demander ». Fermé, le cadre
+  // retient sa place.
+  void closeEvent(QCloseEvent *e) override;
+
 private:
+  bool DemandeAvantDeQuitter() const;
+  void ProposeSession();
+  // Dialogue de fichier puis enregistrement ; faux si annulé ou en échec.
+  bool DemandeEnregistrementSession();
+  bool QuitteSansDemander = false;
+  QPointer<QMessageBox> QuestionQuitter;
   // Nouvelle fenêtre terminal d'une sorte, dans le cadre ; nullptr quand
   // aucune voie série n'est libre.
   TFenetreTerminal *NouvelleFenetre(SorteFenetre sorte);

@@ -2,6 +2,7 @@
 
 #include "Boites.h"
 #include "CoeurTerminal.h"
+#include "Composants.h"
 #include "FenetreTerminal.h"
 #include "FichierBorne.h"
 
@@ -10,7 +11,6 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -231,8 +231,8 @@ void TBarreEnvois::MenuTrame(const QPoint &ou) {
   if (choix == renommer) {
     bool ok = false;
     const QString nom =
-        QInputDialog::getText(this, QStringLiteral("Renommer la trame"), QStringLiteral("Nom :"),
-                              QLineEdit::Normal, Trames.Trames().value(i).nom, &ok);
+        Fabrique::DemandeTexte(this, QStringLiteral("Renommer la trame"), QStringLiteral("Nom :"),
+                               Trames.Trames().value(i).nom, &ok);
     if (moi && ok)
       Renomme(i, nom);
   } else if (choix == gauche) {
@@ -247,26 +247,27 @@ void TBarreEnvois::MenuTrame(const QPoint &ou) {
 void TBarreEnvois::DemandeAjout() {
   bool ok = false;
   QPointer<TBarreEnvois> moi(this);
-  const QString nom = QInputDialog::getText(
-      this, QStringLiteral("Enregistrer la trame"), QStringLiteral("Nom :"), QLineEdit::Normal,
-      QStringLiteral("Trame %1").arg(Trames.Nombre() + 1), &ok);
+  const QString nom =
+      Fabrique::DemandeTexte(this, QStringLiteral("Enregistrer la trame"), QStringLiteral("Nom :"),
+                             QStringLiteral("Trame %1").arg(Trames.Nombre() + 1), &ok);
   if (moi && ok)
     AjouteTrame(nom);
 }
 
 void TBarreEnvois::DemandeExport() {
   QPointer<TBarreEnvois> moi(this);
-  const QString chemin = QFileDialog::getSaveFileName(this, QStringLiteral("Exporter les trames"),
-                                                      QString(), QStringLiteral("Trames (*.json)"));
+  const QString chemin =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Exporter les trames"),
+                                   Fabrique::DossierDepart(), QStringLiteral("Trames (*.json)"));
   if (moi && !chemin.isEmpty())
     Exporte(chemin);
 }
 
 void TBarreEnvois::DemandeImport() {
   QPointer<TBarreEnvois> moi(this);
-  const QString chemin =
-      QFileDialog::getOpenFileName(this, QStringLiteral("Importer des trames"), QString(),
-                                   QStringLiteral("Trames (*.json);;Tous (*)"));
+  const QString chemin = QFileDialog::getOpenFileName(this, QStringLiteral("Importer des trames"),
+                                                      Fabrique::DossierDepart(),
+                                                      QStringLiteral("Trames (*.json);;Tous (*)"));
   if (moi && !chemin.isEmpty())
     Importe(chemin);
 }

@@ -112,6 +112,8 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie
   g->addWidget(Envois, 0, 4, 2, 1);
 
   Affiche = new TVueTrace(this);
+  connect(Affiche, &TVueTrace::NoteFinie, this,
+          [this](const QString &t) { Commun().Trace.Note(t); });
 
   Splitter1 = new QSplitter(Qt::Vertical, this);
   Splitter1->setObjectName(QStringLiteral("Splitter1"));

@@ -122,6 +122,8 @@ TFenetreIp::TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle
   // sur deux lignes quand la fenêtre ne peut pas y montrer ses trames.
   Envois = new TBarreEnvois(*this, this, taille.width() < 600);
   Affiche = new TVueTrace(this);
+  connect(Affiche, &TVueTrace::NoteFinie, this,
+          [this](const QString &t) { Commun().Trace.Note(t); });
   auto *tout = new QVBoxLayout(this);
   tout->setContentsMargins(0, 0, 0, 0);
   tout->setSpacing(0);

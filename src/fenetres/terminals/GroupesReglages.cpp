@@ -94,17 +94,13 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   gEcr->addWidget(SelAvecLRC8, 5, 0, 1, 2);
 
   if (serie) {
-    // Le dialogue série est de taille fixe : lignes serrées.
+    // Le dialogue série est compact : lignes serrées, chaque contrôle à la
+    // hauteur que sa police demande.
     gEcr->setContentsMargins(4, 2, 4, 2);
     gEcr->setVerticalSpacing(0);
-    SelCarFin->Serre(15);
-    SelValCarFin->setFixedHeight(17);
+    SelCarFin->Serre();
     for (QSpinBox *s : {SelLongAttend, SelValDebut, SelValFin})
       s->setMinimumHeight(18);
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             SelSurLong, SelSurCar, SelSiNonVide, SelAvecChaine, SelAvecHexa, SelAvecDebut,
-             SelAvecFin, SelAvecCRLF, SelAvecCRC16, SelAvecFFSomme, SelAvecLRC8})
-      w->setFixedHeight(16);
   } else {
     gEcr->setRowStretch(6, 1);
   }

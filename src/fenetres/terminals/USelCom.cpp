@@ -91,7 +91,7 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
        QStringLiteral("128000"), QStringLiteral("256000"), QStringLiteral("230400"),
        QStringLiteral("460800"), QStringLiteral("921600"), QStringLiteral("Autre")});
   SelVitesse->FixeItemIndex(6);
-  SelVitesse->Serre(14);
+  SelVitesse->Serre();
   // Dix-neuf choix sur deux colonnes, la vitesse libre sous « Autre ».
   SelVitesseAutre = Fabrique::Champ(SelVitesse, "SelVitesseAutre", 1, INT_MAX, 9600);
   SelVitesseAutre->setMinimumHeight(18);
@@ -121,7 +121,7 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
                               QStringLiteral("XON/XOFF"), QStringLiteral("DTR/DSR")},
                              Qt::Horizontal);
   SelFlux->FixeItemIndex(0);
-  SelFlux->Serre(15);
+  SelFlux->Serre();
 
   // Cadence pour les appareils lents et demi-duplex RS-485, en ms.
   auto champMs = [](QWidget *parent, const char *nom, int max) {
@@ -164,9 +164,9 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
     g->addWidget(SelRs485Apres, 0, 4);
     g->addWidget(SelSansEcho, 0, 5);
   }
-  // Le dialogue est de taille fixe : lignes serrées.
+  // Lignes serrées : le dialogue reste compact.
   for (TGroupeRadio *g : {SelLong, SelParite, SelStop})
-    g->Serre(15);
+    g->Serre();
 
   GroupeTimeOuts = new QGroupBox(QStringLiteral("Time outs"), this);
   GroupeTimeOuts->setObjectName(QStringLiteral("GroupeTimeOuts"));

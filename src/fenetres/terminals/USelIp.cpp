@@ -8,11 +8,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <QRegularExpression>
 
 #include <climits>
 
@@ -23,6 +26,31 @@ template <class T> T *Nomme(T *w, const char *nom) {
   w->setObjectName(QLatin1String(nom));
   return w;
 }
+
+// Une case de l'adresse. Elle laisse passer une adresse pointée, tapée ou
+// collée ("192.168.1.20", "10.") le temps que le dialogue la répartisse sur
+// les cases ; une partie au-delà de 255 refuse le tout.
+class TCaseOctet : public QSpinBox {
+public:
+  TCaseOctet(QWidget *parent, const char *nom, int valeur) : QSpinBox(parent) {
+    setObjectName(QLatin1String(nom));
+    setRange(0, 255);
+    setValue(valeur);
+  }
+
+protected:
+  QValidator::State validate(QString &texte, int &pos) const override {
+    if (!texte.contains(QLatin1Char('.')))
+      return QSpinBox::validate(texte, pos);
+    static const QRegularExpression pointee(QStringLiteral("^\\s*\\d{0,3}(\\.\\d{0,3}){1,3}\\s*$"));
+    if (!pointee.match(texte).hasMatch())
+      return QValidator::Invalid;
+    for (const QString &partie : texte.trimmed().split(QLatin1Char('.')))
+      if (partie.toInt() > 255)
+        return QValidator::Invalid;
+    return QValidator::Intermediate;
+  }
+};
 
 QLabel *Point(QWidget *parent) {
   auto *l = new QLabel(QStringLiteral("."), parent);
@@ -46,10 +74,16 @@ TFenSelIp::TFenSelIp(QWidget *parent) : QDialog(parent) {
   // --- colonne de gauche : adresse, port, time-out ---
   lAdresse = Nomme(new QLabel(QStringLiteral("Adresse IP distante :"), this), "lAdresse");
   // Adresse d'un réseau privé, jamais jointe par les tests.
-  SelIP1 = Fabrique::Champ(this, "SelIP1", 0, 255, 192);
-  SelIP2 = Fabrique::Champ(this, "SelIP2", 0, 255, 168);
-  SelIP3 = Fabrique::Champ(this, "SelIP3", 0, 255, 1);
-  SelIP4 = Fabrique::Champ(this, "SelIP4", 0, 255, 100);
+  SelIP1 = new TCaseOctet(this, "SelIP1", 192);
+  SelIP2 = new TCaseOctet(this, "SelIP2", 168);
+  SelIP3 = new TCaseOctet(this, "SelIP3", 1);
+  SelIP4 = new TCaseOctet(this, "SelIP4", 100);
+  for (int i = 0; i < 4; ++i)
+    connect(CaseIp(i)->findChild<QLineEdit *>(), &QLineEdit::textEdited, this,
+            [this, i](const QString &texte) {
+              if (texte.contains(QLatin1Char('.')))
+                RepartitAdresse(i, texte);
+            });
   // Cachées pour un serveur, elles gardent leur place : les points aussi.
   for (QSpinBox *s : {SelIP1, SelIP2, SelIP3, SelIP4}) {
     QSizePolicy p = s->sizePolicy();
@@ -143,6 +177,29 @@ int TFenSelIp::Montre() {
   const int r = exec();
   EnUsage = false;
   return r;
+}
+
+QSpinBox *TFenSelIp::CaseIp(int i) const {
+  QSpinBox *const cases[4] = {SelIP1, SelIP2, SelIP3, SelIP4};
+  return cases[i];
+}
+
+void TFenSelIp::RepartitAdresse(int depuis, const QString &texte) {
+  const QStringList parties = texte.trimmed().split(QLatin1Char('.'));
+  int derniere = depuis;
+  for (int k = 0; k < parties.size() && depuis + k < 4; ++k) {
+    QSpinBox *c = CaseIp(depuis + k);
+    // Une partie vide laisse la case telle qu'elle était.
+    if (!parties[k].isEmpty())
+      c->setValue(parties[k].toInt());
+    else if (k == 0)
+      c->setValue(c->value()); // le point tapé seul s'efface
+    derniere = depuis + k;
+  }
+  // Le point final tapé passe à la case suivante, comme une tabulation.
+  QSpinBox *suite = CaseIp(derniere);
+  suite->setFocus();
+  suite->selectAll();
 }
 
 void TFenSelIp::MontreAdresse(bool visible) {

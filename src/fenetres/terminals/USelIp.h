@@ -48,7 +48,12 @@ public:
   QVariantMap Carte(SorteFenetre sorte) const;
   void PoseCarte(const QVariantMap &carte);
 
+  // Une adresse pointée tapée ou collée dans la case depuis (0 à 3) : ses
+  // parties remplissent cette case et les suivantes.
+  void RepartitAdresse(int depuis, const QString &texte);
+
 private:
+  QSpinBox *CaseIp(int i) const;
   bool EnUsage = false;
 };
 

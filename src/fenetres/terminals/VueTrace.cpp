@@ -5,118 +5,55 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QColor>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFont>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSaveFile>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
-#include <atomic>
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
-#include <thread>
+#include <algorithm>
 
 namespace {
-// Les formats des quelques couleurs de la trace, faits une fois : le
-// document partage alors le même format pour tous leurs morceaux.
-const QTextCharFormat &Format(std::uint32_t couleur) {
-  static QHash<std::uint32_t, QTextCharFormat> formats;
-  auto i = formats.constFind(couleur);
-  if (i == formats.constEnd()) {
-    QTextCharFormat f;
-    f.setForeground(QColor::fromRgb(QRgb(0xFF000000u | couleur)));
-    i = formats.insert(couleur, f);
-  }
-  return *i;
-}
-
-// Les octets d'une entrée, portés par son bloc : ils tombent avec lui.
-struct OctetsEntree : QTextBlockUserData {
-  OctetsEntree(const QByteArray &o, std::shared_ptr<qint64> c) : octets(o), compte(std::move(c)) {
-    *compte += octets.size();
-  }
-  ~OctetsEntree() override { *compte -= octets.size(); }
-  QByteArray octets;
-  std::shared_ptr<qint64> compte;
-};
-
-// "0A 0F", "0a0f" : le motif tel que la trace rend ces octets (" 0A 0F") ;
-// vide si ce ne sont pas des paires de chiffres hexadécimaux.
-QString MotifHexa(const QString &saisie) {
-  QString chiffres = saisie;
-  chiffres.remove(QLatin1Char(' '));
-  if (chiffres.isEmpty() || chiffres.size() % 2)
-    return {};
-  QString motif;
-  for (qsizetype i = 0; i < chiffres.size(); i += 2) {
-    bool ok = false;
-    const uint o = chiffres.mid(i, 2).toUInt(&ok, 16);
-    if (!ok)
-      return {};
-    motif += QStringLiteral(" %1").arg(o, 2, 16, QLatin1Char('0')).toUpper();
-  }
-  return motif;
-}
-
-std::uint32_t CouleurDe(const QTextCharFormat &f) {
-  return f.foreground().color().rgb() & 0xFFFFFFu;
-}
-
-// La couleur du caractère à cette place du bloc.
-std::uint32_t CouleurA(const QTextBlock &b, int place) {
-  for (QTextBlock::iterator i = b.begin(); !i.atEnd(); ++i) {
-    const QTextFragment f = i.fragment();
-    const int debut = f.position() - b.position();
-    if (place >= debut && place < debut + f.length())
-      return CouleurDe(f.charFormat());
-  }
-  return Couleur::Noir;
-}
-
-// Une ligne de la trace en HTML : le texte reçu est échappé, jamais balisé.
-// Les morceaux voisins de même couleur partagent une balise.
-void AjouteHtml(QString &html, const QTextBlock &b) {
-  std::uint32_t ouverte = 0xFFFFFFFFu;
-  for (QTextBlock::iterator i = b.begin(); !i.atEnd(); ++i) {
-    const QTextFragment f = i.fragment();
-    const std::uint32_t couleur = CouleurDe(f.charFormat());
-    if (couleur != ouverte) {
-      if (ouverte != 0xFFFFFFFFu)
-        html += QLatin1String("</span>");
-      char balise[32];
-      std::snprintf(balise, sizeof balise, "<span style=\"color:#%06x\">", unsigned(couleur));
-      html += QLatin1String(balise);
-      ouverte = couleur;
-    }
-    html += f.text().toHtmlEscaped();
-  }
-  if (ouverte != 0xFFFFFFFFu)
-    html += QLatin1String("</span>");
-  html += QLatin1Char('\n');
-}
-
 // Une tranche de travail par tour de la boucle : la réception passe entre deux.
-constexpr qint64 TrancheNs = 8'000'000;
+constexpr qint64 TrancheNs = 4'000'000;
+constexpr int MargeGauche = 2;
 
-const char *const DebutHtml =
-    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Trace</title></head>\n"
-    "<body><pre style=\"font-family:Courier,monospace;font-weight:bold\">\n";
-const char *const FinHtml = "</pre></body></html>\n";
+QColor CouleurQt(std::uint32_t c) { return QColor::fromRgb(QRgb(0xFF000000u | c)); }
+
+// Courier gras de 13 pixels ; sans lui (sous Wine, une police à empattements
+// proportionnelle le remplace), la police à chasse fixe du système : les
+// colonnes hexadécimales ne s'alignent qu'à chasse fixe.
+QFont PoliceTrace() {
+  QFont police(QStringLiteral("Courier"));
+  police.setStyleHint(QFont::TypeWriter);
+  police.setFixedPitch(true);
+  police.setPixelSize(13);
+  police.setBold(true);
+  police.setStyleStrategy(QFont::PreferNoShaping);
+  police.setKerning(false);
+  if (!QFontInfo(police).fixedPitch()) {
+    QFont repli = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    repli.setPixelSize(13);
+    repli.setBold(true);
+    repli.setStyleStrategy(QFont::PreferNoShaping);
+    repli.setKerning(false);
+    police = repli;
+  }
+  return police;
+}
 } // namespace
 
-// La barre de recherche, sous le texte de la vue.
+// La barre de recherche, sous les lignes de la vue.
 struct TVueTrace::Barre {
   QWidget *cadre;
   QLineEdit *champ;
@@ -125,61 +62,39 @@ struct TVueTrace::Barre {
   QLabel *compte;
 };
 
-// Comptage et surlignage des correspondances, de la fin vers le début, par
-// tranches : une trace pleine ne se parcourt pas en un seul passage.
-struct TVueTrace::Balayage {
-  QString motif;
-  Qt::CaseSensitivity casse = Qt::CaseInsensitive;
-  bool hexa = false;
-  bool motifValide = true;
-  QTextCursor ou; // début du prochain bloc à parcourir
-  bool fini = true;
-  int trouvees = 0;
-  QList<QTextEdit::ExtraSelection> surlignees;
-  QTimer *minuterie = nullptr;
-};
-
-// Une copie de la trace vers un fichier : la vue prépare les tranches, un
-// fil les écrit (QSaveFile : le fichier n'est remplacé qu'une fois complet).
-struct TVueTrace::Copie {
-  struct Partage {
-    std::mutex m;
-    std::condition_variable reveil;
-    QList<QByteArray> tranches;
-    qsizetype enAttente = 0;
-    bool toutDonne = false;
-    bool annule = false;
-    std::atomic<bool> termine{false};
-    bool ok = false;
-    QString erreur;
-  };
-  // Tranches préparées d'avance au plus : au-delà la vue attend le disque
-  // sans bloquer, en sautant des tours.
-  static constexpr qsizetype MaxEnAttente = 16 * 1024 * 1024;
-  std::shared_ptr<Partage> partage = std::make_shared<Partage>();
-  QString chemin;
-  bool html = false;
-  QTextCursor lecture; // début du prochain bloc à copier
-  QTextCursor fin;     // fin de la trace au moment de la demande
-  bool lu = false;
-  QTimer *minuterie = nullptr;
-};
-
-TVueTrace::TVueTrace(QWidget *parent) : QPlainTextEdit(parent) {
+TVueTrace::TVueTrace(QWidget *parent) : QAbstractScrollArea(parent) {
   setObjectName(QStringLiteral("Affiche"));
-  QFont police(QStringLiteral("Courier"));
-  police.setStyleHint(QFont::TypeWriter);
-  police.setPixelSize(13);
-  police.setBold(true);
-  // Texte simple et monospace : la mise en forme complète (harfbuzz) ne sert à rien.
-  police.setStyleStrategy(QFont::PreferNoShaping);
-  police.setKerning(false);
-  setFont(police);
-  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setAccessibleName(QStringLiteral("Trace"));
+  setFont(PoliceTrace());
+  const QFontMetrics m(font());
+  largeurCar = std::max(1, m.horizontalAdvance(QLatin1Char('0')));
+  hauteurLigne = std::max(1, m.height());
+  montee = m.ascent();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // Une trace jamais effacée : pas d'historique d'annulation qui grossirait.
-  setUndoRedoEnabled(false);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setAutoFillBackground(true);
+  QPalette p = viewport()->palette();
+  p.setColor(QPalette::Base, Qt::white);
+  viewport()->setPalette(p);
+  viewport()->setBackgroundRole(QPalette::Base);
+
+  rafraichit = new QTimer(this);
+  rafraichit->setSingleShot(true);
+  rafraichit->setInterval(PeriodeMs);
+  connect(rafraichit, &QTimer::timeout, this, &TVueTrace::MetAJour);
+  defilement = new QTimer(this);
+  defilement->setInterval(50);
+  connect(defilement, &QTimer::timeout, this, &TVueTrace::Defile);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+    if (ajuste)
+      return;
+    suit = v >= verticalScrollBar()->maximum();
+    if (!suit && v < modele.Taille())
+      haut = modele.A(v).Numero;
+  });
 
   barre = std::make_unique<Barre>();
   barre->cadre = new QWidget(this);
@@ -226,12 +141,18 @@ TVueTrace::TVueTrace(QWidget *parent) : QPlainTextEdit(parent) {
   connect(precedente, &QToolButton::clicked, this, [this] { Suivante(true); });
   connect(suivante, &QToolButton::clicked, this, [this] { Suivante(false); });
   connect(ferme, &QToolButton::clicked, this, &TVueTrace::FermeRecherche);
+  minuterieRecherche = new QTimer(this);
+  minuterieRecherche->setInterval(0);
+  connect(minuterieRecherche, &QTimer::timeout, this, &TVueTrace::Balaye);
 
-  balayage = std::make_unique<Balayage>();
-  balayage->minuterie = new QTimer(this);
-  balayage->minuterie->setInterval(0);
-  connect(balayage->minuterie, &QTimer::timeout, this, &TVueTrace::Balaye);
-
+  actCopie = new QAction(QStringLiteral("Copier"), this);
+  actCopie->setShortcut(QKeySequence::Copy);
+  actCopie->setShortcutContext(Qt::WidgetShortcut);
+  connect(actCopie, &QAction::triggered, this, &TVueTrace::Copie);
+  actTout = new QAction(QStringLiteral("Tout sélectionner"), this);
+  actTout->setShortcut(QKeySequence::SelectAll);
+  actTout->setShortcutContext(Qt::WidgetShortcut);
+  connect(actTout, &QAction::triggered, this, &TVueTrace::SelectionneTout);
   actRecherche = new QAction(QStringLiteral("Rechercher..."), this);
   actRecherche->setShortcut(QKeySequence::Find);
   actRecherche->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -243,155 +164,398 @@ TVueTrace::TVueTrace(QWidget *parent) : QPlainTextEdit(parent) {
   connect(actCopieHexa, &QAction::triggered, this, &TVueTrace::CopieHexa);
   actEfface = new QAction(QStringLiteral("Effacer la trace"), this);
   connect(actEfface, &QAction::triggered, this, &TVueTrace::Efface);
+  MetAJour();
 }
 
-TVueTrace::~TVueTrace() {
-  TermineLot();
-  // Une copie inachevée est abandonnée : le fichier visé reste tel qu'il était.
-  if (copie) {
-    std::lock_guard<std::mutex> l(copie->partage->m);
-    copie->partage->annule = true;
-    copie->partage->toutDonne = true;
-    copie->partage->reveil.notify_all();
-  }
+TVueTrace::~TVueTrace() = default;
+
+// --- Entrées ----------------------------------------------------------------
+
+void TVueTrace::Ajoute(const EntreeTrace &entree, SorteLigne sorte, std::int64_t quand) {
+  if (noteOuverte)
+    FermeNote();
+  modele.Ajoute(sorte, entree, quand);
+  emit EntreeAjoutee(entree);
+  Planifie();
 }
 
-// Les insertions d'un même passage de la boucle d'événements forment un seul
-// bloc d'édition : la mise en page se fait une fois, pas à chaque ligne.
-QTextCursor &TVueTrace::Curseur() {
-  if (!lotOuvert) {
-    lot = QTextCursor(document());
-    point = RechercheOuverte() ? pointGarde : textCursor();
-    lot.beginEditBlock();
-    lotOuvert = true;
-    QTimer::singleShot(0, this, &TVueTrace::TermineLot);
-  }
-  return lot;
+void TVueTrace::AjouteLigne(const QString &texte, std::uint32_t couleur, SorteLigne sorte) {
+  EntreeTrace e;
+  e.entete = texte;
+  e.couleurEntete = couleur;
+  Ajoute(e, sorte);
+}
+
+void TVueTrace::FixeBudget(qint64 octets) {
+  modele.FixeBudget(octets);
+  Planifie();
+}
+
+void TVueTrace::FixeMaxLignes(qsizetype n) {
+  modele.FixeMaxLignes(n);
+  Planifie();
+}
+
+QStringList TVueTrace::Lignes() const {
+  QStringList r;
+  r.reserve(modele.Taille());
+  for (qsizetype i = 0; i < modele.Taille(); ++i)
+    r.append(TexteEntree(modele.A(i).Rendu));
+  return r;
+}
+
+QList<MorceauTrace> TVueTrace::MorceauxLigne(qsizetype ligne) const {
+  if (ligne < 0 || ligne >= modele.Taille())
+    return {};
+  return MorceauxColonnes(modele.A(ligne).Rendu);
+}
+
+void TVueTrace::Planifie() {
+  if (!rafraichit->isActive())
+    rafraichit->start();
 }
 
 void TVueTrace::TermineLot() {
-  if (!lotOuvert)
+  rafraichit->stop();
+  MetAJour();
+}
+
+int TVueTrace::LignesVisibles() const { return std::max(1, viewport()->height() / hauteurLigne); }
+
+qsizetype TVueTrace::LigneDuHaut() const { return verticalScrollBar()->value(); }
+int TVueTrace::ColonneAGauche() const { return horizontalScrollBar()->value(); }
+
+// Les barres suivent le modèle : la fin si la vue la suit, sinon la ligne
+// que l'utilisateur lisait, même quand les plus anciennes tombent.
+void TVueTrace::MetAJour() {
+  const int n = int(modele.Taille());
+  const int visibles = LignesVisibles();
+  const int colonnes = std::max(1, (viewport()->width() - MargeGauche) / largeurCar);
+  ajuste = true;
+  QScrollBar *v = verticalScrollBar();
+  v->setRange(0, std::max(0, n - visibles));
+  v->setPageStep(visibles);
+  if (suit) {
+    v->setValue(v->maximum());
+  } else {
+    const qsizetype i = modele.Place(haut);
+    v->setValue(i >= 0 ? int(i) : 0);
+    if (i < 0 && n > 0)
+      haut = modele.A(0).Numero;
+  }
+  QScrollBar *h = horizontalScrollBar();
+  h->setRange(0, std::max(0, modele.LargeurMax() + 1 - colonnes));
+  h->setPageStep(colonnes);
+  h->setSingleStep(1);
+  ajuste = false;
+  viewport()->update();
+}
+
+void TVueTrace::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TVueTrace::resizeEvent(QResizeEvent *e) {
+  QAbstractScrollArea::resizeEvent(e);
+  PlaceBarre();
+  MetAJour();
+}
+
+// --- Peinture ---------------------------------------------------------------
+
+void TVueTrace::paintEvent(QPaintEvent *) {
+  QPainter p(viewport());
+  p.setFont(font());
+  const qsizetype premiere = LigneDuHaut();
+  const int gauche = ColonneAGauche();
+  const int colonnes = viewport()->width() / largeurCar + 2;
+  const int lignes = viewport()->height() / hauteurLigne + 1;
+  const auto [debutSel, finSel] = std::minmax(ancre, curseur);
+  const QColor fondSel = palette().color(QPalette::Highlight);
+  const QColor texteSel = palette().color(QPalette::HighlightedText);
+  const QColor fondTrouve(255, 230, 0);
+  for (int r = 0; r < lignes && premiere + r < modele.Taille(); ++r) {
+    const LigneTrace &l = modele.A(premiere + r);
+    const int y = r * hauteurLigne;
+    auto x = [&](int colonne) { return MargeGauche + (colonne - gauche) * largeurCar; };
+    // Le fond des correspondances, puis le texte, puis la sélection par-dessus.
+    const auto t = surlignees.constFind(l.Numero);
+    if (t != surlignees.constEnd())
+      for (const Trouvaille &k : *t)
+        p.fillRect(x(k.colonne), y, k.longueur * largeurCar, hauteurLigne, fondTrouve);
+    int c = gauche;
+    for (const MorceauTrace &m : MorceauxColonnes(l.Rendu, gauche, gauche + colonnes)) {
+      p.setPen(CouleurQt(m.couleur));
+      p.drawText(x(c), y + montee, m.texte);
+      c += int(m.texte.size());
+    }
+    if (ASelection() && l.Numero >= debutSel.numero && l.Numero <= finSel.numero) {
+      const int a = l.Numero == debutSel.numero ? debutSel.colonne : 0;
+      // Une ligne prise jusqu'au bout montre aussi sa fin de ligne.
+      const int b = l.Numero == finSel.numero ? finSel.colonne : l.Largeur + 1;
+      const int de = std::max(a, gauche), a_ = std::min(b, gauche + colonnes);
+      if (de < a_) {
+        p.fillRect(x(de), y, (a_ - de) * largeurCar, hauteurLigne, fondSel);
+        p.setPen(texteSel);
+        p.drawText(x(de), y + montee, TexteEntree(l.Rendu, de, a_));
+      }
+    }
+  }
+}
+
+// --- Sélection --------------------------------------------------------------
+
+TVueTrace::Place TVueTrace::Borne(Place p) const {
+  if (modele.Vide())
+    return {};
+  if (p.numero < modele.Premier())
+    return {modele.Premier(), 0};
+  if (p.numero >= modele.Prochain())
+    return {modele.Derniere().Numero, modele.Derniere().Largeur};
+  p.colonne = std::clamp(p.colonne, 0, modele.Ligne(p.numero)->Largeur);
+  return p;
+}
+
+TVueTrace::Place TVueTrace::PlaceA(const QPoint &pixel) const {
+  if (modele.Vide())
+    return {};
+  const qsizetype ligne = LigneDuHaut() + (pixel.y() < 0 ? -1 : pixel.y() / hauteurLigne);
+  const qsizetype i = std::clamp<qsizetype>(ligne, 0, modele.Taille() - 1);
+  const int colonne = ColonneAGauche() + (pixel.x() - MargeGauche + largeurCar / 2) / largeurCar;
+  return Borne({modele.A(i).Numero, colonne});
+}
+
+void TVueTrace::Selectionne(Place a, Place c) {
+  ancre = Borne(a);
+  curseur = Borne(c);
+  viewport()->update();
+}
+
+void TVueTrace::SelectionneTout() {
+  if (modele.Vide())
     return;
-  lotOuvert = false;
-  lot.endEditBlock();
-  // Après le lot, pas dedans : un seul changement du haut au bas du document
-  // ferait remettre en page toutes ses lignes.
-  TailleAuBudget();
-  if (RechercheOuverte()) {
-    pointGarde = point;
+  Selectionne({modele.Premier(), 0}, {modele.Derniere().Numero, modele.Derniere().Largeur});
+}
+
+QString TVueTrace::TexteSelection() const {
+  if (!ASelection() || modele.Vide())
+    return {};
+  const auto [debut, fin] = std::minmax(ancre, curseur);
+  QStringList r;
+  for (std::int64_t n = std::max(debut.numero, modele.Premier()); n <= fin.numero; ++n) {
+    const LigneTrace *l = modele.Ligne(n);
+    if (!l)
+      break;
+    const int a = n == debut.numero ? debut.colonne : 0;
+    const int b = n == fin.numero ? fin.colonne : -1;
+    r.append(TexteEntree(l->Rendu, a, b));
+  }
+  return r.join(QLatin1Char('\n'));
+}
+
+void TVueTrace::Copie() {
+  const QString t = TexteSelection();
+  if (!t.isEmpty())
+    QApplication::clipboard()->setText(t);
+}
+
+void TVueTrace::MontrePlace(const Place &p) {
+  const qsizetype i = modele.Place(p.numero);
+  if (i < 0)
+    return;
+  QScrollBar *v = verticalScrollBar();
+  if (i < v->value())
+    v->setValue(int(i));
+  else if (i >= v->value() + LignesVisibles())
+    v->setValue(int(i) - LignesVisibles() + 1);
+  QScrollBar *h = horizontalScrollBar();
+  const int colonnes = std::max(1, (viewport()->width() - MargeGauche) / largeurCar);
+  if (p.colonne < h->value())
+    h->setValue(p.colonne);
+  else if (p.colonne >= h->value() + colonnes)
+    h->setValue(p.colonne - colonnes + 1);
+}
+
+void TVueTrace::DeplaceCurseur(Place p, bool etend) {
+  curseur = Borne(p);
+  if (!etend)
+    ancre = curseur;
+  MontrePlace(curseur);
+  viewport()->update();
+}
+
+void TVueTrace::mousePressEvent(QMouseEvent *e) {
+  if (e->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mousePressEvent(e);
     return;
   }
-  // Le point d'insertion n'est rendu à la vue qu'une fois le lot fermé. Resté
-  // en fin de trace, le curseur de la vue a suivi tout seul : on ne fait alors
-  // que descendre, sans partir à droite au bout de chaque longue ligne (ce
-  // qui redessinerait toute la vue à chaque réception).
-  if (textCursor() != point)
-    setTextCursor(point);
-  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  const Place p = PlaceA(e->position().toPoint());
+  curseur = p;
+  if (!(e->modifiers() & Qt::ShiftModifier) || ancre.numero < 0)
+    ancre = p;
+  glisse = true;
+  souris = e->position().toPoint();
+  viewport()->update();
 }
 
-void TVueTrace::FixeBudget(qint64 caracteres) {
-  budget = std::max<qint64>(caracteres, 1);
-  Curseur(); // appliqué à la fin du lot
-}
-
-// Au-delà du plafond de lignes, les plus anciennes tombent ; budget
-// dépassé, elles tombent entières jusqu'à repasser sous la cible. La
-// dernière reste, quelle que soit sa taille. Un seul retrait pour toutes, et
-// rare pour le budget : chaque retrait en tête coûte une remise en page. Une
-// copie en cours ne perd rien : seules tombent les lignes déjà copiées.
-void TVueTrace::TailleAuBudget() {
-  QTextDocument *doc = document();
-  int lignes = doc->blockCount() - MaxLignes;
-  qint64 exces = Poids() > budget ? Poids() - Cible() : 0;
-  if (lignes <= 0 && exces <= 0)
+void TVueTrace::mouseMoveEvent(QMouseEvent *e) {
+  if (!glisse)
     return;
-  const QTextBlock dernier = copie && !copie->lu ? copie->lecture.block() : doc->lastBlock();
-  QTextBlock b = doc->firstBlock();
-  while ((lignes > 0 || exces > 0) && b != dernier) {
-    exces -= b.length() + OctetsDe(b).size();
-    --lignes;
-    b = b.next();
+  souris = e->position().toPoint();
+  curseur = PlaceA(souris);
+  // Hors de la vue, elle défile tant que le bouton reste enfoncé.
+  if (!viewport()->rect().contains(souris))
+    defilement->start();
+  else
+    defilement->stop();
+  viewport()->update();
+}
+
+void TVueTrace::mouseReleaseEvent(QMouseEvent *) {
+  glisse = false;
+  defilement->stop();
+}
+
+void TVueTrace::mouseDoubleClickEvent(QMouseEvent *e) {
+  // La ligne entière : une entrée est l'unité de la trace.
+  const Place p = PlaceA(e->position().toPoint());
+  if (const LigneTrace *l = modele.Ligne(p.numero))
+    Selectionne({p.numero, 0}, {p.numero, l->Largeur});
+}
+
+void TVueTrace::Defile() {
+  QScrollBar *v = verticalScrollBar();
+  QScrollBar *h = horizontalScrollBar();
+  const QRect r = viewport()->rect();
+  if (souris.y() < r.top())
+    v->setValue(v->value() - 1);
+  else if (souris.y() > r.bottom())
+    v->setValue(v->value() + 1);
+  if (souris.x() < r.left())
+    h->setValue(h->value() - 4);
+  else if (souris.x() > r.right())
+    h->setValue(h->value() + 4);
+  curseur = PlaceA(souris);
+  viewport()->update();
+}
+
+// --- Clavier et notes -----------------------------------------------------------
+
+void TVueTrace::keyPressEvent(QKeyEvent *e) {
+  const bool etend = e->modifiers() & Qt::ShiftModifier;
+  const bool ctrl = e->modifiers() & Qt::ControlModifier;
+  if (e == QKeySequence::Copy) {
+    Copie();
+    return;
   }
-  if (b == doc->firstBlock())
+  if (e == QKeySequence::SelectAll) {
+    SelectionneTout();
     return;
-  QTextCursor c(doc);
-  c.setPosition(b.position(), QTextCursor::KeepAnchor);
-  c.removeSelectedText();
+  }
+  Place p = curseur.numero < 0 && !modele.Vide()
+                ? Place{modele.Derniere().Numero, modele.Derniere().Largeur}
+                : curseur;
+  const qsizetype i = std::max<qsizetype>(modele.Place(p.numero), 0);
+  auto ligne = [&](qsizetype k) {
+    k = std::clamp<qsizetype>(k, 0, std::max<qsizetype>(modele.Taille() - 1, 0));
+    return modele.Vide() ? std::int64_t(-1) : modele.A(k).Numero;
+  };
+  switch (e->key()) {
+  case Qt::Key_Left:
+    DeplaceCurseur({p.numero, p.colonne - 1}, etend);
+    return;
+  case Qt::Key_Right:
+    DeplaceCurseur({p.numero, p.colonne + 1}, etend);
+    return;
+  case Qt::Key_Up:
+    DeplaceCurseur({ligne(i - 1), p.colonne}, etend);
+    return;
+  case Qt::Key_Down:
+    DeplaceCurseur({ligne(i + 1), p.colonne}, etend);
+    return;
+  case Qt::Key_PageUp:
+    DeplaceCurseur({ligne(i - LignesVisibles()), p.colonne}, etend);
+    return;
+  case Qt::Key_PageDown:
+    DeplaceCurseur({ligne(i + LignesVisibles()), p.colonne}, etend);
+    return;
+  case Qt::Key_Home:
+    DeplaceCurseur(ctrl ? Place{ligne(0), 0} : Place{p.numero, 0}, etend);
+    return;
+  case Qt::Key_End:
+    DeplaceCurseur(ctrl ? Place{ligne(modele.Taille() - 1), 1 << 30} : Place{p.numero, 1 << 30},
+                   etend);
+    return;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    FermeNote();
+    return;
+  case Qt::Key_Backspace:
+    if (noteOuverte) {
+      EntreeTrace n = modele.Derniere().Rendu;
+      n.entete.chop(1);
+      modele.RemplaceDerniere(n);
+      Planifie();
+    }
+    return;
+  default:
+    break;
+  }
+  const QString t = e->text();
+  if (!ctrl && !t.isEmpty() && t.at(0).isPrint()) {
+    Tape(t);
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(e);
 }
 
-qint64 TVueTrace::Poids() const { return document()->characterCount() + *octetsGardes; }
-
-QByteArray TVueTrace::OctetsDe(const QTextBlock &bloc) {
-  const auto *d = static_cast<const OctetsEntree *>(bloc.userData());
-  return d ? d->octets : QByteArray();
+void TVueTrace::Tape(const QString &texte) {
+  if (texte.isEmpty())
+    return;
+  suit = true;
+  if (noteOuverte) {
+    EntreeTrace n = modele.Derniere().Rendu;
+    n.entete += texte;
+    modele.RemplaceDerniere(n);
+  } else {
+    EntreeTrace n;
+    n.entete = texte;
+    n.couleurEntete = CouleurNote;
+    modele.Ajoute(SorteLigne::Note, n);
+    noteOuverte = true;
+  }
+  const LigneTrace &d = modele.Derniere();
+  ancre = curseur = {d.Numero, d.Largeur};
+  Planifie();
+  MontrePlace(curseur);
 }
 
-void TVueTrace::FinInsertion(const QTextCursor &c) { point = c; }
-
-QTextCursor TVueTrace::PointInsertion() const { return lotOuvert ? point : textCursor(); }
-
-void TVueTrace::AjouteLigne(const QString &texte, std::uint32_t couleur) {
-  Ajoute(EntreeTrace{texte, couleur, {}, {}});
+void TVueTrace::FermeNote() {
+  if (!noteOuverte)
+    return;
+  noteOuverte = false;
+  const QString t = modele.Derniere().Rendu.entete;
+  if (!t.isEmpty())
+    emit NoteFinie(t);
 }
 
-void TVueTrace::Insere(const QString &texte, std::uint32_t couleur) {
-  Insere(QList<MorceauTrace>{{texte, couleur}});
+bool TVueTrace::event(QEvent *e) {
+  // Tab et Maj+Tab font passer au contrôle voisin, comme ailleurs.
+  if (e->type() == QEvent::FocusOut && noteOuverte)
+    FermeNote();
+  return QAbstractScrollArea::event(e);
 }
 
-void TVueTrace::InsereCouleurCourante(const QString &texte) {
-  Curseur();
-  QTextCursor c = point;
-  // Une sélection de l'utilisateur n'est pas remplacée par ce qui arrive.
-  c.clearSelection();
-  c.insertText(texte);
-  FinInsertion(c);
-}
-
-void TVueTrace::Insere(const QList<MorceauTrace> &morceaux) {
-  Curseur();
-  QTextCursor c = point;
-  c.clearSelection();
-  for (const MorceauTrace &m : morceaux)
-    if (!m.texte.isEmpty())
-      c.insertText(m.texte, Format(m.couleur));
-  FinInsertion(c);
-}
-
-void TVueTrace::AfficheOctets(const QByteArray &octets, bool avecHexa, bool avecChaine) {
-  Insere(MorceauxOctets(octets, avecHexa, avecChaine));
-}
-
-void TVueTrace::Ajoute(const EntreeTrace &entree) {
-  QTextCursor &c = Curseur();
-  c.movePosition(QTextCursor::End);
-  if (!document()->isEmpty())
-    c.insertBlock();
-  if (!entree.octets.isEmpty())
-    c.block().setUserData(new OctetsEntree(entree.octets, octetsGardes));
-  c.insertText(entree.entete, Format(entree.couleurEntete));
-  for (const MorceauTrace &m : entree.suite)
-    if (!m.texte.isEmpty())
-      c.insertText(m.texte, Format(m.couleur));
-  FinInsertion(c);
-  emit EntreeAjoutee(entree);
-}
-
-// --- Recherche ---------------------------------------------------------
+// --- Recherche ------------------------------------------------------------------
 
 bool TVueTrace::RechercheOuverte() const { return !barre->cadre->isHidden(); }
 
 void TVueTrace::OuvreRecherche() {
   if (!RechercheOuverte()) {
-    TermineLot();
-    pointGarde = textCursor();
-    pointGarde.clearSelection();
     barre->cadre->show();
     PlaceBarre();
   }
   // Le texte sélectionné devient le motif, comme dans un éditeur.
-  const QString choisi = textCursor().selectedText();
-  if (!choisi.isEmpty() && !choisi.contains(QChar::ParagraphSeparator))
+  const QString choisi = TexteSelection();
+  if (!choisi.isEmpty() && !choisi.contains(QLatin1Char('\n')))
     barre->champ->setText(choisi);
   barre->champ->setFocus();
   barre->champ->selectAll();
@@ -400,14 +564,13 @@ void TVueTrace::OuvreRecherche() {
 void TVueTrace::FermeRecherche() {
   if (!RechercheOuverte())
     return;
-  TermineLot();
-  balayage->minuterie->stop();
-  balayage->surlignees.clear();
-  setExtraSelections({});
+  minuterieRecherche->stop();
+  balayage.Commence(modele, MotifTrace{});
+  surlignees.clear();
   barre->cadre->hide();
   PlaceBarre();
-  setTextCursor(pointGarde);
-  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  suit = true;
+  MetAJour();
   setFocus();
 }
 
@@ -420,13 +583,7 @@ void TVueTrace::PlaceBarre() {
   }
 }
 
-void TVueTrace::resizeEvent(QResizeEvent *e) {
-  QPlainTextEdit::resizeEvent(e);
-  PlaceBarre();
-}
-
-// Échap ferme, Entrée va à la suivante (Maj : la précédente). Ces touches
-// s'arrêtent ici : remontées à la vue, Entrée couperait la ligne choisie.
+// Échap ferme, Entrée va à la suivante (Maj : la précédente).
 bool TVueTrace::eventFilter(QObject *o, QEvent *e) {
   if (barre && o == barre->champ && e->type() == QEvent::KeyPress) {
     const auto *t = static_cast<QKeyEvent *>(e);
@@ -439,7 +596,7 @@ bool TVueTrace::eventFilter(QObject *o, QEvent *e) {
       return true;
     }
   }
-  return QPlainTextEdit::eventFilter(o, e);
+  return QAbstractScrollArea::eventFilter(o, e);
 }
 
 void TVueTrace::Cherche(const QString &texte, bool hexa, bool casse) {
@@ -450,180 +607,105 @@ void TVueTrace::Cherche(const QString &texte, bool hexa, bool casse) {
     barre->hexa->setChecked(hexa);
     barre->casse->setChecked(casse);
   }
-  Balayage &r = *balayage;
-  r.hexa = hexa;
-  r.casse = casse ? Qt::CaseSensitive : Qt::CaseInsensitive;
-  r.motif = hexa ? MotifHexa(texte) : texte;
-  r.motifValide = !hexa || texte.isEmpty() || !r.motif.isEmpty();
-  r.trouvees = 0;
-  r.surlignees.clear();
-  setExtraSelections({});
-  r.fini = r.motif.isEmpty();
-  if (!r.fini) {
-    TermineLot();
-    r.ou = QTextCursor(document()->lastBlock());
-    r.minuterie->start();
-    Balaye();
-  } else {
-    r.minuterie->stop();
-  }
-  AfficheCompte();
-}
-
-// Une correspondance du motif dans le bloc, entre debut et fin (places dans
-// le bloc), la première ou la dernière : sa place, -1 s'il n'y en a pas. Une
-// place, pas un curseur : placer un curseur met le bloc en page, et garder
-// cette mise en page pour chaque ligne trouvée coûterait des centaines de Mo.
-int TVueTrace::Correspondance(const QTextBlock &b, int debut, int fin, bool arriere) const {
-  const Balayage &r = *balayage;
-  const QString texte = b.text();
-  const int n = int(r.motif.size());
-  // lastIndexOf part de la fin pour une place négative : on s'arrête avant.
-  if (n == 0 || fin - n < debut)
-    return -1;
-  int i = arriere ? int(texte.lastIndexOf(r.motif, fin - n, r.casse))
-                  : int(texte.indexOf(r.motif, debut, r.casse));
-  while (i >= debut && i + n <= fin) {
-    // En hexadécimal, seul le rendu des octets compte, pas les caractères.
-    if (!r.hexa || (CouleurA(b, i + 1) == Couleur::Noir && CouleurA(b, i + n - 1) == Couleur::Noir))
-      return i;
-    if (arriere && i == 0)
-      break;
-    i = arriere ? int(texte.lastIndexOf(r.motif, i - 1, r.casse))
-                : int(texte.indexOf(r.motif, i + 1, r.casse));
-  }
-  return -1;
-}
-
-QTextCursor TVueTrace::Selection(const QTextBlock &b, int place) const {
-  QTextCursor c(document());
-  c.setPosition(b.position() + place);
-  c.setPosition(b.position() + place + int(balayage->motif.size()), QTextCursor::KeepAnchor);
-  return c;
+  surlignees.clear();
+  balayage.Commence(modele, MotifRecherche(texte, hexa, casse));
+  if (balayage.Fini())
+    minuterieRecherche->stop();
+  else
+    minuterieRecherche->start();
+  Balaye();
 }
 
 void TVueTrace::Balaye() {
-  Balayage &r = *balayage;
-  if (r.fini)
-    return;
-  // Une tranche par tour : quelques centaines de milliers de caractères.
-  QElapsedTimer tranche;
-  tranche.start();
-  QTextEdit::ExtraSelection s;
-  s.format.setBackground(QColor(255, 230, 0));
-  bool change = false;
-  QTextBlock b = r.ou.block();
-  while (b.isValid() && tranche.nsecsElapsed() < TrancheNs) {
-    const int longueur = b.length() - 1;
-    int fin = longueur;
-    for (;;) {
-      const int i = Correspondance(b, 0, fin, true);
-      if (i < 0)
-        break;
-      ++r.trouvees;
-      if (r.surlignees.size() < MaxSurlignees) {
-        s.cursor = Selection(b, i);
-        r.surlignees.append(s);
-        change = true;
-      }
-      fin = i + int(r.motif.size()) - 1;
-    }
-    b = b.previous();
-  }
-  if (b.isValid())
-    r.ou.setPosition(b.position());
-  else
-    r.fini = true;
-  if (r.fini)
-    r.minuterie->stop();
-  // Le surlignage n'est refait que s'il a grandi : il coûte une mise en page.
-  if (change)
-    setExtraSelections(r.surlignees);
+  const qsizetype avant = balayage.Gardees().size();
+  if (balayage.Avance(modele, TrancheNs))
+    minuterieRecherche->stop();
+  const QList<Trouvaille> &g = balayage.Gardees();
+  for (qsizetype i = avant; i < g.size(); ++i)
+    surlignees[g[i].numero].append(g[i]);
+  if (g.size() != avant)
+    viewport()->update();
   AfficheCompte();
 }
 
-bool TVueTrace::ComptageFini() const { return balayage->fini; }
-int TVueTrace::Trouvees() const { return balayage->trouvees; }
-
 void TVueTrace::AfficheCompte() {
-  const Balayage &r = *balayage;
+  const MotifTrace &m = balayage.Motif();
+  const int n = balayage.Trouvees();
+  const bool fini = balayage.Fini();
   QString t;
-  if (!r.motifValide)
+  if (!m.valide)
     t = QStringLiteral("octets attendus : 0A 0F");
-  else if (r.motif.isEmpty())
+  else if (m.Vide())
     t.clear();
-  else if (r.trouvees == 0)
-    t = r.fini ? QStringLiteral("aucune") : QStringLiteral("...");
+  else if (n == 0)
+    t = fini ? QStringLiteral("aucune") : QStringLiteral("...");
   else {
     t = QStringLiteral("%1 trouvée%2%3")
-            .arg(r.trouvees)
-            .arg(r.trouvees > 1 ? QStringLiteral("s") : QString())
-            .arg(r.fini ? QString() : QStringLiteral("..."));
-    if (r.trouvees > MaxSurlignees)
+            .arg(n)
+            .arg(n > 1 ? QStringLiteral("s") : QString())
+            .arg(fini ? QString() : QStringLiteral("..."));
+    if (n > MaxSurlignees)
       t += QStringLiteral(" (%1 dernières surlignées)").arg(MaxSurlignees);
   }
   barre->compte->setText(t);
 }
 
 bool TVueTrace::Suivante(bool arriere) {
-  if (balayage->motif.isEmpty())
+  const MotifTrace &m = balayage.Motif();
+  if (m.Vide() || !m.valide || modele.Vide())
     return false;
-  TermineLot();
-  const QTextCursor ici = textCursor();
-  const int depart = arriere ? ici.selectionStart() : ici.selectionEnd();
-  QTextBlock b = document()->findBlock(depart);
-  const int place = depart - b.position();
-  // Le bloc de départ, puis les autres, puis de nouveau le départ de l'autre côté.
-  int i =
-      arriere ? Correspondance(b, 0, place, true) : Correspondance(b, place, b.length() - 1, false);
-  for (int n = document()->blockCount(); i < 0 && n > 0; --n) {
-    b = arriere ? b.previous() : b.next();
-    if (!b.isValid())
-      b = arriere ? document()->lastBlock() : document()->firstBlock();
-    i = Correspondance(b, 0, b.length() - 1, arriere);
-  }
-  if (i < 0)
+  const auto [debut, fin] = std::minmax(ancre, curseur);
+  const Place depart = ancre.numero < 0 ? Place{modele.Premier(), 0} : (arriere ? debut : fin);
+  const std::optional<Trouvaille> t = Prochaine(modele, m, depart.numero, depart.colonne, arriere);
+  if (!t)
     return false;
-  setTextCursor(Selection(b, i));
-  ensureCursorVisible();
+  Selectionne({t->numero, t->colonne}, {t->numero, t->colonne + t->longueur});
+  suit = false;
+  haut = t->numero;
+  MontrePlace(curseur);
   return true;
 }
 
-// --- Menu ----------------------------------------------------------------
+// --- Menu ----------------------------------------------------------------------
 
 void TVueTrace::contextMenuEvent(QContextMenuEvent *e) {
-  std::unique_ptr<QMenu> menu(createStandardContextMenu(e->pos()));
-  menu->addSeparator();
-  menu->addAction(actRecherche);
+  QMenu menu;
+  actCopie->setEnabled(ASelection());
+  menu.addAction(actCopie);
+  actTout->setEnabled(!modele.Vide());
+  menu.addAction(actTout);
+  menu.addSeparator();
+  menu.addAction(actRecherche);
   actEnregistre->setEnabled(!copie);
-  menu->addAction(actEnregistre);
+  menu.addAction(actEnregistre);
   actCopieHexa->setEnabled(!OctetsSelection(true).isEmpty());
-  menu->addAction(actCopieHexa);
-  menu->addSeparator();
-  actEfface->setEnabled(!copie);
-  menu->addAction(actEfface);
-  menu->exec(e->globalPos());
+  menu.addAction(actCopieHexa);
+  menu.addSeparator();
+  menu.addAction(actEfface);
+  menu.exec(e->globalPos());
 }
 
 // Les octets des entrées touchées par la sélection ; avec premiere, la
 // première seulement (le menu veut savoir s'il y en a, sans tout convertir).
 QStringList TVueTrace::OctetsSelection(bool premiere) const {
-  const QTextCursor c = textCursor();
-  const QTextBlock debut = document()->findBlock(c.selectionStart());
-  QTextBlock dernier = document()->findBlock(c.selectionEnd());
-  // Des lignes prises entières finissent au début de la suivante : elle n'en est pas.
-  if (dernier != debut && c.selectionEnd() == dernier.position())
-    dernier = dernier.previous();
   QStringList lignes;
-  for (QTextBlock b = debut; b.isValid(); b = b.next()) {
-    const QByteArray o = OctetsDe(b);
-    if (!o.isEmpty()) {
-      lignes << QString::fromLatin1(o.toHex(' ').toUpper());
+  // Sans sélection, l'entrée du curseur.
+  const Place debut = std::min(ancre, curseur);
+  Place fin = std::max(ancre, curseur);
+  if (debut.numero < 0)
+    return lignes;
+  // Des lignes prises entières finissent au début de la suivante : elle n'en est pas.
+  if (fin.numero > debut.numero && fin.colonne == 0)
+    --fin.numero;
+  for (std::int64_t n = std::max(debut.numero, modele.Premier()); n <= fin.numero; ++n) {
+    const LigneTrace *l = modele.Ligne(n);
+    if (!l)
+      break;
+    if (!l->Rendu.octets.isEmpty()) {
+      lignes << QString::fromLatin1(l->Rendu.octets.toHex(' ').toUpper());
       if (premiere)
         break;
     }
-    if (b == dernier)
-      break;
   }
   return lignes;
 }
@@ -637,151 +719,62 @@ void TVueTrace::CopieHexa() {
 }
 
 void TVueTrace::Efface() {
-  if (copie)
-    return;
-  TermineLot();
-  const bool cherche = RechercheOuverte();
-  balayage->minuterie->stop();
-  balayage->surlignees.clear();
-  clear();
-  setUndoRedoEnabled(false);
-  pointGarde = textCursor();
-  if (cherche)
+  noteOuverte = false;
+  modele.Efface();
+  ancre = curseur = {};
+  surlignees.clear();
+  suit = true;
+  if (RechercheOuverte())
     Cherche(barre->champ->text(), barre->hexa->isChecked(), barre->casse->isChecked());
+  MetAJour();
 }
 
 void TVueTrace::EnregistreSous() {
   if (copie)
     return;
+  QString dossier;
+#ifdef Q_OS_WIN
+  dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+#endif
   QString filtre;
-  const QString chemin = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Enregistrer la trace"), QString(),
+  QString chemin = QFileDialog::getSaveFileName(
+      this, QStringLiteral("Enregistrer la trace"), dossier,
       QStringLiteral("Texte (*.txt);;HTML, couleurs gardées (*.html)"), &filtre);
   if (chemin.isEmpty())
     return;
   const bool html = filtre.startsWith(QLatin1String("HTML")) ||
                     chemin.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
                     chemin.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive);
+  // Sans suffixe donné, celui du format choisi.
+  if (QFileInfo(chemin).suffix().isEmpty())
+    chemin += html ? QStringLiteral(".html") : QStringLiteral(".txt");
   Enregistre(chemin, html);
 }
-
-bool TVueTrace::EnregistrementEnCours() const { return bool(copie); }
 
 bool TVueTrace::Enregistre(const QString &chemin, bool html) {
   if (copie)
     return false;
-  TermineLot();
-  copie = std::make_unique<Copie>();
-  Copie &k = *copie;
-  k.chemin = chemin;
-  k.html = html;
-  k.lecture = QTextCursor(document());
-  k.fin = QTextCursor(document());
-  k.fin.movePosition(QTextCursor::End);
-  // Ce qui arrive pendant la copie s'ajoute après elle, pas dedans.
-  k.fin.setKeepPositionOnInsert(true);
-  if (html)
-    k.partage->tranches.append(DebutHtml);
-  std::thread([p = k.partage, chemin, html] {
-    QSaveFile f(chemin);
-    bool ok = f.open(html ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Text);
-    for (;;) {
-      QList<QByteArray> lot;
-      bool fin;
-      bool annule;
-      {
-        std::unique_lock<std::mutex> l(p->m);
-        p->reveil.wait(l, [&] { return p->toutDonne || !p->tranches.isEmpty(); });
-        lot.swap(p->tranches);
-        p->enAttente = 0;
-        fin = p->toutDonne;
-        annule = p->annule;
-      }
-      if (annule) {
-        f.cancelWriting();
-        ok = false;
-        break;
-      }
-      for (const QByteArray &t : lot)
-        ok = ok && f.write(t) == t.size();
-      if (fin)
-        break;
-    }
-    ok = ok && f.commit();
-    {
-      std::lock_guard<std::mutex> l(p->m);
-      p->ok = ok;
-      p->erreur = f.errorString();
-    }
-    p->termine = true;
-  }).detach();
-  k.minuterie = new QTimer(this);
-  k.minuterie->setInterval(0);
-  connect(k.minuterie, &QTimer::timeout, this, &TVueTrace::AvanceCopie);
-  k.minuterie->start();
+  copie = std::make_unique<CopieTrace>(modele.Instantane(), chemin, html);
+  cheminCopie = chemin;
+  if (!minuterieCopie) {
+    minuterieCopie = new QTimer(this);
+    minuterieCopie->setInterval(20);
+    connect(minuterieCopie, &QTimer::timeout, this, &TVueTrace::SuitCopie);
+  }
+  minuterieCopie->start();
   return true;
 }
 
-void TVueTrace::AvanceCopie() {
-  Copie &k = *copie;
-  if (!k.lu) {
-    {
-      std::lock_guard<std::mutex> l(k.partage->m);
-      if (k.partage->enAttente > Copie::MaxEnAttente)
-        return; // le disque d'abord
-    }
-    QElapsedTimer chrono;
-    chrono.start();
-    QString texte;
-    const QTextBlock dernier = k.fin.block();
-    QTextBlock b = k.lecture.block();
-    while (b.isValid() && chrono.nsecsElapsed() < TrancheNs) {
-      if (k.html)
-        AjouteHtml(texte, b);
-      else
-        texte += b.text() + QLatin1Char('\n');
-      if (b == dernier) {
-        k.lu = true;
-        break;
-      }
-      b = b.next();
-    }
-    if (!b.isValid())
-      k.lu = true;
-    else if (!k.lu)
-      k.lecture.setPosition(b.position());
-    QByteArray tranche = texte.toUtf8();
-    if (k.lu && k.html)
-      tranche += FinHtml;
-    {
-      std::lock_guard<std::mutex> l(k.partage->m);
-      k.partage->enAttente += tranche.size();
-      k.partage->tranches.append(std::move(tranche));
-      k.partage->toutDonne = k.lu;
-    }
-    k.partage->reveil.notify_all();
-    if (k.lu) {
-      // La trace peut de nouveau perdre ses plus anciennes lignes.
-      Curseur();
-      k.minuterie->setInterval(20);
-    }
+void TVueTrace::SuitCopie() {
+  if (!copie || !copie->Finie())
     return;
-  }
-  if (!k.partage->termine)
-    return;
-  bool ok;
-  QString erreur;
-  {
-    std::lock_guard<std::mutex> l(k.partage->m);
-    ok = k.partage->ok;
-    erreur = k.partage->erreur;
-  }
-  const QString chemin = k.chemin;
-  k.minuterie->deleteLater();
+  minuterieCopie->stop();
+  const bool ok = copie->Ok();
+  const QString erreur = copie->Erreur();
   copie.reset();
   const QString message = ok ? QString()
                              : QStringLiteral("Impossible d'enregistrer la trace dans « %1 » : %2")
-                                   .arg(QDir::toNativeSeparators(chemin), erreur);
+                                   .arg(QDir::toNativeSeparators(cheminCopie), erreur);
   emit EnregistrementFini(ok, message);
   if (!ok)
     ErreurApplication(message);

@@ -1,11 +1,14 @@
 #pragma once
-// Vue de trace commune à toutes les fenêtres terminal : elle seule connaît
-// les règles d'insertion (en-tête en fin de trace, le reste au point
-// d'insertion). Les octets reçus sont insérés comme texte, jamais comme HTML.
-#include "Trame.h"
+// Vue de trace commune à toutes les fenêtres terminal, au-dessus du modèle de
+// la logique : une ligne par entrée, seules les lignes et les colonnes à
+// l'écran sont mises en texte et peintes (police à chasse fixe : une colonne
+// est un caractère). Les réceptions et les émissions vont toujours en fin de
+// trace ; l'utilisateur y tape des notes, jamais dans une entrée enregistrée.
+// Les octets reçus sont dessinés comme texte, jamais comme HTML.
+#include "CopieTrace.h"
+#include "ModeleTrace.h"
 
-#include <QPlainTextEdit>
-#include <QTextCursor>
+#include <QAbstractScrollArea>
 #include <memory>
 
 class QAction;
@@ -14,50 +17,70 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 
-class TVueTrace : public QPlainTextEdit {
+// La couleur des notes de l'utilisateur.
+inline constexpr std::uint32_t CouleurNote = 0x008080;
+
+class TVueTrace : public QAbstractScrollArea {
   Q_OBJECT
 public:
   // Lignes gardées au plus ; les plus anciennes tombent par le haut.
-  static constexpr int MaxLignes = 100000;
-  // Caractères gardés au plus : une ligne de 16 Kio d'octets en hexa et en
-  // caractères pèse 64 Ki caractères, les lignes seules ne bornent rien.
-  // Les octets gardés de chaque entrée comptent un caractère chacun.
-  static constexpr qint64 BudgetDefaut = 32'000'000;
+  static constexpr int MaxLignes = int(ModeleTrace::MaxLignesDefaut);
+  static constexpr qint64 BudgetDefaut = ModeleTrace::BudgetDefaut;
+  // Un rafraîchissement par image de l'écran, au plus, quel que soit le débit.
+  static constexpr int PeriodeMs = 16;
 
   explicit TVueTrace(QWidget *parent = nullptr);
   ~TVueTrace() override;
 
-  // Nouvelle ligne après la dernière, point d'insertion laissé à sa fin.
-  void AjouteLigne(const QString &texte, std::uint32_t couleur);
-  // Au point d'insertion, dans la couleur donnée.
-  void Insere(const QString &texte, std::uint32_t couleur);
-  // Au point d'insertion, dans la couleur courante.
-  void InsereCouleurCourante(const QString &texte);
-  void Insere(const QList<MorceauTrace> &morceaux);
-  void AfficheOctets(const QByteArray &octets, bool avecHexa, bool avecChaine);
-  void Ajoute(const EntreeTrace &entree);
-
-  // Ferme le lot d'insertions en cours (mise en page, lignes en trop).
-  // Appelé tout seul au retour dans la boucle d'événements.
+  // Une entrée, une ligne en fin de trace.
+  void Ajoute(const EntreeTrace &entree, SorteLigne sorte = SorteLigne::Octets,
+              std::int64_t quand = 0);
+  void AjouteLigne(const QString &texte, std::uint32_t couleur,
+                   SorteLigne sorte = SorteLigne::Evenement);
+  // Repeint et remet les barres à jour tout de suite, sans attendre l'image
+  // suivante (essais, bancs).
   void TermineLot();
-  // Le point d'insertion, lot en cours compris.
-  QTextCursor PointInsertion() const;
 
-  qint64 Budget() const { return budget; }
-  // Ce qui reste après une chute : un seizième de marge sous le budget.
-  qint64 Cible() const { return budget - budget / 16; }
-  void FixeBudget(qint64 caracteres);
-  // Ce que la trace garde : caractères du document et octets des entrées.
-  qint64 Poids() const;
-  // Les octets de l'entrée ouverte par ce bloc (vide pour une ligne d'événement).
-  static QByteArray OctetsDe(const QTextBlock &bloc);
+  const ModeleTrace &Modele() const { return modele; }
+  qint64 Budget() const { return modele.Budget(); }
+  void FixeBudget(qint64 octets);
+  void FixeMaxLignes(qsizetype n);
+  qint64 Poids() const { return modele.Poids(); }
+  // La trace telle qu'elle se lit, une ligne par entrée.
+  QStringList Lignes() const;
+  QString toPlainText() const { return Lignes().join(QLatin1Char('\n')); }
+  // Les morceaux d'une ligne (sa place parmi les lignes gardées).
+  QList<MorceauTrace> MorceauxLigne(qsizetype ligne) const;
 
-  // --- Recherche (Ctrl+F) ---------------------------------------------
-  // Correspondances surlignées au plus : chacune est un curseur que le
-  // document tient à jour à chaque insertion.
-  static constexpr int MaxSurlignees = 1000;
-  // Barre ouverte, la vue ne suit plus la fin : le point d'insertion reste
-  // tenu à part et la vue y revient à la fermeture.
+  // --- Sélection ---------------------------------------------------------
+  struct Place {
+    std::int64_t numero = -1;
+    int colonne = 0;
+    bool operator==(const Place &) const = default;
+    bool operator<(const Place &p) const {
+      return numero < p.numero || (numero == p.numero && colonne < p.colonne);
+    }
+  };
+  void Selectionne(Place ancre, Place curseur);
+  void SelectionneTout();
+  bool ASelection() const { return !(ancre == curseur); }
+  // Le texte choisi tel qu'il se lit, une ligne par entrée touchée.
+  QString TexteSelection() const;
+  void Copie();
+  // Suit la fin : la dernière ligne reste en vue à chaque ajout.
+  bool SuitLaFin() const { return suit; }
+  // La ligne (sa place) en haut de la vue, et la colonne à gauche.
+  qsizetype LigneDuHaut() const;
+  int ColonneAGauche() const;
+  int LignesVisibles() const;
+
+  // --- Notes ---------------------------------------------------------------
+  // Le texte tapé fait une note, sa propre ligne en fin de trace ; elle se
+  // ferme avec Entrée ou quand une autre entrée arrive.
+  void Tape(const QString &texte);
+
+  // --- Recherche (Ctrl+F) -------------------------------------------------
+  static constexpr int MaxSurlignees = BalayageTrace::MaxGardees;
   void OuvreRecherche();
   void FermeRecherche();
   bool RechercheOuverte() const;
@@ -66,57 +89,79 @@ public:
   // Sélectionne la correspondance suivante (ou précédente) depuis la
   // sélection, en repartant de l'autre bout ; faux s'il n'y en a aucune.
   bool Suivante(bool arriere = false);
-  bool ComptageFini() const;
-  int Trouvees() const;
+  bool ComptageFini() const { return balayage.Fini(); }
+  int Trouvees() const { return balayage.Trouvees(); }
 
-  // --- Menu : enregistrer, copier en hexadécimal, effacer --------------
-  // Copie l'état de la trace par tranches, écrites par un fil à part ; la
-  // trace continue de recevoir (ce qui arrive ensuite n'est pas écrit) et
-  // n'en perd que des lignes déjà copiées. Faux si une copie est en cours.
+  // --- Menu : enregistrer, copier en hexadécimal, effacer ---------------
+  // Copie un instantané de la trace, mis en forme et écrit par un fil à
+  // part ; la trace continue de recevoir. Faux si une copie est en cours.
   bool Enregistre(const QString &chemin, bool html);
-  bool EnregistrementEnCours() const;
+  bool EnregistrementEnCours() const { return bool(copie); }
   // Les octets des entrées touchées par la sélection, une ligne par entrée.
   QString HexaSelection() const;
   void Efface();
 
 signals:
-  // Chaque entrée, une fois dans la trace (le journal s'y branche).
+  // Chaque entrée, une fois dans la trace.
   void EntreeAjoutee(const EntreeTrace &entree);
+  // Une note fermée : le journal la prend.
+  void NoteFinie(const QString &texte);
   void EnregistrementFini(bool ok, const QString &message);
 
 protected:
-  void contextMenuEvent(QContextMenuEvent *e) override;
+  void paintEvent(QPaintEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent *e) override;
+  void mouseMoveEvent(QMouseEvent *e) override;
+  void mouseReleaseEvent(QMouseEvent *e) override;
+  void mouseDoubleClickEvent(QMouseEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
+  void contextMenuEvent(QContextMenuEvent *e) override;
   bool eventFilter(QObject *o, QEvent *e) override;
+  bool event(QEvent *e) override;
 
 private:
   struct Barre;
-  struct Balayage;
-  struct Copie;
+  void Planifie();
+  void MetAJour();
   void PlaceBarre();
   void Balaye();
   void AfficheCompte();
-  void AvanceCopie();
+  void SuitCopie();
   void EnregistreSous();
   void CopieHexa();
+  void FermeNote();
+  void MontrePlace(const Place &p);
+  void DeplaceCurseur(Place p, bool etend);
+  void Defile();
+  Place PlaceA(const QPoint &pixel) const;
+  Place Borne(Place p) const;
   QStringList OctetsSelection(bool premiere) const;
-  int Correspondance(const QTextBlock &b, int debut, int fin, bool arriere) const;
-  QTextCursor Selection(const QTextBlock &b, int place) const;
+  int LargeurCar() const { return largeurCar; }
 
-  QTextCursor &Curseur();
-  void FinInsertion(const QTextCursor &c);
-  void TailleAuBudget();
-  qint64 budget = BudgetDefaut;
-  // Partagé avec les octets gardés par les blocs : le document les libère
-  // après la vue, quel que soit celui qui retire le bloc.
-  std::shared_ptr<qint64> octetsGardes = std::make_shared<qint64>(0);
-  QTextCursor lot;
-  QTextCursor point;
-  bool lotOuvert = false;
-  QTextCursor pointGarde; // le point d'insertion, barre de recherche ouverte
+  ModeleTrace modele;
+  int largeurCar = 8;
+  int hauteurLigne = 16;
+  int montee = 12;
+  bool suit = true;
+  std::int64_t haut = 0; // numéro de la ligne du haut quand la vue ne suit pas
+  bool ajuste = false;   // les barres changées par la vue, pas par l'utilisateur
+  QTimer *rafraichit = nullptr;
+  Place ancre, curseur;
+  bool glisse = false;
+  QTimer *defilement = nullptr;
+  QPoint souris;
+  bool noteOuverte = false;
   std::unique_ptr<Barre> barre;
-  std::unique_ptr<Balayage> balayage;
-  std::unique_ptr<Copie> copie;
+  BalayageTrace balayage;
+  QTimer *minuterieRecherche = nullptr;
+  QHash<std::int64_t, QList<Trouvaille>> surlignees;
+  std::unique_ptr<CopieTrace> copie;
+  QString cheminCopie;
+  QTimer *minuterieCopie = nullptr;
+  QAction *actCopie = nullptr;
+  QAction *actTout = nullptr;
   QAction *actRecherche = nullptr;
   QAction *actEnregistre = nullptr;
   QAction *actCopieHexa = nullptr;

@@ -1,6 +1,7 @@
 #include "Journal.h"
 
 #include "FichierSur.h"
+#include "LigneTrace.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,10 +136,7 @@ void TJournal::Ajoute(const QDateTime &quand, const QString &ligne) {
 }
 
 void TJournal::Ajoute(const QDateTime &quand, const EntreeTrace &entree) {
-  QString texte = entree.entete;
-  for (const MorceauTrace &m : entree.suite)
-    texte += m.texte;
-  Ajoute(quand, texte);
+  Ajoute(quand, TexteEntree(entree));
 }
 
 void TJournal::Regarde() {

@@ -195,6 +195,34 @@ void MemoireReglages::RetientSession(const QString &chemin) {
   RetientEnTete(QStringLiteral("sessions/Recentes"), chemin, MaxSessionsRecentes);
 }
 
+PlaceCadre MemoireReglages::Cadre() const {
+  PlaceCadre p;
+  const QVariant g = settings->value(QStringLiteral("cadre/Geometrie"));
+  // Un texte quelconque à la place du rectangle ne donne rien.
+  if (g.typeId() == QMetaType::QRect && PlaceCadreValide(g.toRect())) {
+    p.geometrie = g.toRect();
+    p.agrandi =
+        settings->value(QStringLiteral("cadre/Agrandi")).toString() == QLatin1String("true");
+  }
+  return p;
+}
+
+void MemoireReglages::RetientCadre(const PlaceCadre &place) {
+  if (!PlaceCadreValide(place.geometrie))
+    return;
+  settings->setValue(QStringLiteral("cadre/Geometrie"), place.geometrie);
+  settings->setValue(QStringLiteral("cadre/Agrandi"), place.agrandi);
+}
+
+bool MemoireReglages::DemandeSessionEnQuittant() const {
+  return settings->value(QStringLiteral("cadre/DemandeSessionEnQuittant")).toString() !=
+         QLatin1String("false");
+}
+
+void MemoireReglages::RetientDemandeSessionEnQuittant(bool demander) {
+  settings->setValue(QStringLiteral("cadre/DemandeSessionEnQuittant"), demander);
+}
+
 QStringList MemoireReglages::Historique(SorteFenetre sorte) const {
   HistoriqueEnvois h;
   h.Remplace(Lus(Groupe(sorte) + QStringLiteral("Historique")));

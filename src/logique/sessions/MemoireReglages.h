@@ -6,6 +6,7 @@
 // absent, illisible ou abîmé donne les valeurs par défaut et une ligne sur
 // la sortie d'erreur, jamais un refus de démarrer.
 #include "ReglagesFenetres.h"
+#include "Session.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -46,6 +47,15 @@ public:
   void RetientPort(const QString &port);
   QStringList SessionsRecentes() const;
   void RetientSession(const QString &chemin);
+
+  // La place de la fenêtre principale à sa dernière fermeture ; géométrie
+  // nulle quand rien de valable n'est retenu.
+  PlaceCadre Cadre() const;
+  void RetientCadre(const PlaceCadre &place);
+  // « Quitter » propose d'enregistrer la session tant que l'utilisateur n'a
+  // pas coché « Ne plus demander ».
+  bool DemandeSessionEnQuittant() const;
+  void RetientDemandeSessionEnQuittant(bool demander);
 
   QStringList Historique(SorteFenetre sorte) const;
   void RetientHistorique(SorteFenetre sorte, const QStringList &textes);

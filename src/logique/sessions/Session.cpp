@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdlib>
+
 namespace {
 const QString TypeSession = QStringLiteral("session marvesto");
 const QString DescriptionSession = QStringLiteral("une session Marvesto");
@@ -62,6 +64,27 @@ bool LitGeometrie(const QJsonValue &v, const QString &contexte, QRect &sortie, Q
   return true;
 }
 
+// Un objet géométrie, plus « agrandi » (booléen, faux s'il manque).
+bool LitCadre(const QJsonValue &v, PlaceCadre &sortie, QString &erreur) {
+  sortie = PlaceCadre();
+  if (!LitGeometrie(v, QStringLiteral("cadre"), sortie.geometrie, erreur))
+    return false;
+  const QJsonValue agrandi = v.toObject().value(QLatin1String("agrandi"));
+  if (!agrandi.isUndefined() && !agrandi.isBool()) {
+    erreur = Refus(QStringLiteral("cadre.agrandi"), QStringLiteral("attendu true ou false"));
+    return false;
+  }
+  sortie.agrandi = agrandi.toBool();
+  return true;
+}
+
+QJsonObject GeometrieJson(const QRect &g) {
+  return QJsonObject{{QStringLiteral("x"), g.x()},
+                     {QStringLiteral("y"), g.y()},
+                     {QStringLiteral("largeur"), g.width()},
+                     {QStringLiteral("hauteur"), g.height()}};
+}
+
 bool LitFenetre(const QJsonValue &v, const QString &ici, FenetreSession &f, QString &erreur) {
   if (!v.isObject()) {
     erreur = Refus(ici, QStringLiteral("attendu un objet"));
@@ -104,6 +127,12 @@ bool LitFenetre(const QJsonValue &v, const QString &ici, FenetreSession &f, QStr
 }
 } // namespace
 
+bool PlaceCadreValide(const QRect &g) {
+  return g.width() >= 1 && g.width() <= BorneGeometrie && g.height() >= 1 &&
+         g.height() <= BorneGeometrie && std::abs(g.x()) <= BorneGeometrie &&
+         std::abs(g.y()) <= BorneGeometrie;
+}
+
 bool DecodeSession(const QByteArray &octets, Session &session, QString &erreur) {
   session = Session();
   QJsonObject racine;
@@ -122,6 +151,8 @@ bool DecodeSession(const QByteArray &octets, Session &session, QString &erreur) 
     return false;
   }
   Session lue;
+  if (!LitCadre(racine.value(QLatin1String("cadre")), lue.cadre, erreur))
+    return false;
   for (qsizetype i = 0; i < tableau.size(); ++i) {
     FenetreSession f;
     if (!LitFenetre(tableau[i], QStringLiteral("fenetres[%1]").arg(i), f, erreur))
@@ -141,16 +172,19 @@ QByteArray EncodeSession(const Session &session) {
                   {QStringLiteral("trames"), TramesVersJson(f.trames)},
                   {QStringLiteral("periodeRepetition"), f.periodeRepetition}};
     if (f.geometrie.isValid())
-      o.insert(QStringLiteral("geometrie"),
-               QJsonObject{{QStringLiteral("x"), f.geometrie.x()},
-                           {QStringLiteral("y"), f.geometrie.y()},
-                           {QStringLiteral("largeur"), f.geometrie.width()},
-                           {QStringLiteral("hauteur"), f.geometrie.height()}});
+      o.insert(QStringLiteral("geometrie"), GeometrieJson(f.geometrie));
     fenetres.append(o);
   }
-  const QJsonObject racine{{QStringLiteral("type"), TypeSession},
-                           {QStringLiteral("version"), VersionSession},
-                           {QStringLiteral("fenetres"), fenetres}};
+  // Une clé de plus au même numéro de format : une version d'avant l'ignore
+  // et ouvre les fenêtres comme toujours.
+  QJsonObject racine{{QStringLiteral("type"), TypeSession},
+                     {QStringLiteral("version"), VersionSession},
+                     {QStringLiteral("fenetres"), fenetres}};
+  if (session.cadre.geometrie.isValid()) {
+    QJsonObject cadre = GeometrieJson(session.cadre.geometrie);
+    cadre.insert(QStringLiteral("agrandi"), session.cadre.agrandi);
+    racine.insert(QStringLiteral("cadre"), cadre);
+  }
   return QJsonDocument(racine).toJson(QJsonDocument::Indented);
 }
 

@@ -27,8 +27,22 @@ struct FenetreSession {
   int periodeRepetition = 500;
 };
 
+// Place de la fenêtre principale : sa géométrie hors agrandissement (nulle
+// quand rien n'est connu) et si elle était agrandie.
+struct PlaceCadre {
+  QRect geometrie;
+  bool agrandi = false;
+  bool operator==(const PlaceCadre &) const = default;
+};
+
+// Une place du fichier ou des réglages retenus : faux si la géométrie sort
+// des bornes (largeur et hauteur de 1 à BorneGeometrie, coin à ±BorneGeometrie).
+bool PlaceCadreValide(const QRect &geometrie);
+
 struct Session {
   QList<FenetreSession> fenetres;
+  // Absente des fichiers d'avant : le cadre reste alors où il est.
+  PlaceCadre cadre;
 };
 
 // Faux avec la raison en français (version plus récente, JSON illisible,

@@ -216,7 +216,9 @@ void TraceTerminal::Evenement(const QString &texte, std::uint32_t couleur,
                               const QList<MorceauTrace> &suite) {
   EntreeTerminal e;
   e.Sorte = SorteEntree::Evenement;
-  e.Rendu = EntreeTrace{texte, couleur, suite, {}};
+  e.Rendu.entete = texte;
+  e.Rendu.couleurEntete = couleur;
+  e.Rendu.suite = suite;
   Emet(std::move(e));
 }
 
@@ -225,6 +227,15 @@ void TraceTerminal::Marque(const QString &texte) {
   e.Sorte = SorteEntree::Marque;
   e.Rendu.entete = texte;
   Emet(std::move(e));
+}
+
+void TraceTerminal::Note(const QString &texte) {
+  if (reglages.Journal || demande.actif)
+    SuitJournal();
+  if (journal)
+    journal->Ajoute(
+        QDateTime::fromMSecsSinceEpoch(Horloge ? Horloge() : QDateTime::currentMSecsSinceEpoch()),
+        QStringLiteral("Note : ") + texte);
 }
 
 // --- Cœur ------------------------------------------------------------------------

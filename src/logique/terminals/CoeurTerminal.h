@@ -130,6 +130,9 @@ public:
   void Evenement(const QString &texte, std::uint32_t couleur,
                  const QList<MorceauTrace> &suite = {});
   void Marque(const QString &texte);
+  // Une note que l'utilisateur a tapée dans la trace : la vue la montre
+  // déjà, le journal la prend.
+  void Note(const QString &texte);
 
   // Le fichier où va le journal ; vide quand il n'écrit pas.
   QString CheminJournal() const;

@@ -209,8 +209,9 @@ EntreeTrace EntreeOctets(const QString &entete, const QByteArray &octets, bool a
   EntreeTrace e;
   e.entete = entete;
   e.couleurEntete = Couleur::Bleu;
-  e.suite = MorceauxOctets(octets, avecHexa, avecChaine);
   e.octets = octets;
+  e.hexa = avecHexa;
+  e.chaine = avecChaine;
   if (!marqueur.isEmpty())
     e.suite.append({marqueur, couleurMarqueur});
   return e;

@@ -75,8 +75,10 @@ struct MorceauTrace {
 // Rendu des octets : partie hexadécimale puis partie caractères.
 QList<MorceauTrace> MorceauxOctets(const QByteArray &octets, bool avecHexa, bool avecChaine);
 
-// Une entrée de trace : un en-tête qui ouvre une ligne en fin de trace,
-// puis des morceaux insérés au point d'insertion.
+// Une entrée de trace, une ligne : l'en-tête, les octets rendus selon hexa et
+// chaine (MorceauxOctets), puis les morceaux de la suite (marqueur, temps de
+// réponse, contrôles). Les octets ne sont mis en texte qu'à l'affichage :
+// LigneTrace.h rend une entrée, en entier ou sur quelques colonnes.
 struct EntreeTrace {
   QString entete;
   std::uint32_t couleurEntete = Couleur::Bleu;
@@ -84,6 +86,8 @@ struct EntreeTrace {
   // Les octets de l'entrée (vide pour une ligne d'événement) : la copie en
   // hexadécimal en a besoin même quand la trace ne les montre pas en hexa.
   QByteArray octets;
+  bool hexa = false;
+  bool chaine = false;
 };
 
 EntreeTrace EntreeOctets(const QString &entete, const QByteArray &octets, bool avecHexa,

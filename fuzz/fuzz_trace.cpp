@@ -1,0 +1,44 @@
+// Cible libFuzzer : rendu d'une entrée de trace sur des octets et des
+// drapeaux quelconques, par plages de colonnes, et recherche dessus.
+#include "LigneTrace.h"
+#include "ModeleTrace.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *donnees, std::size_t taille) {
+  if (taille < 4)
+    return 0;
+  // Trois octets de choix : drapeaux, plage, longueur du motif.
+  const std::uint8_t choix = donnees[0], a = donnees[1], lm = donnees[2] % 8;
+  const QByteArray reste(reinterpret_cast<const char *>(donnees + 3), qsizetype(taille - 3));
+  const QByteArray motif = reste.left(lm);
+  EntreeTrace e =
+      EntreeOctets(QString::number(reste.size()) + QLatin1Char(':'), reste, choix & 1, choix & 2,
+                   (choix & 4) ? QStringLiteral("<OK>") : QString(), Couleur::Lime);
+  if (choix & 8)
+    e.suite.append({DepuisAnsi(motif), Couleur::Vert});
+  const QString ligne = TexteEntree(e);
+  const int l = LargeurEntree(e);
+  if (ligne.size() != l)
+    std::abort();
+  // Une plage rend les mêmes colonnes que la ligne entière.
+  const int debut = a % (l + 2), fin = debut + int(choix >> 4) * 37;
+  if (TexteEntree(e, debut, fin) != ligne.mid(debut, fin - debut))
+    std::abort();
+  ModeleTrace t;
+  t.Ajoute(SorteLigne::Octets, e);
+  const bool hexa = choix & 16;
+  const MotifTrace m = MotifRecherche(hexa ? QString::fromLatin1(motif.toHex()) : DepuisAnsi(motif),
+                                      hexa, choix & 32);
+  for (const Trouvaille &x : ChercheLigne(t.Derniere(), m)) {
+    if (x.colonne < 0 || x.longueur <= 0 || x.colonne + x.longueur > l)
+      std::abort();
+    const QString vu = ligne.mid(x.colonne, x.longueur);
+    if (hexa ? vu != QString::fromLatin1(motif.toHex(' ').toUpper()).prepend(QLatin1Char(' '))
+             : vu.compare(m.texte, m.casse ? Qt::CaseSensitive : Qt::CaseInsensitive) != 0)
+      std::abort();
+  }
+  return 0;
+}

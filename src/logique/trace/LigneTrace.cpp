@@ -1,0 +1,130 @@
+#include "LigneTrace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace {
+constexpr char Chiffres[] = "0123456789ABCDEF";
+
+// Une ligne comme une suite de segments de colonnes ; chaque sorte sait
+// rendre n'importe quelle plage des siennes.
+enum class Segment { Texte, Hexa, Caracteres };
+
+QChar CaractereTrace(char c) {
+  const auto o = std::uint8_t(c);
+  return o < 0x20 ? QChar(u'.') : CaractereAnsi(o);
+}
+
+// Ajoute à r le texte t dans la couleur c, en prolongeant le dernier morceau.
+void Pousse(QList<MorceauTrace> &r, std::uint32_t c, const QString &t) {
+  if (t.isEmpty())
+    return;
+  if (!r.isEmpty() && r.last().couleur == c)
+    r.last().texte += t;
+  else
+    r.append({t, c});
+}
+
+// Les colonnes [a, b) du segment, a et b relatifs au segment.
+QString Tranche(Segment s, const QString &texte, const QByteArray &octets, int a, int b) {
+  QString t;
+  t.reserve(b - a);
+  switch (s) {
+  case Segment::Texte:
+    return texte.mid(a, b - a);
+  case Segment::Hexa:
+    for (int c = a; c < b; ++c) {
+      const auto o = std::uint8_t(octets[c / 3]);
+      const int p = c % 3;
+      t.append(p == 0 ? QChar(u' ') : QLatin1Char(Chiffres[p == 1 ? o >> 4 : o & 0xF]));
+    }
+    return t;
+  case Segment::Caracteres:
+    for (int c = a; c < b; ++c)
+      t.append(CaractereTrace(octets[c]));
+    return t;
+  }
+  return t;
+}
+
+// Parcourt les segments de la ligne : f(sorte, texte, couleur, largeur).
+template <class F> void Segments(const EntreeTrace &e, F f) {
+  static const QString crochetO = QStringLiteral("["), crochetF = QStringLiteral("]");
+  const int n = int(e.octets.size());
+  if (!f(Segment::Texte, e.entete, e.couleurEntete, int(e.entete.size())))
+    return;
+  if (e.hexa && !f(Segment::Hexa, QString(), Couleur::Noir, 3 * n))
+    return;
+  if (e.chaine) {
+    if (!f(Segment::Texte, crochetO, Couleur::Bleu, 1) ||
+        !f(Segment::Caracteres, QString(), Couleur::Violet, n) ||
+        !f(Segment::Texte, crochetF, Couleur::Bleu, 1))
+      return;
+  }
+  for (const MorceauTrace &m : e.suite)
+    if (!f(Segment::Texte, m.texte, m.couleur, int(m.texte.size())))
+      return;
+}
+} // namespace
+
+int LargeurEntree(const EntreeTrace &e) {
+  qint64 l = e.entete.size();
+  const qint64 n = e.octets.size();
+  if (e.hexa)
+    l += 3 * n;
+  if (e.chaine)
+    l += n + 2;
+  for (const MorceauTrace &m : e.suite)
+    l += m.texte.size();
+  return int(std::min<qint64>(l, std::numeric_limits<int>::max()));
+}
+
+QList<MorceauTrace> MorceauxColonnes(const EntreeTrace &e, int debut, int fin) {
+  QList<MorceauTrace> r;
+  if (fin < 0)
+    fin = std::numeric_limits<int>::max();
+  debut = std::max(debut, 0);
+  if (debut >= fin)
+    return r;
+  qint64 place = 0;
+  Segments(e, [&](Segment s, const QString &texte, std::uint32_t c, int largeur) {
+    const qint64 a = std::max<qint64>(debut, place), b = std::min<qint64>(fin, place + largeur);
+    if (a < b)
+      Pousse(r, c, Tranche(s, texte, e.octets, int(a - place), int(b - place)));
+    place += largeur;
+    return place < fin;
+  });
+  return r;
+}
+
+QString TexteEntree(const EntreeTrace &e, int debut, int fin) {
+  QString t;
+  for (const MorceauTrace &m : MorceauxColonnes(e, debut, fin))
+    t += m.texte;
+  return t;
+}
+
+void AjouteHtml(QString &html, const EntreeTrace &e) {
+  for (const MorceauTrace &m : MorceauxColonnes(e)) {
+    char balise[32];
+    std::snprintf(balise, sizeof balise, "<span style=\"color:#%06x\">", unsigned(m.couleur));
+    html += QLatin1String(balise);
+    html += m.texte.toHtmlEscaped();
+    html += QLatin1String("</span>");
+  }
+  html += QLatin1Char('\n');
+}
+
+QList<QByteArray> CoupeTrames(const QByteArray &octets, char fin) {
+  QList<QByteArray> r;
+  qsizetype debut = 0;
+  for (qsizetype i = 0; i < octets.size(); ++i)
+    if (octets[i] == fin) {
+      r.append(octets.mid(debut, i + 1 - debut));
+      debut = i + 1;
+    }
+  if (debut < octets.size())
+    r.append(octets.mid(debut));
+  return r;
+}
