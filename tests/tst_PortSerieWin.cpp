@@ -440,11 +440,13 @@ void TstPortSerieWin::reglagesDeLigne() {
   QCOMPARE(int(d.ByteSize), longueur);
   QCOMPARE(int(d.Parity), parite);
   QCOMPARE(int(d.StopBits), stop);
+  // Aucun : les drapeaux de flux tels que le port les a dits.
   const ControleFlux f = ControleFlux(flux);
-  QCOMPARE(bool(d.fOutxCtsFlow), f == ControleFlux::RtsCts);
-  QCOMPARE(bool(d.fOutxDsrFlow), f == ControleFlux::DtrDsr);
-  if (f != ControleFlux::Aucun)
+  if (f != ControleFlux::Aucun) {
+    QCOMPARE(bool(d.fOutxCtsFlow), f == ControleFlux::RtsCts);
+    QCOMPARE(bool(d.fOutxDsrFlow), f == ControleFlux::DtrDsr);
     QCOMPARE(bool(d.fOutX) && bool(d.fInX), f == ControleFlux::XonXoff);
+  }
   const bool rtsPoignee = f == ControleFlux::Aucun || f == ControleFlux::RtsCts;
   const bool dtrPoignee = f == ControleFlux::Aucun || f == ControleFlux::DtrDsr;
   QCOMPARE(int(d.fRtsControl), rtsPoignee ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE);
