@@ -199,6 +199,7 @@ bool PrendVoie(int voie, bool dire) {
     return false;
   }
   v.Port = std::move(port);
+  v.ExclusifPerime = diag.ExclusifPerime;
   v.HandleVoie = v.Port->Descripteur();
   v.FluxPose = ControleFlux::Aucun; // un port neuf : ce qu'il dit est à lui
   const int evenement = Plateforme().CreeEvenement();
