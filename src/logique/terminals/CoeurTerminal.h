@@ -43,6 +43,9 @@ inline const QString VoiePerdue = QStringLiteral("Voie perdue");
 inline const QString NonEnvoye = QStringLiteral("non envoyé : ");
 inline const QString PasDeConnexion = QStringLiteral("pas de connexion");
 inline const QString VoieRetrouvee = QStringLiteral("Voie retrouvée");
+inline const QString VoiePerdueDeBon = QStringLiteral(
+    "Voie perdue pour de bon : rien ne montre que ce qui revient sous ce nom est le même "
+    "périphérique");
 inline const QString ExclusifPerime =
     QStringLiteral("Voie marquée exclusive sans détenteur (programme arrêté sans la fermer) : "
                    "marque périmée levée");
