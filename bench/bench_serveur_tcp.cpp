@@ -131,7 +131,7 @@ int main(int argc, char *argv[]) {
       const QString t = TexteEntree(modele.Ligne(prochainBloc)->Rendu);
       if (t.startsWith(QStringLiteral("Déconnexion client :")))
         ++departs;
-      if (!t.endsWith(QLatin1String("<DE 127.0.0.1>")))
+      if (!t.contains(QLatin1String("<DE 127.0.0.1:")))
         continue;
       ++entrees;
       octetsTraces += t.left(t.indexOf(QLatin1Char(':'))).toLongLong();
@@ -143,7 +143,7 @@ int main(int argc, char *argv[]) {
       pouls.Arrete(); // le décompte final n'est pas un arrêt de la fenêtre
       // Chaque trame porte son client et son numéro : on les retrouve toutes.
       for (const QString &t : f->Affiche->Lignes()) {
-        if (!t.endsWith(QLatin1String("<DE 127.0.0.1>")))
+        if (!t.contains(QLatin1String("<DE 127.0.0.1:")))
           continue;
         for (auto it = motif.globalMatch(t); it.hasNext();) {
           const QString m = it.next().captured();

@@ -81,6 +81,9 @@ int Compte(const TVueTrace *vue, const QString &debut) {
   return n;
 }
 
+// Ce que la fenêtre montre d'un client du test : son adresse et son port.
+QString Qui(const QTcpSocket *c) { return QStringLiteral("127.0.0.1:%1").arg(c->localPort()); }
+
 QStringList Entrees(const QComboBox *c) {
   QStringList r;
   for (int i = 0; i < c->count(); ++i)
@@ -160,14 +163,14 @@ void TstCHILDWINIPSERVEUR::ecouteArriveeListe() {
 
   QTcpSocket *c = Connecte(f);
   QCOMPARE(LignesTrace(f->Affiche).mid(1),
-           (QStringList{"Connexion client :127.0.0.1", "Connexion acceptée :127.0.0.1",
-                        "Ecriture :0 de 127.0.0.1"}));
-  QCOMPARE(MorceauxLigne(f->Affiche, 1), (QList<MorceauTrace>{{"Connexion client :", Couleur::Vert},
-                                                              {"127.0.0.1", Couleur::Lime}}));
+           (QStringList{"Connexion client :" + Qui(c), "Connexion acceptée :" + Qui(c),
+                        "Ecriture :0 de " + Qui(c)}));
+  QCOMPARE(MorceauxLigne(f->Affiche, 1),
+           (QList<MorceauTrace>{{"Connexion client :", Couleur::Vert}, {Qui(c), Couleur::Lime}}));
   QCOMPARE(MorceauxLigne(f->Affiche, 2),
            (QList<MorceauTrace>{{QStringLiteral("Connexion acceptée :"), Couleur::Vert},
-                                {"127.0.0.1", Couleur::Lime}}));
-  QCOMPARE(Entrees(f->Liste), QStringList{"127.0.0.1"});
+                                {Qui(c), Couleur::Lime}}));
+  QCOMPARE(Entrees(f->Liste), QStringList{Qui(c)});
   QCOMPARE(f->Liste->currentIndex(), -1); // aucune entrée choisie
   QVERIFY(f->Liste->currentText().isEmpty());
   QVERIFY(c->state() == QAbstractSocket::ConnectedState);
@@ -199,19 +202,22 @@ void TstCHILDWINIPSERVEUR::receptionDe() {
   c->flush();
   QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, "3:"), 1, Delai);
   const int i = int(LignesTrace(f->Affiche).size()) - 1;
-  QCOMPARE(MorceauxLigne(f->Affiche, i), (QList<MorceauTrace>{{"3:", Couleur::Bleu},
-                                                              {" 41 42 43", Couleur::Noir},
-                                                              {"[", Couleur::Bleu},
-                                                              {"ABC", Couleur::Violet},
-                                                              {"]", Couleur::Bleu},
-                                                              {"<DE 127.0.0.1>", Couleur::Lime}}));
+  QCOMPARE(MorceauxLigne(f->Affiche, i),
+           (QList<MorceauTrace>{{"3:", Couleur::Bleu},
+                                {" 41 42 43", Couleur::Noir},
+                                {"[", Couleur::Bleu},
+                                {"ABC", Couleur::Violet},
+                                {"]", Couleur::Bleu},
+                                {"<DE " + Qui(c) + ">", Couleur::Lime}}));
 }
 
 void TstCHILDWINIPSERVEUR::envoiAuClientChoisi() {
   TMDIChildIPServeur *f = Ouvre(PortLibre());
   QTcpSocket *a = Connecte(f);
   QTcpSocket *b = Connecte(f);
-  QCOMPARE(Entrees(f->Liste), (QStringList{"127.0.0.1", "127.0.0.1"}));
+  // Deux clients d'une même machine : leurs ports les distinguent.
+  QCOMPARE(Entrees(f->Liste), (QStringList{Qui(a), Qui(b)}));
+  QVERIFY(Qui(a) != Qui(b));
   f->Liste->setCurrentIndex(1);
   f->eEcritText->setText(QStringLiteral("pour b"));
   f->btnEcrire->click();
@@ -330,7 +336,7 @@ void TstCHILDWINIPSERVEUR::envoiQuiAttendLaSocket() {
   f->Coeur.Reglages.AvecHexa = f->Coeur.Reglages.AvecChaine = false;
   f->Liste->setCurrentIndex(0);
   f->eEcritText->setText(QString(255, 'x'));
-  const QString pret = QStringLiteral("Ecriture :0 de 127.0.0.1");
+  const QString pret = "Ecriture :0 de " + Qui(c);
   QCOMPARE(Compte(f->Affiche, pret), 1);
   // Par rafales : la socket ne dit qu'elle attend qu'en écrivant une partie
   // de ce qu'elle tient.
@@ -358,11 +364,12 @@ void TstCHILDWINIPSERVEUR::departDUnClient() {
   TMDIChildIPServeur *f = Ouvre(PortLibre());
   QTcpSocket *a = Connecte(f);
   Connecte(f);
+  const QString qui = Qui(a); // parti, il n'a plus de port
   a->disconnectFromHost();
   QTRY_COMPARE_WITH_TIMEOUT(f->Connexions.size(), 1, Delai);
-  QCOMPARE(LignesTrace(f->Affiche).last(), QStringLiteral("Déconnexion client :127.0.0.1"));
+  QCOMPARE(LignesTrace(f->Affiche).last(), "Déconnexion client :" + qui);
   QCOMPARE(MorceauxLigne(f->Affiche, int(LignesTrace(f->Affiche).size()) - 1).last(),
-           (MorceauTrace{"127.0.0.1", Couleur::Lime}));
+           (MorceauTrace{qui, Couleur::Lime}));
   QTRY_COMPARE_WITH_TIMEOUT(f->Liste->count(), 1, Delai);
   QCOMPARE(f->Liste->currentIndex(), -1);
 }
@@ -375,6 +382,7 @@ void TstCHILDWINIPSERVEUR::donneesPuisDepartDeNombreuxClients() {
   // Sockets du système, sans boucle d'événements : tout est dans les files du
   // noyau quand la fenêtre reprend la main, et lui arrive d'un coup.
   constexpr int N = 100;
+  QList<quint16> ports;
   for (int i = 0; i < N; ++i) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -384,6 +392,9 @@ void TstCHILDWINIPSERVEUR::donneesPuisDepartDeNombreuxClients() {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(f->Serveur->serverPort());
     QCOMPARE(::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    socklen_t l = sizeof a;
+    QCOMPARE(::getsockname(s, reinterpret_cast<sockaddr *>(&a), &l), 0);
+    ports.append(ntohs(a.sin_port));
     QCOMPARE(::send(s, "ABC", 3, 0), 3);
     ::close(s);
   }
@@ -391,7 +402,7 @@ void TstCHILDWINIPSERVEUR::donneesPuisDepartDeNombreuxClients() {
   QTRY_COMPARE_WITH_TIMEOUT(f->Liste->count(), 0, Delai);
   const QStringList l = LignesTrace(f->Affiche);
   for (int i = 0; i < N; ++i) {
-    const QString a = QStringLiteral("127.0.0.%1").arg(10 + i);
+    const QString a = QStringLiteral("127.0.0.%1:%2").arg(10 + i).arg(ports[i]);
     const qsizetype arrivee = l.indexOf(QStringLiteral("Connexion acceptée :") + a);
     const qsizetype donnees = l.indexOf(QStringLiteral("3: 41 42 43[ABC]<DE %1>").arg(a));
     const qsizetype depart = l.indexOf(QStringLiteral("Déconnexion client :") + a);
@@ -421,8 +432,8 @@ void TstCHILDWINIPSERVEUR::clientRemisAZeroAvantAcceptation() {
              qPrintable(lignes.join('|')));
   QTRY_COMPARE_WITH_TIMEOUT(f->Liste->count(), 0, Delai);
   // Un client suivant est tracé avec son adresse.
-  Connecte(f);
-  QVERIFY(LignesTrace(f->Affiche).contains(QStringLiteral("Connexion client :127.0.0.1")));
+  QTcpSocket *suivant = Connecte(f);
+  QVERIFY(LignesTrace(f->Affiche).contains("Connexion client :" + Qui(suivant)));
 }
 
 void TstCHILDWINIPSERVEUR::repriseAcceptation_data() {
@@ -755,7 +766,8 @@ void TstCHILDWINIPSERVEUR::clientModbusReel() {
   // Sa requête : lecture de deux registres à partir de 0, unité 1.
   QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, "12:"), 1, Delai);
   const QString requete = LignesTrace(f->Affiche).last();
-  QVERIFY2(requete.endsWith(" 00 00 00 06 01 03 00 00 00 02[............]<DE 127.0.0.1>"),
+  QVERIFY2(requete.contains(QRegularExpression(
+               " 00 00 00 06 01 03 00 00 00 02\\[\\.{12}\\]<DE 127\\.0\\.0\\.1:\\d+>$")),
            qPrintable(requete));
   // La réponse reprend le numéro de transaction de la requête.
   const QString tid = requete.mid(3, 6).remove(' ');

@@ -80,13 +80,6 @@ int CodeErreurSocket(QAbstractSocket::SocketError erreur, const QString &texte) 
   return EIO;
 }
 
-QString AdressePair(const QTcpSocket *socket) {
-  const QHostAddress a = socket->peerAddress();
-  bool v4 = false;
-  const quint32 n = a.toIPv4Address(&v4);
-  return v4 ? QHostAddress(n).toString() : a.toString();
-}
-
 TFenetreIp::TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle, bool adresse,
                        QWidget *parent)
     : TFenetreTerminal(parent), Coeur(regle, *this), avecAdresse(adresse) {

@@ -25,10 +25,6 @@ class QToolButton;
 // réseau qui en regroupent plusieurs, par le texte de Qt.
 int CodeErreurSocket(QAbstractSocket::SocketError erreur, const QString &texte);
 
-// Adresse du pair en décimal pointé (une adresse IPv4 vue par une socket
-// double pile est rendue sans son préfixe ::ffff:).
-QString AdressePair(const QTcpSocket *socket);
-
 // Une socket des fenêtres TCP : un terminal de banc joint l'équipement
 // lui-même, jamais un mandataire.
 template <class Socket> Socket *SocketDirecte(QObject *parent, const char *nom) {

@@ -64,7 +64,8 @@ TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent)
   Label1->setFont(fa);
   Liste = new QComboBox(Panel1);
   Liste->setObjectName(QStringLiteral("Liste"));
-  Liste->setMinimumContentsLength(15);
+  // Assez pour une adresse IPv4 et son port : "255.255.255.255:65535".
+  Liste->setMinimumContentsLength(21);
   Liste->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   // Le texte de conception, jusqu'au premier remplissage.
   Liste->setPlaceholderText(QStringLiteral("Liste"));

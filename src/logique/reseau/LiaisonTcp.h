@@ -9,6 +9,12 @@
 
 class QTcpSocket;
 
+// Le pair d'une socket et son port, "127.0.0.1:54321" : deux clients d'une
+// même machine se distinguent. Une adresse IPv4 vue par une socket double
+// pile est rendue sans son préfixe ::ffff: ; une IPv6 va entre crochets.
+// Vide quand la socket n'a plus de pair.
+QString AdressePair(const QTcpSocket *socket);
+
 class LiaisonTcp final : public Liaison {
 public:
   LiaisonTcp(CoeurTerminal &coeur, QTcpSocket *socket, std::uint64_t numero = 0);
