@@ -65,7 +65,10 @@ void TstVueTrace::lignesEtCouleurs() {
   TVueTrace v;
   QCOMPARE(v.objectName(), QStringLiteral("Affiche"));
   // Les colonnes hexadécimales ne s'alignent qu'à chasse fixe.
-  QVERIFY(QFontInfo(v.font()).fixedPitch());
+  const QFontMetrics m(v.font());
+  for (QChar c : QStringLiteral("iW.M "))
+    QVERIFY2(m.horizontalAdvance(c) == m.horizontalAdvance(QLatin1Char('0')),
+             qPrintable(QFontInfo(v.font()).family()));
   QCOMPARE(v.font().pixelSize(), 13);
   QVERIFY(v.font().bold());
   Remplit(v);
