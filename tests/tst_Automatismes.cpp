@@ -1,6 +1,7 @@
 // Réponses automatiques et séquences, sans fenêtre : motifs contre une
 // lecture de référence, choix des règles, plafond, déroulement sur une
 // horloge fictive, rapport, fichiers.
+#include "Automatismes.h"
 #include "Octets.h"
 #include "ReponsesAutomatiques.h"
 #include "Sequence.h"
@@ -56,6 +57,27 @@ Sequence CinqEchanges() {
 }
 
 constexpr std::int64_t Ms = 1000; // µs
+
+// La sortie d'un cœur : ce qu'il écrit et trace ; refuse écrit tant qu'elle
+// n'est pas vide.
+struct Sortie : SortieAutomatismes {
+  QStringList ecrits, lignes;
+  QString refuse;
+  int rapports = 0;
+  bool EcritTexte(const QString &texte, bool avecTrailers, int source, bool reponse,
+                  QString &raison) override {
+    ecrits << QStringLiteral("%1%2 vers %3%4")
+                  .arg(texte, avecTrailers ? "" : " brut")
+                  .arg(source)
+                  .arg(reponse ? " (réponse)" : "");
+    raison = refuse;
+    return refuse.isEmpty();
+  }
+  void TraceLigne(const QString &texte, bool rouge) override {
+    lignes << (rouge ? QStringLiteral("rouge ") : QString()) + texte;
+  }
+  void SequenceFinie(const RapportSequence &) override { ++rapports; }
+};
 } // namespace
 
 class TstAutomatismes : public QObject {
@@ -65,6 +87,7 @@ private slots:
   void motifs();
   void motifsRefuses_data();
   void motifsRefuses();
+  void motifsContreReference_data();
   void motifsContreReference();
   void motifsSansExplosion();
   void reglePremiere();
@@ -84,6 +107,7 @@ private slots:
   void envoiRefuse();
   void lots();
   void sequenceFichier();
+  void coeur();
 };
 
 void TstAutomatismes::motifs_data() {
@@ -161,39 +185,68 @@ void TstAutomatismes::motifsRefuses() {
 }
 
 // Motifs et réceptions tirés au hasard sur un petit alphabet, où les
-// chevauchements abondent : même verdict que la référence.
+// chevauchements abondent : même verdict que la référence. Les longs
+// segments passent par la recherche à masques, les courts par l'autre.
+void TstAutomatismes::motifsContreReference_data() {
+  QTest::addColumn<int>("jetonsMax");
+  QTest::addColumn<int>("uneEtoileSur");
+  QTest::newRow("segments courts") << 8 << 5;
+  QTest::newRow("segments longs") << 150 << 20;
+}
+
 void TstAutomatismes::motifsContreReference() {
+  QFETCH(int, jetonsMax);
+  QFETCH(int, uneEtoileSur);
   QRandomGenerator g(2026);
+  int couverts = 0;
   for (int essai = 0; essai < 20000; ++essai) {
     QString texte;
     QList<int> ref;
-    const int longueur = g.bounded(1, 9);
+    const int longueur = g.bounded(1, jetonsMax + 1);
     for (int k = 0; k < longueur; ++k) {
-      switch (g.bounded(5)) {
-      case 0:
+      const int tirage = g.bounded(uneEtoileSur * 2);
+      if (tirage == 0) {
         texte += '*';
         ref << -1;
-        break;
-      case 1:
+      } else if (tirage == 1) {
         texte += QStringLiteral("#?") + QStringLiteral("?");
         ref << -2;
-        break;
-      default: {
-        const char c = "ab"[g.bounded(2)];
+      } else {
+        const char c = g.bounded(8) ? 'a' : 'b';
         texte += QLatin1Char(c);
         ref << c;
       }
+    }
+    // une réception faite du motif, puis abîmée une fois sur deux
+    QByteArray o;
+    for (int p : ref)
+      if (p == -1)
+        for (int k = g.bounded(4); k > 0; --k)
+          o += g.bounded(8) ? 'a' : 'b';
+      else
+        o += p == -2 ? "ab"[g.bounded(2)] : char(p);
+    if (g.bounded(2) && !o.isEmpty()) {
+      const int i = g.bounded(int(o.size()));
+      switch (g.bounded(3)) {
+      case 0:
+        o[i] = o[i] == 'a' ? 'b' : 'a';
+        break;
+      case 1:
+        o.remove(i, 1);
+        break;
+      default:
+        o.insert(i, 'b');
       }
     }
-    QByteArray o;
-    const int n = g.bounded(0, 10);
-    for (int k = 0; k < n; ++k)
-      o += "ab"[g.bounded(2)];
     const std::optional<Motif> m = Motif::Compile(texte);
     QVERIFY(m);
-    QVERIFY2(m->Correspond(o) == Reference(ref, o),
+    const bool attendu = Reference(ref, o);
+    couverts += attendu;
+    QVERIFY2(m->Correspond(o) == attendu,
              qPrintable(QStringLiteral("%1 contre %2").arg(texte, QString::fromLatin1(o))));
   }
+  // le tirage donne des deux verdicts en nombre
+  QVERIFY2(couverts > 1000 && couverts < 19000, qPrintable(QString::number(couverts)));
 }
 
 // Le pire connu des lecteurs à retour arrière : beaucoup d'étoiles et une
@@ -629,6 +682,44 @@ void TstAutomatismes::sequenceFichier() {
     QCOMPARE(e, QString::fromUtf8(r.erreur));
     QCOMPARE(lue, s);
   }
+}
+
+// Réponses et séquence ensemble, comme le cœur les mène.
+void TstAutomatismes::coeur() {
+  Sortie s;
+  Automatismes a(s);
+  QVERIFY(a.Reponses.Remplace({{"#01#03*", "R1", true, true, 0}, {"#02", "R2", true, false, 5}}));
+  QVERIFY(a.Reponses.ChangePlafond(2));
+  a.Reponses.MetEnMarche(true);
+  a.Recu(Hex("01 03 00"), 4, 0);
+  a.Recu(Hex("02"), 5, 1 * Ms);
+  QCOMPARE(s.ecrits, QStringList{"R1 vers 4 (réponse)"});
+  a.Tic(5 * Ms);
+  QCOMPARE(s.ecrits.size(), 1);
+  a.Tic(6 * Ms);
+  QCOMPARE(s.ecrits.last(), QStringLiteral("R2 brut vers 5 (réponse)"));
+  // le plafond de 2 par seconde atteint : dit en rouge, une fois
+  a.Recu(Hex("01 03"), 1, 10 * Ms);
+  a.Recu(Hex("01 03"), 1, 11 * Ms);
+  QCOMPARE(s.lignes,
+           QStringList{"rouge Réponses automatiques en pause : plus de 2 réponses par seconde"});
+  QCOMPARE(s.ecrits.size(), 2);
+  // une séquence dont la deuxième trame est refusée par la liaison
+  a.Reponses.MetEnMarche(false);
+  s.lignes.clear();
+  s.ecrits.clear();
+  QVERIFY(a.Deroulement.Charge({{Envoi("A"), Attente("OK", 100), Envoi("B"), Envoi("C")}, false}));
+  a.DemarreSequence(0);
+  QCOMPARE(s.ecrits, QStringList{"A vers -1"});
+  s.refuse = QStringLiteral("pas de connexion");
+  a.Recu("OK", 0, 2 * Ms);
+  QCOMPARE(s.ecrits, (QStringList{"A vers -1", "B vers -1"}));
+  QCOMPARE(a.Deroulement.Etat(), EtatSequence::Finie);
+  QCOMPARE(s.rapports, 1);
+  QCOMPARE(s.lignes.last(),
+           QStringLiteral("rouge Séquence arrêtée à son premier échec : 2 étapes réussies, 1 "
+                          "échouée ; réponses min 2.0 ms, médiane 2.0 ms, max 2.0 ms ; premier "
+                          "échec à l'étape 3 (passage 1) : envoi refusé : pas de connexion"));
 }
 
 QTEST_APPLESS_MAIN(TstAutomatismes)

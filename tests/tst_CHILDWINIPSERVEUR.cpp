@@ -1,6 +1,7 @@
 #include "AideTcp.h"
 #include "CHILDWINIPCLIENT.h"
 #include "CHILDWINIPSERVEUR.h"
+#include "Descripteurs.h"
 #include "Enregistreur.h"
 #include "Octets.h"
 #include "Principa.h"
@@ -53,6 +54,7 @@ private slots:
   void repriseAcceptation_data();
   void repriseAcceptation();
   void acceptationSansDescripteurLibre();
+  void fouleSansDescripteurs();
   void choixDevenuCaduc();
   void reglagesAcceptesLachentLesClients();
   void deuxServeursUnPort();
@@ -421,51 +423,70 @@ void TstCHILDWINIPSERVEUR::repriseAcceptation() {
   QVERIFY(r.EnCours());
 }
 
-void TstCHILDWINIPSERVEUR::acceptationSansDescripteurLibre() {
-  // Plus de descripteur libre quand un client arrive : l'acceptation échoue,
-  // la fenêtre le trace une fois, réessaie, et accepte dès que la limite
-  // remonte.
-  TMDIChildIPServeur *f = Ouvre(PortLibre());
-  // Erreurs rapportées par Qt ; la garde coupe le lien en sortie.
-  int erreurs = 0;
-  QObject garde;
-  connect(f->Serveur, &QTcpServer::acceptError, &garde, [&erreurs] { ++erreurs; });
+namespace {
+// Vrai quand le serveur a fermé la connexion de ce client (fin de flux ou
+// remise à zéro), faux tant qu'elle reste ouverte ou en attente.
+bool FermeeParLeServeur(int s) {
+  char c;
+  const ssize_t n = ::recv(s, &c, 1, MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+sockaddr_in Boucle(quint16 port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(f->Serveur->serverPort());
+  a.sin_port = htons(port);
+  return a;
+}
+
+// Le plus bas descripteur libre : une limite à ce nombre n'en laisse aucun.
+int PlusBasLibre() {
+  const int d = ::fcntl(0, F_DUPFD, 0);
+  ::close(d);
+  return d;
+}
+} // namespace
+
+void TstCHILDWINIPSERVEUR::acceptationSansDescripteurLibre() {
+  // Plus de descripteur libre quand des clients arrivent : chacun est
+  // fermé aussitôt (une ligne pour l'épisode), le client déjà là reste
+  // servi, et l'acceptation revient quand la limite remonte.
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  QTcpSocket *servi = Connecte(f);
+  f->Liste->setCurrentIndex(0);
+  QCOMPARE(ReserveDescripteurs::Tenus(), ReserveDescripteurs::Taille);
+  const sockaddr_in a = Boucle(f->Serveur->serverPort());
   // Les sockets des clients sont prises avant de baisser la limite.
-  const int s1 = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int s2 = ::socket(AF_INET, SOCK_STREAM, 0);
-  QVERIFY(s1 >= 0 && s2 >= 0);
+  int s[3];
+  for (int &x : s) {
+    x = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(x >= 0);
+  }
   rlimit avant{};
   QCOMPARE(::getrlimit(RLIMIT_NOFILE, &avant), 0);
   // Cachée pendant ce temps : le dessin lance des fils d'exécution, qui ont
   // besoin de descripteurs (GLib s'arrête net sans eux).
   f->hide();
-  // La limite au plus bas descripteur libre : aucun nouveau ne s'ouvre. Elle
-  // est remise en sortie, même sur échec, ASan en a besoin.
-  const int libre = ::fcntl(s1, F_DUPFD, 0);
-  QVERIFY(libre >= 0);
-  ::close(libre);
+  // Remise en sortie, même sur échec, ASan en a besoin.
   struct Remise {
     rlimit r;
-    int s1, s2;
+    int *s;
     ~Remise() {
       ::setrlimit(RLIMIT_NOFILE, &r);
-      ::close(s1);
-      ::close(s2);
+      for (int i = 0; i < 3; ++i)
+        ::close(s[i]);
     }
-  } remise{avant, s1, s2};
+  } remise{avant, s};
   rlimit bas = avant;
-  bas.rlim_cur = rlim_t(libre);
+  bas.rlim_cur = rlim_t(PlusBasLibre());
   QCOMPARE(::setrlimit(RLIMIT_NOFILE, &bas), 0);
-  QCOMPARE(::connect(s1, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  for (int i = 0; i < 2; ++i) {
+    QCOMPARE(::connect(s[i], reinterpret_cast<const sockaddr *>(&a), sizeof a), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(FermeeParLeServeur(s[i]), Delai);
+  }
   const QString ligne = QStringLiteral("Erreur : %1").arg(EMFILE);
   QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, ligne), 1, Delai);
-  // La cause dure : de nouveaux essais, aucune ligne de plus.
-  QTRY_VERIFY_WITH_TIMEOUT(erreurs >= 4, Delai);
-  QCOMPARE(Compte(f->Affiche, ligne), 1);
   QCOMPARE(Compte(f->Affiche, QStringLiteral("Erreur")), 1);
   const QStringList lignes = LignesTrace(f->Affiche);
   int i = 0;
@@ -476,17 +497,85 @@ void TstCHILDWINIPSERVEUR::acceptationSansDescripteurLibre() {
            (QList<MorceauTrace>{
                {"Erreur : ", Couleur::Vert},
                {QString::number(EMFILE) + TexteErreurAcceptation(EMFILE), Couleur::Rouge}}));
-  QVERIFY(f->Connexions.isEmpty());
+  QCOMPARE(f->Connexions.size(), 1);
+  // Le client déjà là : reçu et servi pendant l'épisode.
+  servi->write("ok");
+  servi->flush();
+  QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, "2:"), 1, Delai);
+  f->eEcritText->setText(QStringLiteral("X"));
+  f->btnEcrireClick();
+  QTRY_COMPARE_WITH_TIMEOUT(servi->bytesAvailable(), 1, Delai);
 
   ::setrlimit(RLIMIT_NOFILE, &avant);
   f->show();
-  QTRY_COMPARE_WITH_TIMEOUT(f->Connexions.size(), 1, Delai);
-  QTRY_VERIFY_WITH_TIMEOUT(LignesTrace(f->Affiche).contains("Connexion client :127.0.0.1"), Delai);
-  QVERIFY(LignesTrace(f->Affiche).contains("Acceptation des clients reprise"));
-  // L'épisode est clos : le client suivant passe sans attendre de reprise.
-  QCOMPARE(::connect(s2, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  QCOMPARE(::connect(s[2], reinterpret_cast<const sockaddr *>(&a), sizeof a), 0);
   QTRY_COMPARE_WITH_TIMEOUT(f->Connexions.size(), 2, Delai);
+  QTRY_VERIFY_WITH_TIMEOUT(LignesTrace(f->Affiche).contains("Acceptation des clients reprise"),
+                           Delai);
   QCOMPARE(Compte(f->Affiche, QStringLiteral("Erreur")), 1);
+  QCOMPARE(ReserveDescripteurs::Tenus(), ReserveDescripteurs::Taille);
+  QVERIFY(!FermeeParLeServeur(s[2]));
+}
+
+void TstCHILDWINIPSERVEUR::fouleSansDescripteurs() {
+  // Une foule de clients sur une limite basse, la fenêtre affichée : le
+  // processus tient et la fenêtre sert encore. L'arrêt venait une fois sur
+  // quatre : l'essai se refait dans plusieurs processus fils.
+  if (qEnvironmentVariableIsSet("MARVESTO_FOULE")) {
+    TMDIChildIPServeur *f = Ouvre(PortLibre());
+    QTcpSocket *servi = Connecte(f);
+    f->Liste->setCurrentIndex(0);
+    const sockaddr_in a = Boucle(f->Serveur->serverPort());
+    constexpr int Foule = 200;
+    std::vector<int> foule;
+    for (int i = 0; i < Foule; ++i) {
+      const int x = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      QVERIFY(x >= 0);
+      foule.push_back(x);
+    }
+    // Quelques descripteurs libres en plus de la réserve : une poignée de
+    // clients passent, les autres sont de trop.
+    rlimit bas{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &bas), 0);
+    bas.rlim_cur = rlim_t(PlusBasLibre() + 4);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &bas), 0);
+    for (const int x : foule)
+      ::connect(x, reinterpret_cast<const sockaddr *>(&a), sizeof a);
+    for (int tour = 0; tour < 20; ++tour) {
+      servi->write("p");
+      // La liste se remplit de nouveau à chaque client accepté : le premier, servi.
+      f->Liste->setCurrentIndex(0);
+      f->eEcritText->setText(QStringLiteral("X"));
+      f->btnEcrireClick();
+      f->update();
+      QTest::qWait(50);
+    }
+    // Toujours servi, dans les deux sens.
+    QTRY_VERIFY_WITH_TIMEOUT(servi->bytesAvailable() >= 20, Delai);
+    servi->write("ABCDEFG");
+    QTRY_COMPARE_WITH_TIMEOUT(Compte(f->Affiche, "7:"), 1, Delai);
+    // Aucun client ne reste en attente : accepté ou fermé.
+    int fermes = 0;
+    for (const int x : foule)
+      fermes += FermeeParLeServeur(x);
+    QTRY_COMPARE_WITH_TIMEOUT(fermes + int(f->Connexions.size()) - 1, Foule, Delai);
+    QVERIFY(fermes > 0);
+    for (const int x : foule)
+      ::close(x);
+    return;
+  }
+  for (int essai = 0; essai < 6; ++essai) {
+    QProcess fils;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MARVESTO_FOULE"), QStringLiteral("1"));
+    fils.setProcessEnvironment(env);
+    fils.setProcessChannelMode(QProcess::MergedChannels);
+    fils.start(QCoreApplication::applicationFilePath(), {QStringLiteral("fouleSansDescripteurs")});
+    QVERIFY(fils.waitForFinished(60000));
+    const QByteArray sortie = fils.readAll();
+    QVERIFY2(fils.exitStatus() == QProcess::NormalExit && fils.exitCode() == 0,
+             sortie.right(2000).constData());
+  }
 }
 
 void TstCHILDWINIPSERVEUR::choixDevenuCaduc() {

@@ -3,6 +3,7 @@
 #include "Boites.h"
 #include "CHILDWINIPCLIENT.h"
 #include "CarteReglages.h"
+#include "Descripteurs.h"
 #include "Reseau.h"
 
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cstring>
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -101,6 +103,8 @@ void TMDIChildIPServeur::OuvreLien() {
 }
 
 void TMDIChildIPServeur::PasEnMarche() {
+  if (Serveur->isListening() && ReserveDescripteurs::Surveille(Serveur->socketDescriptor()) > 0)
+    TraceErreurAcceptation(EMFILE);
   if (ListeChangee) {
     RemplitListe();
     ListeChangee = false;
@@ -110,6 +114,7 @@ void TMDIChildIPServeur::PasEnMarche() {
 void TMDIChildIPServeur::Ecoute() {
   FermeServeur();
   if (Serveur->listen(QHostAddress::Any, quint16(Coeur.Port))) {
+    ReserveDescripteurs::Prepare();
     ServeurListen();
     return;
   }
@@ -238,13 +243,21 @@ void TMDIChildIPServeur::TraiteEvenements() {
 void TMDIChildIPServeur::NouvellesConnexions() {
   AccepteCeTour = true;
   QTimer::singleShot(0, this, [this] { AccepteCeTour = false; });
-  if (Acceptation.EnCours()) {
-    Acceptation.Fin();
-    Planifie([this] {
-      Coeur.Trace.Evenement(QStringLiteral("Acceptation des clients reprise"), Couleur::Vert);
-    });
-  }
   while (QTcpSocket *s = Serveur->nextPendingConnection()) {
+    // Les derniers descripteurs ne vont pas à un client : celui-ci est
+    // fermé aussitôt, les clients connectés restent servis.
+    if (!ReserveDescripteurs::Marge()) {
+      s->abort();
+      s->deleteLater();
+      TraceErreurAcceptation(EMFILE);
+      continue;
+    }
+    if (Acceptation.EnCours()) {
+      Acceptation.Fin();
+      Planifie([this] {
+        Coeur.Trace.Evenement(QStringLiteral("Acceptation des clients reprise"), Couleur::Vert);
+      });
+    }
     s->setReadBufferSize(TailleLectureMax);
     // La connexion est dans la liste du serveur dès son acceptation ; ses
     // lignes suivent dans l'ordre des événements.
@@ -340,14 +353,21 @@ void TMDIChildIPServeur::ServeurAcceptError(QAbstractSocket::SocketError erreur)
     return;
   }
   const int code = CodeErreurSocket(erreur, Serveur->errorString());
+  // Plus de descripteur : la file se vide en fermant les clients en trop.
+  if (code == EMFILE || code == ENFILE)
+    ReserveDescripteurs::FermeClientsEnTrop(Serveur->socketDescriptor());
+  TraceErreurAcceptation(code);
+  // Tant que la cause dure, chaque reprise échoue de nouveau et revient ici.
+  Reprise->start(Acceptation.DelaiMs());
+}
+
+void TMDIChildIPServeur::TraceErreurAcceptation(int code) {
   if (Acceptation.Erreur(code))
     Planifie([this, code] {
       Coeur.Trace.Evenement(TexteTerminal::Erreur, Couleur::Vert,
                             {{QString::number(code), Couleur::Rouge},
                              {TexteErreurAcceptation(code), Couleur::Rouge}});
     });
-  // Tant que la cause dure, chaque reprise échoue de nouveau et revient ici.
-  Reprise->start(Acceptation.DelaiMs());
 }
 
 void TMDIChildIPServeur::ReprendAcceptation() {

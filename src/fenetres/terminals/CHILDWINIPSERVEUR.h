@@ -57,6 +57,8 @@ public:
   void ServeurClientWrite(QTcpSocket *Socket);
   void ServeurClientError(QTcpSocket *Socket, int &code);
   void ServeurAcceptError(QAbstractSocket::SocketError erreur);
+  // Une fois par épisode et par cause.
+  void TraceErreurAcceptation(int code);
 
   // Ce qui a été écrit au client choisi est parti (sans client, l'envoi
   // montre sa boîte, qui arrête la répétition).

@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // Un motif plus long n'a pas de sens pour une trame, et borne le temps d'une
 // comparaison : au plus (taille reçue) x (taille du motif) octets comparés.
@@ -31,8 +33,20 @@ public:
 private:
   // Une position d'un segment : un octet, ou Joker pour n'importe lequel.
   static constexpr std::uint16_t Joker = 0x100;
-  using Segment = QList<std::uint16_t>;
-  static bool Egal(const Segment &s, const QByteArray &o, qsizetype debut);
+  // Un segment du milieu, cherché dans la réception. Au-delà de quelques
+  // positions, par décalage de bits (shift-and) : un passage sur les octets,
+  // quelques mots par octet, quel que soit le motif.
+  struct Segment {
+    QList<std::uint16_t> positions;
+    // masques : mot w du masque de l'octet c à (rang[c] * mots + w) ; le
+    // rang 0 est celui des octets absents du segment (les jokers seuls).
+    int mots = 0;
+    std::array<std::uint16_t, 256> rang{};
+    std::vector<std::uint64_t> masques;
+    void Prepare();
+    qsizetype Cherche(const QByteArray &o, qsizetype debut, qsizetype fin) const;
+  };
+  static bool Egal(const QList<std::uint16_t> &s, const QByteArray &o, qsizetype debut);
   // Les segments entre les « * » ; un seul sans « * ».
   QList<Segment> segments;
   qsizetype minimum = 0; // octets que les segments demandent au moins

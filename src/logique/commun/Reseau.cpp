@@ -1,6 +1,7 @@
 #include "Reseau.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 QString AdresseOuInconnue(const QString &adresse) {
@@ -30,6 +31,10 @@ void RepriseAcceptation::Fin() {
 }
 
 QString TexteErreurAcceptation(int code) {
+  if (code == EMFILE || code == ENFILE)
+    return QStringLiteral(" plus de descripteur libre (%1) : les clients en trop sont fermés, les "
+                          "clients connectés restent servis")
+        .arg(QString::fromLocal8Bit(std::strerror(code)));
   return QStringLiteral(" acceptation des clients suspendue (%1), reprise automatique")
       .arg(QString::fromLocal8Bit(std::strerror(code)));
 }
