@@ -89,6 +89,7 @@ private slots:
   void ligneperdueAuRepos();
   void voieRetrouvee_data();
   void voieRetrouvee();
+  void exclusifPerimeTrace();
   void optionsDeLaTrace_data();
   void optionsDeLaTrace();
   void reponseAvantLaFinDEcriture();
@@ -157,6 +158,14 @@ void TstAutomateSerie::cleanup() {
   essai.reset();
   InstalleHorloge({});
   InitialiseVoies();
+}
+
+void TstAutomateSerie::exclusifPerimeTrace() {
+  // La couche a levé une marque d'exclusivité sans détenteur : la trace le dit.
+  essai->ExclusifPerime = true;
+  QVERIFY(demarre());
+  QCOMPARE(vue->Lignes(), (QStringList{TexteTerminal::ExclusifPerime, QStringLiteral(":")}));
+  QVERIFY(boites->boites.isEmpty());
 }
 
 void TstAutomateSerie::depart() {

@@ -1,6 +1,7 @@
 // Réponses automatiques et séquences, sans fenêtre : motifs contre une
 // lecture de référence, choix des règles, plafond, déroulement sur une
 // horloge fictive, rapport, fichiers.
+#include "Automatismes.h"
 #include "Octets.h"
 #include "ReponsesAutomatiques.h"
 #include "Sequence.h"
@@ -56,6 +57,27 @@ Sequence CinqEchanges() {
 }
 
 constexpr std::int64_t Ms = 1000; // µs
+
+// La sortie d'un cœur : ce qu'il écrit et trace ; refuse écrit tant qu'elle
+// n'est pas vide.
+struct Sortie : SortieAutomatismes {
+  QStringList ecrits, lignes;
+  QString refuse;
+  int rapports = 0;
+  bool EcritTexte(const QString &texte, bool avecTrailers, int source, bool reponse,
+                  QString &raison) override {
+    ecrits << QStringLiteral("%1%2 vers %3%4")
+                  .arg(texte, avecTrailers ? "" : " brut")
+                  .arg(source)
+                  .arg(reponse ? " (réponse)" : "");
+    raison = refuse;
+    return refuse.isEmpty();
+  }
+  void TraceLigne(const QString &texte, bool rouge) override {
+    lignes << (rouge ? QStringLiteral("rouge ") : QString()) + texte;
+  }
+  void SequenceFinie(const RapportSequence &) override { ++rapports; }
+};
 } // namespace
 
 class TstAutomatismes : public QObject {
@@ -85,6 +107,7 @@ private slots:
   void envoiRefuse();
   void lots();
   void sequenceFichier();
+  void coeur();
 };
 
 void TstAutomatismes::motifs_data() {
@@ -659,6 +682,44 @@ void TstAutomatismes::sequenceFichier() {
     QCOMPARE(e, QString::fromUtf8(r.erreur));
     QCOMPARE(lue, s);
   }
+}
+
+// Réponses et séquence ensemble, comme le cœur les mène.
+void TstAutomatismes::coeur() {
+  Sortie s;
+  Automatismes a(s);
+  QVERIFY(a.Reponses.Remplace({{"#01#03*", "R1", true, true, 0}, {"#02", "R2", true, false, 5}}));
+  QVERIFY(a.Reponses.ChangePlafond(2));
+  a.Reponses.MetEnMarche(true);
+  a.Recu(Hex("01 03 00"), 4, 0);
+  a.Recu(Hex("02"), 5, 1 * Ms);
+  QCOMPARE(s.ecrits, QStringList{"R1 vers 4 (réponse)"});
+  a.Tic(5 * Ms);
+  QCOMPARE(s.ecrits.size(), 1);
+  a.Tic(6 * Ms);
+  QCOMPARE(s.ecrits.last(), QStringLiteral("R2 brut vers 5 (réponse)"));
+  // le plafond de 2 par seconde atteint : dit en rouge, une fois
+  a.Recu(Hex("01 03"), 1, 10 * Ms);
+  a.Recu(Hex("01 03"), 1, 11 * Ms);
+  QCOMPARE(s.lignes,
+           QStringList{"rouge Réponses automatiques en pause : plus de 2 réponses par seconde"});
+  QCOMPARE(s.ecrits.size(), 2);
+  // une séquence dont la deuxième trame est refusée par la liaison
+  a.Reponses.MetEnMarche(false);
+  s.lignes.clear();
+  s.ecrits.clear();
+  QVERIFY(a.Deroulement.Charge({{Envoi("A"), Attente("OK", 100), Envoi("B"), Envoi("C")}, false}));
+  a.DemarreSequence(0);
+  QCOMPARE(s.ecrits, QStringList{"A vers -1"});
+  s.refuse = QStringLiteral("pas de connexion");
+  a.Recu("OK", 0, 2 * Ms);
+  QCOMPARE(s.ecrits, (QStringList{"A vers -1", "B vers -1"}));
+  QCOMPARE(a.Deroulement.Etat(), EtatSequence::Finie);
+  QCOMPARE(s.rapports, 1);
+  QCOMPARE(s.lignes.last(),
+           QStringLiteral("rouge Séquence arrêtée à son premier échec : 2 étapes réussies, 1 "
+                          "échouée ; réponses min 2.0 ms, médiane 2.0 ms, max 2.0 ms ; premier "
+                          "échec à l'étape 3 (passage 1) : envoi refusé : pas de connexion"));
 }
 
 QTEST_APPLESS_MAIN(TstAutomatismes)

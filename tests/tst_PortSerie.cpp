@@ -114,6 +114,7 @@ private slots:
   void occupeeParUneAutreVoie();
   void occupeeParUnAutreProgramme();
   void exclusiveAilleurs();
+  void exclusivePerimee();
   void pontSocat_data();
   void pontSocat();
   void droits();
@@ -433,10 +434,12 @@ void TstPortSerie::occupeeParUnAutreProgramme() {
 void TstPortSerie::exclusiveAilleurs() {
   EnregistreurBoites boites;
   PairePty &pty = *paire;
-  // Un autre programme a pris la voie en exclusivité : même root la laisse.
+  // Un autre programme a pris la voie en exclusivité, et son verrou dit
+  // qu'il vit : même root la laisse.
   const int autre = ::open(QFile::encodeName(pty.esclave()).constData(), O_RDWR | O_NOCTTY);
   QVERIFY(autre >= 0);
   QCOMPARE(::ioctl(autre, TIOCEXCL), 0);
+  QCOMPARE(::flock(autre, LOCK_EX | LOCK_NB), 0);
   FixeNomPort(1, pty.esclave());
   QVERIFY(!OuvreVoie(1));
   QCOMPARE(boites.textes(), QStringList{MessageOccupe(pty.esclave(), MonNom(), ::getpid())});
@@ -444,6 +447,60 @@ void TstPortSerie::exclusiveAilleurs() {
   ::ioctl(autre, TIOCNXCL);
   ::close(autre);
   QVERIFY(OuvreVoie(1));
+}
+
+// Un programme tué ne rend pas la marque TIOCEXCL tant que l'autre bout de
+// la paire reste ouvert (socat) ; son flock, lui, part avec lui. La voie
+// s'ouvre, la marque reposée pour nous, et la trace dit qu'elle était périmée.
+void TstPortSerie::exclusivePerimee() {
+  if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+    QSKIP("socat manque (scripts/deps.sh l'installe)");
+  if (::geteuid() != 0)
+    QSKIP("hors root, le noyau refuse l'ouverture d'une voie exclusive");
+  QTemporaryDir dossier;
+  const QString a = dossier.filePath(QStringLiteral("a"));
+  QProcess socat;
+  socat.start(QStringLiteral("socat"),
+              {QStringLiteral("pty,raw,echo=0,link=") + a,
+               QStringLiteral("pty,raw,echo=0,link=") + dossier.filePath(QStringLiteral("b"))});
+  QVERIFY(socat.waitForStarted());
+  QVERIFY(Attend([&] { return QFileInfo::exists(a); }, 10000));
+  QProcess tue;
+  tue.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import fcntl, os, sys, termios, time\n"
+                            "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+                            "fcntl.ioctl(fd, termios.TIOCEXCL)\n"
+                            "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+                            "print('pret', flush=True)\n"
+                            "time.sleep(30)\n"),
+             a});
+  QVERIFY(tue.waitForStarted());
+  QVERIFY(Attend([&] { return tue.readAllStandardOutput().contains("pret"); }, 10000));
+  EnregistreurBoites boites;
+  FixeNomPort(1, a);
+  // Vivant, son flock le désigne.
+  QVERIFY(!OuvreVoie(1));
+  QCOMPARE(boites.textes(),
+           QStringList{MessageOccupe(a, QStringLiteral("python3"), tue.processId())});
+  LacheVoie(1);
+  boites.boites.clear();
+  tue.kill();
+  QVERIFY(tue.waitForFinished());
+
+  QVERIFY(OuvreVoie(1));
+  QVERIFY(boites.boites.isEmpty());
+  QVERIFY(Voies[1].ExclusifPerime);
+  int exclusif = 0;
+  QCOMPARE(::ioctl(Voies[1].HandleVoie, TIOCGEXCL, &exclusif), 0);
+  QCOMPARE(exclusif, 1);
+  // Fermée en règle, la marque part : la suivante n'a rien de périmé.
+  FermeVoie(1);
+  QVERIFY(OuvreVoie(1));
+  QVERIFY(!Voies[1].ExclusifPerime);
+  FermeVoie(1);
+  socat.kill();
+  socat.waitForFinished();
 }
 
 // Un pont socat garde les deux bouts de sa paire ouverts sans rien
@@ -505,12 +562,21 @@ void TstPortSerie::pontSocat() {
 
   EnregistreurBoites boites;
   FixeNomPort(1, a);
-  QVERIFY(!OuvreVoie(1));
-  const QString programme = NomDe(QString::number(attendus.first()));
-  QCOMPARE(boites.textes(),
-           QStringList{attendus.size() == 1 ? MessageOccupe(a, programme, attendus.first())
-                                            : MessageOccupes(a, attendus)});
-  QCOMPARE(SondePort(a), EtatPort::Occupe);
+  if (tiers == QStringLiteral("excl") && ::geteuid() == 0) {
+    // Sans verrou, rien ne dit qu'un programme tient encore la voie : la
+    // marque est prise pour périmée. Hors root, le noyau refuse l'ouverture
+    // et tous ceux qui l'ont ouverte sont nommés.
+    QVERIFY(OuvreVoie(1));
+    QVERIFY(Voies[1].ExclusifPerime);
+    FermeVoie(1);
+  } else {
+    QVERIFY(!OuvreVoie(1));
+    const QString programme = NomDe(QString::number(attendus.first()));
+    QCOMPARE(boites.textes(),
+             QStringList{attendus.size() == 1 ? MessageOccupe(a, programme, attendus.first())
+                                              : MessageOccupes(a, attendus)});
+    QCOMPARE(SondePort(a), EtatPort::Occupe);
+  }
 
   for (QProcess *p : {&autre, &socat}) {
     p->kill();

@@ -17,6 +17,15 @@
 #include <QtTest>
 #include <climits>
 
+namespace {
+QStringList Elements(const QComboBox *liste) {
+  QStringList l;
+  for (int i = 0; i < liste->count(); ++i)
+    l.append(liste->itemText(i));
+  return l;
+}
+} // namespace
+
 class TstUSelCom : public QObject {
   Q_OBJECT
 private slots:
@@ -252,12 +261,7 @@ void TstUSelCom::listeRelevee() {
   d.Decouverte = [&] { return ports; };
   d.PortOuvert.clear();
   d.show();
-  const auto items = [&] {
-    QStringList l;
-    for (int i = 0; i < d.SelPort->count(); ++i)
-      l.append(d.SelPort->itemText(i));
-    return l;
-  };
+  const auto items = [&] { return Elements(d.SelPort); };
   QCOMPARE(items(), QStringList{a.esclave()});
   QVERIFY(d.Releve->isActive());
   d.SelPort->setCurrentIndex(0);
@@ -287,12 +291,7 @@ void TstUSelCom::listeSansOuvrir() {
     TFenSelCom d;
     d.PortOuvert.clear();
     d.show();
-    const auto items = [&] {
-      QStringList l;
-      for (int i = 0; i < d.SelPort->count(); ++i)
-        l.append(d.SelPort->itemText(i));
-      return l;
-    };
+    const auto items = [&] { return Elements(d.SelPort); };
     QCOMPARE(items(), (QStringList{QStringLiteral("/dev/ttyEssai1"),
                                    QStringLiteral("/dev/ttyEssai2 (Occupé)")}));
     essai.Ajoute(QStringLiteral("/dev/ttyEssai3"));

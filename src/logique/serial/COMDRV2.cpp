@@ -158,6 +158,7 @@ bool PrendVoie(int voie, bool dire) {
     return false;
   }
   v.Port = std::move(port);
+  v.ExclusifPerime = diag.ExclusifPerime;
   v.HandleVoie = v.Port->Descripteur();
   const int evenement = Plateforme().CreeEvenement();
   if (evenement == -1) {

@@ -42,6 +42,8 @@ struct TVoie {
   std::int32_t Depart = 0;
   // L'attente du caractère de fin a échoué à son départ : elle finira avec 1.
   bool EchecDepart = false;
+  // La dernière ouverture a levé une marque d'exclusivité périmée.
+  bool ExclusifPerime = false;
 };
 
 // Indices 1..MaxVoies ; l'entrée 0 ne sert pas.

@@ -114,6 +114,9 @@ struct DiagnosticOuverture {
   QString Utilisateur;
   bool DansGroupe = false;        // l'utilisateur en est membre
   bool SessionDansGroupe = false; // ... et la session en tient compte
+  // Ouverte quand même : la voie était marquée exclusive sans que personne
+  // la tienne (reste d'un programme tué) ; la marque a été reposée pour nous.
+  bool ExclusifPerime = false;
 };
 
 // La ligne de conseil qui suit le message d'ouverture.

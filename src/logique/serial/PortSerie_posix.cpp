@@ -233,13 +233,22 @@ Prise Prend(const QString &nom, But but, DiagnosticOuverture &d) {
     return {};
   }
   // Root passe outre TIOCEXCL : on respecte quand même celui d'un autre.
+  // Le noyau ne retire la marque qu'à une fermeture en règle : après un
+  // programme tué, elle reste tant que l'autre bout est ouvert. Ce sont nos
+  // verrous, que le noyau rend avec leur processus, qui disent si quelqu'un
+  // tient encore la voie ; sans eux, la marque est périmée.
   int exclusif = 0;
+  bool perime = false;
   if (::ioctl(fd, TIOCGEXCL, &exclusif) == 0 && exclusif) {
-    ::close(fd);
-    d.Erreur = EBUSY;
-    if (ouvrir)
-      ChercheDetenteur(chemin, d);
-    return {};
+    struct stat s;
+    if (::fstat(fd, &s) != 0 || TenantFlock(s) > 0 || TenantVerrou(NomVerrou(chemin)) > 0) {
+      ::close(fd);
+      d.Erreur = EBUSY;
+      if (ouvrir)
+        ChercheDetenteur(chemin, d);
+      return {};
+    }
+    perime = true;
   }
   // flock vaut aussi contre root.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -275,8 +284,12 @@ Prise Prend(const QString &nom, But but, DiagnosticOuverture &d) {
       return {};
     }
   }
-  if (ouvrir)
+  if (ouvrir) {
+    if (perime)
+      ::ioctl(fd, TIOCNXCL);
     ::ioctl(fd, TIOCEXCL); // les pseudo-terminaux l'acceptent aussi ; sinon, tant pis
+    d.ExclusifPerime = perime;
+  }
   return p;
 }
 

@@ -104,6 +104,8 @@ void AutomateSerie::Pas() {
       return;
     if (ok && Identite.chemin.isEmpty())
       Identite = IdentifiePort(v.NomPort);
+    if (ok && v.ExclusifPerime)
+      Trace.Evenement(TexteTerminal::ExclusifPerime, Couleur::Violet);
     if (ok)
       FixeEtat(E::Configuration);
     else
@@ -256,6 +258,8 @@ void AutomateSerie::PasPerdue() {
   }
   Veille.Retrouvee();
   Trace.Evenement(TexteTerminal::VoieRetrouvee, Couleur::Vert);
+  if (Voies[Voie].ExclusifPerime)
+    Trace.Evenement(TexteTerminal::ExclusifPerime, Couleur::Violet);
   vue.VoieRetrouvee();
   // Mêmes réglages : la configuration et le départ de ligne habituels.
   FixeEtat(E::Configuration);

@@ -38,6 +38,9 @@ inline const QString ConnexionAcceptee = QStringLiteral("Connexion acceptée :")
 inline const QString DeconnexionClient = QStringLiteral("Déconnexion client :");
 inline const QString VoiePerdue = QStringLiteral("Voie perdue");
 inline const QString VoieRetrouvee = QStringLiteral("Voie retrouvée");
+inline const QString ExclusifPerime =
+    QStringLiteral("Voie marquée exclusive sans détenteur (programme arrêté sans la fermer) : "
+                   "marque périmée levée");
 // %1 : secondes avant la tentative, %2 : son rang.
 inline const QString ReconnexionDans =
     QStringLiteral("Reconnexion automatique dans %1 s (essai %2)");

@@ -70,6 +70,7 @@ std::unique_ptr<PortSerie> PlateformeEssai::Ouvre(const QString &chemin,
     auto port = std::make_unique<PortEssai>(*this, chemin, prochainPort++);
     ports.append(port.get());
     peripheriques.insert(chemin, EtatPort::Occupe);
+    diag.ExclusifPerime = ExclusifPerime;
     return port;
   }
   FixeDerniereErreur(diag.Erreur);

@@ -67,6 +67,8 @@ public:
   // Les périphériques connus qui ne sont pas absents.
   QList<PortDecouvert> Decouvre() override;
   EtatPort EtatDeclare(const QString &chemin) override;
+  // Les ouvertures réussies disent avoir levé une marque d'exclusivité périmée.
+  bool ExclusifPerime = false;
   // Ouvertures du périphérique demandées, sondes comprises (une sonde ouvre).
   int Ouvertures = 0;
   int CreeEvenement() override;
