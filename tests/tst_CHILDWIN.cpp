@@ -4,6 +4,7 @@
 #include "COMDRV2.h"
 #include "Enregistreur.h"
 #include "FenetreSerie.h"
+#include "MemoireReglages.h"
 #include "Octets.h"
 #include "PairePty.h"
 #include "PortSerieTest.h"
@@ -22,12 +23,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
@@ -106,6 +109,7 @@ private slots:
   void modbusRTU();
   void modbusRTUOptions_data();
   void modbusRTUOptions();
+  void ligneEtFichier();
 
 private:
   EnregistreurBoites *boites = nullptr;
@@ -512,9 +516,9 @@ void TstCHILDWIN::options() {
   QTimer::singleShot(50, [&] {
     TFenSelCom &d = *FenSelCom;
     d.SelVitesse->FixeItemIndex(int(d.SelVitesse->Items().indexOf("115200")));
-    d.SelLong->FixeItemIndex(0);
+    d.SelLong->FixeItemIndex(2); // 7 bits
     d.SelParite->FixeItemIndex(2);
-    d.SelStop->FixeItemIndex(1);
+    d.SelStop->FixeItemIndex(2); // deux stops
     d.SelTimeOut->setValue(700);
     d.SelTimeOutCar->setValue(30);
     d.BitBtn1->click();
@@ -641,8 +645,9 @@ void TstCHILDWIN::unePanneUneBoite() {
 
 void TstCHILDWIN::lignePerdueAuRepos() {
   // Rien n'est lancé au repos avec SiNonVide : l'autre bout qui s'en va se
-  // dit quand même, une boîte, sans attendre un envoi ; puis la voie, gardée,
-  // guette le retour du port.
+  // dit quand même, une boîte, sans attendre un envoi. Un pseudo-terminal
+  // sans lien ne se retrouve pas (son numéro ira au prochain programme qui en
+  // demande un) : la voie, gardée, est dite perdue pour de bon.
   PairePty pty;
   QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
   QVERIFY(f);
@@ -656,7 +661,7 @@ void TstCHILDWIN::lignePerdueAuRepos() {
   QTRY_COMPARE(Voies[f->Voie].Etat, int(Perdue));
   QTest::qWait(200);
   QCOMPARE(boites->boites.size(), 1);
-  QCOMPARE(Lignes(f), (QStringList{":", "Voie perdue"}));
+  QCOMPARE(Lignes(f), (QStringList{":", "Voie perdue", TexteTerminal::VoiePerdueDeBon}));
   QCOMPARE(CouleurDe(f, "Voie perdue"), QRgb(0xFF0000));
   QVERIFY(Voies[f->Voie].Occupee);
   QVERIFY(!Voies[f->Voie].Port);
@@ -685,24 +690,31 @@ void TstCHILDWIN::voieRetrouvee() {
   const QString lien = dossier.filePath(QStringLiteral("adaptateur"));
   auto a = std::make_unique<PairePty>();
   QVERIFY(QFile::link(a->esclave(), lien));
-  const QString cheminA = a->esclave();
   QPointer<TMDIChild> f = OuvreFenetreSerie(lien, [&](TFenSelCom &d) {
     d.SelVitesse->FixeItemIndex(int(d.SelVitesse->Items().indexOf(QStringLiteral("57600"))));
-    d.SelStop->FixeItemIndex(1); // deux stops
+    d.SelStop->FixeItemIndex(2); // deux stops
     d.SelSiNonVide->setChecked(siNonVide);
     d.SelLongAttend->setValue(4);
   });
   QVERIFY(f);
   const int voie = f->Voie;
-  QCOMPARE(Voies[voie].NomPort, cheminA);
+  // Le nom choisi partout : la voie, le titre, le port retenu, la session.
+  QCOMPARE(Voies[voie].NomPort, lien);
   QCOMPARE(f->Coeur->Identite.lien, lien);
+  QCOMPARE(f->windowTitle(), QStringLiteral("Suivi de la voie %1 port : %2").arg(voie).arg(lien));
+  QVERIFY(MemoireCourante());
+  QCOMPARE(MemoireCourante()->Reglages(SorteFenetre::Serie).value("Port").toString(), lien);
+  FenetreSession session;
+  QVERIFY(f->EtatSession(session));
+  QCOMPARE(session.reglages.value("Port").toString(), lien);
+  QCOMPARE(IdentiteDeTexte(session.reglages.value("IdentitePort").toString()).lien, lien);
 
   // Débranché : la paire disparaît, le lien ne mène plus nulle part.
   a.reset();
   QVERIFY(QFile::remove(lien));
   QTRY_COMPARE_WITH_TIMEOUT(Voies[voie].Etat, int(Perdue), 5000);
   QCOMPARE(boites->boites.size(), 1);
-  QVERIFY2(boites->boites[0].texte.endsWith(QStringLiteral(" sur ") + cheminA),
+  QVERIFY2(boites->boites[0].texte.endsWith(QStringLiteral(" sur ") + lien),
            qPrintable(boites->boites[0].texte));
   QTest::qWait(absenceMs);
   QVERIFY(Voies[voie].Occupee);
@@ -713,10 +725,9 @@ void TstCHILDWIN::voieRetrouvee() {
   PairePty b;
   QVERIFY(QFile::link(b.esclave(), lien));
   QTRY_COMPARE_WITH_TIMEOUT(Voies[voie].Etat, int(Repos), 5000);
-  QCOMPARE(Voies[voie].NomPort, b.esclave());
+  QCOMPARE(Voies[voie].NomPort, lien);
   QCOMPARE(Voies[voie].Vitesse, 57600);
-  QCOMPARE(f->windowTitle(),
-           QStringLiteral("Suivi de la voie %1 port : %2").arg(voie).arg(b.esclave()));
+  QCOMPARE(f->windowTitle(), QStringLiteral("Suivi de la voie %1 port : %2").arg(voie).arg(lien));
   QCOMPARE(LignesDebutant(f, "Voie perdue").size(), 1);
   QCOMPARE(LignesDebutant(f, "Voie retrouvée").size(), 1);
   QCOMPARE(boites->boites.size(), 1);
@@ -1077,8 +1088,8 @@ void TstCHILDWIN::modbusRTU() {
     d.SelTimeOut->setValue(1000);
   });
   QVERIFY(f);
-  // Le lien a été suivi jusqu'au vrai périphérique.
-  QVERIFY(Voies[f->Voie].NomPort.startsWith("/dev/pts/"));
+  // Le lien de socat reste le nom de la voie : il la retrouve.
+  QCOMPARE(Voies[f->Voie].NomPort, voie);
   f->eEcritText->setPlainText("#01#03#00#00#00#0A");
   f->btnEcrire->click();
   QTRY_VERIFY_WITH_TIMEOUT(!LignesDebutant(f, "25/25:").isEmpty(), 15000);
@@ -1175,6 +1186,62 @@ void TstCHILDWIN::modbusRTUOptions() {
   }
   f->parentWidget()->close();
   QTRY_VERIFY(!f);
+}
+
+void TstCHILDWIN::ligneEtFichier() {
+  PairePty pty;
+  QVERIFY(pty.ok());
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
+  QVERIFY(f);
+  // Un pseudo-terminal n'a pas de lignes de modem : dit une fois, sans boîte.
+  QTRY_COMPARE(f->lLignes->text(), QStringLiteral("non disponibles"));
+  QVERIFY(!f->SelDTR->isEnabled());
+  QVERIFY(!f->SelRTS->isEnabled());
+  QVERIFY(f->btnBreak->isEnabled());
+  QVERIFY(f->btnFichier->isEnabled());
+  QVERIFY(f->ProgresFichier->isHidden());
+
+  // Un méga-octet, octets quelconques, arrivé tel quel à l'autre bout.
+  QTemporaryFile fichier;
+  QVERIFY(fichier.open());
+  QByteArray contenu(1 << 20, 0);
+  quint32 x = 12345;
+  for (char &c : contenu) {
+    x = x * 1103515245u + 12345u;
+    c = char(x >> 24);
+  }
+  fichier.write(contenu);
+  fichier.flush();
+  // La taille de dessin, pour la capture : le cadre de l'essai est plus étroit.
+  QWidget *sous = f->parentWidget();
+  sous->resize(sous->size() + f->sizeHint() - f->size());
+  QVERIFY(f->EnvoieFichier(fichier.fileName()));
+  QByteArray recu;
+  bool progresVu = false;
+  QElapsedTimer montre;
+  montre.start();
+  while (recu.size() < contenu.size() && montre.elapsed() < 60000) {
+    recu += pty.lit();
+    const bool enCours = !f->ProgresFichier->isHidden() && f->ProgresFichier->value() > 0;
+    // MARVESTO_CAPTURES=dossier : la fenêtre au milieu de l'envoi y est laissée.
+    const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+    if (enCours && !progresVu && !captures.isEmpty() && f->ProgresFichier->value() > 300)
+      QVERIFY(
+          f->parentWidget()->grab().save(captures + QStringLiteral("/fenetre-serie-fichier.png")));
+    progresVu = progresVu || (enCours && f->ProgresFichier->value() > 300);
+    QTest::qWait(1);
+  }
+  QCOMPARE(recu.size(), contenu.size());
+  QVERIFY(recu == contenu);
+  QVERIFY(progresVu);
+  QTRY_VERIFY(f->ProgresFichier->isHidden());
+  QVERIFY(f->btnFichier->isEnabled());
+  const QStringList lignes = f->Affiche->toPlainText().split(QLatin1Char('\n'));
+  // L'heure en tête quand un essai d'avant l'a laissée au dialogue.
+  QVERIFY2(lignes.last().endsWith(QStringLiteral("Fichier %1 envoyé : 1048576 octets")
+                                      .arg(QFileInfo(fichier.fileName()).fileName())),
+           qPrintable(lignes.last()));
+  QVERIFY(boites->boites.isEmpty());
 }
 
 QTEST_MAIN(TstCHILDWIN)

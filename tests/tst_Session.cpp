@@ -1,3 +1,4 @@
+#include "COMDRV2.h"
 #include "FichierBorne.h"
 #include "Session.h"
 
@@ -156,11 +157,15 @@ void TstSession::refus_data() {
     QJsonValue v;
   };
   const Cas cas[] = {
-      {"vitesse hors liste", "serie", "Vitesse", 12345},
+      {"vitesse nulle", "serie", "Vitesse", 0},
       {"vitesse texte", "serie", "Vitesse", "9600"},
-      {"parité 3", "serie", "Parite", 3},
-      {"stop 1", "serie", "Stop", 1},
+      {"parité 5", "serie", "Parite", 5},
+      {"stop 3", "serie", "Stop", 3},
       {"longueur 9", "serie", "Longueur", 9},
+      {"longueur 4", "serie", "Longueur", 4},
+      {"flux 4", "serie", "Flux", 4},
+      {"cadence négative", "serie", "EntreCaracteres", -1},
+      {"cadence au-delà", "serie", "FinLigne", 60001},
       {"timeout > 32 bits", "serie", "TimeOut", 2147483648.0},
       {"timeout fraction", "serie", "TimeOutCar", 1.5},
       {"carfin 256", "serie", "CarFin", 256},
@@ -170,7 +175,7 @@ void TstSession::refus_data() {
       {"valfin null", "serie", "ValFin", QJsonValue::Null},
       {"booléen texte", "serie", "AvecHexa", "true"},
       {"booléen 1", "client", "AvecCRLF", 1},
-      {"port 40 caractères", "serie", "Port", QString(40, 'a')},
+      {"port trop long", "serie", "Port", QString(LongNomPort + 1, 'a')},
       {"port avec retour", "serie", "Port", "/dev/ttyS1\n/etc"},
       {"port nombre", "serie", "Port", 3},
       {"ip1 256", "client", "IP1", 256},
@@ -271,8 +276,8 @@ void TstSession::acceptes_data() {
                                << QVariant(1000);
   QTest::newRow("longattend 255") << AvecReglage("serveur", "LongAttend", 255) << "LongAttend"
                                   << QVariant(255);
-  QTest::newRow("port 39") << AvecReglage("serie", "Port", QString(39, 'p')) << "Port"
-                           << QVariant(QString(39, 'p'));
+  QTest::newRow("port le plus long") << AvecReglage("serie", "Port", QString(LongNomPort, 'p'))
+                                     << "Port" << QVariant(QString(LongNomPort, 'p'));
   QTest::newRow("port vide") << AvecReglage("serie", "Port", "") << "Port" << QVariant(QString());
   QTest::newRow("ip 0") << AvecReglage("client", "IP4", 0) << "IP4" << QVariant(0);
   QTest::newRow("port ip 0") << AvecReglage("serveur", "Port", 0) << "Port" << QVariant(0);
@@ -354,7 +359,7 @@ void TstSession::ecritureRefuseeSiIllisible() {
   QVERIFY(!QFile::exists(chemin));
   // Un réglage faux côté appelant ne part pas dans le fichier.
   s = SessionComplete();
-  s.fenetres[0].reglages["Vitesse"] = 12345;
+  s.fenetres[0].reglages["Vitesse"] = 0;
   QVERIFY2(EcritSession(chemin, s, erreur), qPrintable(erreur));
   Session relue;
   QVERIFY(LitSession(chemin, relue, erreur));

@@ -11,10 +11,12 @@
 
 constexpr int MaxVoies = 20;
 constexpr int TailleBuffer = 16384;
-constexpr int LongNomPort = 39;
+// Un lien stable (/dev/serial/by-id/...) passe souvent 80 caractères.
+constexpr int LongNomPort = 1024;
 
 struct TVoie {
-  // Nom du port : au plus 39 caractères (le reste est coupé à l'écriture).
+  // Nom du port tel que l'utilisateur l'a choisi (un lien reste un lien) ;
+  // au plus LongNomPort caractères, le reste est coupé à l'écriture.
   QString NomPort;
   std::int32_t Vitesse = 0;
   std::int32_t Parite = 0;   // 0 sans, 1 impaire, 2 paire
@@ -44,12 +46,29 @@ struct TVoie {
   bool EchecDepart = false;
   // La dernière ouverture a levé une marque d'exclusivité périmée.
   bool ExclusifPerime = false;
+  // Ligne telle que l'utilisateur la règle au-delà des réglages d'origine,
+  // en lignes de la table des réglages ; à leurs valeurs par défaut,
+  // ConfigureVoie écrit ce qu'il écrivait.
+  std::int32_t Flux = 0;            // ControleFlux
+  std::int32_t EntreCaracteres = 0; // cadence d'émission, ms
+  std::int32_t FinLigne = 0;
+  std::int32_t FinTrame = 0;
+  bool Rs485 = false;
+  std::int32_t Rs485Avant = 0; // ms
+  std::int32_t Rs485Apres = 0;
+  bool SansEcho = false;
+  ControleFlux FluxPose = ControleFlux::Aucun; // celui de la dernière configuration
 };
+
+// Les réglages de la ligne d'une voie, dans les mots de la couche série.
+ControleFlux FluxVoie(const TVoie &v);
+CadencePort CadenceVoie(const TVoie &v);
+ReglageRs485 Rs485Voie(const TVoie &v);
 
 // Indices 1..MaxVoies ; l'entrée 0 ne sert pas.
 extern TVoie Voies[MaxVoies + 1];
 
-// Écrit NomPort en gardant ses 39 premiers caractères.
+// Écrit NomPort en gardant ses LongNomPort premiers caractères.
 void FixeNomPort(int voie, const QString &nom);
 
 // --- Table ----------------------------------------------------------------
@@ -88,6 +107,12 @@ std::uint32_t NbEnAttente(int voie); // compte de la file d'entrée de ComStat
 void MonteRTS(int voie);
 void BaisseRTS(int voie);
 void MonteDTR(int voie);
+// Lignes de modem, sans boîte : faux (DerniereErreur) quand le port n'en a pas.
+bool LignesVoie(int voie, LignesModem &l);
+// Une ligne commandée par l'utilisateur, un BREAK commencé ou fini ; un
+// échec a sa boîte.
+bool CommandeVoie(int voie, CommandeLigne c);
+bool CoupureVoie(int voie, bool active);
 
 // --- Réception et émission --------------------------------------------------
 void PurgeVoie(int voie);

@@ -4,6 +4,7 @@
 // et les bancs le font avancer ; il ne connaît d'elle que IVueSerie.
 #include "CoeurTerminal.h"
 #include "IdentitePort.h"
+#include "LigneSerie.h"
 
 #include <QObject>
 #include <cstdint>
@@ -49,7 +50,9 @@ protected:
   ~IVueSerie() = default;
 };
 
-class AutomateSerie : public QObject, public CoeurTerminal {
+// La voie est aussi la liaison de ses émissions : l'automate l'écrit par
+// Envoie, à son état d'émission.
+class AutomateSerie : public QObject, public CoeurTerminal, public Liaison {
   Q_OBJECT
 public:
   AutomateSerie(int voie, IVueSerie &vue, QObject *parent = nullptr);
@@ -78,12 +81,31 @@ public:
 
   // Aucun échange n'attend : ni trame à écrire, ni écriture en cours, ni
   // réponse attendue à la dernière émission.
-  bool Libre() const;
+  bool Libre() const override;
+
+  // La liaison : la voie ouverte prend toujours la trame (l'automate n'y
+  // arrive qu'au repos) ; elle est partie quand la ligne a pris son dernier
+  // octet.
+  QString Empechement() const override { return {}; }
+  bool Ecrit(const QByteArray &octets) override;
+  std::int64_t Depart() const override { return fin; }
 
   // Le port tel que l'utilisateur l'a nommé (lien stable compris) ; sans
   // elle, l'identité est cherchée à l'ouverture depuis NomPort.
   IdentitePort Identite;
   VeillePort Veille;
+
+  // Lignes de modem et BREAK ; l'envoi d'un fichier, morceau par morceau
+  // par le chemin d'écriture habituel.
+  ModemSerie Modem;
+  EnvoiFichier Fichier;
+  // Un BREAK de Modem.DureeBreakMs, tracé ; faux sans port ou s'il échoue.
+  bool Break();
+  // Faux (erreur dite par le texte) quand le fichier ne s'ouvre pas ou
+  // qu'un autre part encore.
+  bool EnvoieFichier(const QString &chemin, QString &erreur);
+  // Port ouvert et configuré.
+  bool LigneOuverte() const;
 
 private:
   void Demarre();
@@ -91,9 +113,16 @@ private:
   void Perd();
   void PasPerdue();
   void TraceReception(const QString &entete, bool complete);
+  bool MorceauSuivant();
+  void EcritMorceau();
+  void MorceauParti();
+  void FinFichier(bool complet);
   IVueSerie &vue;
+  bool morceauFichier = false; // la trame qui attend ou part est un morceau de fichier
+  std::int64_t LongMorceau = 0;
   bool arrete = false;
   bool attendReponse = false;
   std::int64_t finEcriture = 0;
+  std::int64_t fin = -1; // le départ de la dernière écriture ; -1 : pas encore
   bool sansDialogue = false;
 };
