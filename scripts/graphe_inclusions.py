@@ -45,3 +45,5 @@ for n in sorted(aretes):
     if n not in etat:
         visite(n, [])
 print('cycles :', cycles if cycles else 'aucun')
+# Un cycle entre dossiers fait échouer la suite (scripts/test.sh).
+sys.exit(1 if cycles else 0)

@@ -12,6 +12,10 @@ clang-format --dry-run --Werror $fichiers
 
 echo "== Construction"
 "$racine/scripts/build.sh" "$racine/build" -DWERROR=ON
+echo "== Modules"
+# Aucun cycle entre dossiers ; chaque #include à contre-sens refusé.
+python3 "$racine/scripts/graphe_inclusions.py" "$racine/src" | tail -n 1
+"$racine/scripts/inclusions_interdites.sh" "$racine/build"
 echo "== Tests"
 (cd "$racine/build" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build/ctest.log"
 echo "== Fenêtres sous d'autres polices"

@@ -788,6 +788,15 @@ void TstCHILDWIN::repetition() {
   QTRY_COMPARE_WITH_TIMEOUT(recu.size(), n * 4, 2000);
   QCOMPARE(recu, QByteArray("\x01\x02\x03\x04").repeated(n));
   QCOMPARE(barre.lEnvoyes->text(), QStringLiteral("%1 envoyée(s)").arg(n));
+  // Les périodes sautées se voient près du compte.
+  QCOMPARE(barre.lManquees->isVisible(), r.Manquees() > 0);
+  QCOMPARE(barre.lManquees->text(), QStringLiteral("%1 manquée(s)").arg(r.Manquees()));
+  if (!echo) {
+    QVERIFY(barre.lManquees->isVisible());
+    const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+    if (!captures.isEmpty())
+      QVERIFY(f->parentWidget()->grab().save(captures + QStringLiteral("/repetition.png")));
+  }
   QVERIFY(barre.SelPeriode->isEnabled());
   QTest::qWait(echo ? 100 : 400);
   QCOMPARE(LignesDebutant(f, "4:").size(), n);

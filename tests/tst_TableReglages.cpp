@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QJsonObject>
+#include <QSpinBox>
 #include <QtTest>
 
 // Une ligne de la table vaut pour la fenêtre neuve, pour la session qui ne
@@ -57,6 +58,7 @@ void TstTableReglages::defautsAccordes() {
     dialogue = c->Carte(s);
   }
   int cases = 0;
+  int champs = 0;
   for (const DefReglage &r : TableReglages(s)) {
     const QString cle = QLatin1String(r.cle);
     QCOMPARE(session.value(cle), r.defaut);
@@ -67,6 +69,12 @@ void TstTableReglages::defautsAccordes() {
     if (cle != QLatin1String("IdentitePort") &&
         !(s == SorteFenetre::Serie && cle == QLatin1String("Port")))
       QVERIFY2(dialogue.value(cle) == r.defaut, qPrintable(cle));
+    // Un champ qui porte le nom du réglage a ses bornes, à l'unité près.
+    if (auto *champ = d->findChild<QSpinBox *>(QStringLiteral("Sel") + cle);
+        champ && r.type == TypeReglage::Entier && r.choix.isEmpty()) {
+      QVERIFY2(champ->minimum() == r.min && champ->maximum() == r.max, qPrintable(cle));
+      ++champs;
+    }
     if (r.libelle && MembreCommun(r)) {
       auto *c = d->findChild<QCheckBox *>(QStringLiteral("Sel") + cle);
       QVERIFY2(c, qPrintable(cle));
@@ -77,6 +85,7 @@ void TstTableReglages::defautsAccordes() {
   }
   QCOMPARE(defauts, session);
   QVERIFY(cases > 10);
+  QVERIFY(champs >= 4);
 }
 
 // Une clé ne dit qu'un réglage dans une sorte de fenêtre ; un membre n'a

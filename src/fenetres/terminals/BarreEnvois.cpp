@@ -1,9 +1,7 @@
 #include "BarreEnvois.h"
 
 #include "Boites.h"
-#include "CoeurTerminal.h"
 #include "Composants.h"
-#include "FenetreTerminal.h"
 #include "FichierBorne.h"
 
 #include <QAction>
@@ -36,8 +34,9 @@ QString Bulle(const QString &texte) {
 }
 } // namespace
 
-TBarreEnvois::TBarreEnvois(TFenetreTerminal &f, QWidget *parent, bool deuxLignes)
-    : QWidget(parent), fenetre(f) {
+TBarreEnvois::TBarreEnvois(const SourceEnvois &s, QWidget *raccourcis, QWidget *parent,
+                           bool deuxLignes)
+    : QWidget(parent), source(s) {
   setObjectName(QStringLiteral("Envois"));
   SelRepeter = new QCheckBox(QStringLiteral("Répéter toutes les"), this);
   SelRepeter->setObjectName(QStringLiteral("SelRepeter"));
@@ -51,6 +50,11 @@ TBarreEnvois::TBarreEnvois(TFenetreTerminal &f, QWidget *parent, bool deuxLignes
   lEnvoyes = new QLabel(this);
   lEnvoyes->setObjectName(QStringLiteral("lEnvoyes"));
   lEnvoyes->setToolTip(QStringLiteral("Trames parties par l'envoi répété"));
+  lManquees = new QLabel(this);
+  lManquees->setObjectName(QStringLiteral("lManquees"));
+  lManquees->setToolTip(
+      QStringLiteral("Périodes passées sans envoi : un échange attendait encore sa fin"));
+  lManquees->hide();
 
   btnAjoute = new QToolButton(this);
   btnAjoute->setObjectName(QStringLiteral("btnAjoute"));
@@ -90,6 +94,8 @@ TBarreEnvois::TBarreEnvois(TFenetreTerminal &f, QWidget *parent, bool deuxLignes
   repetition->addWidget(SelRepeter);
   repetition->addWidget(SelPeriode);
   repetition->addWidget(lEnvoyes);
+  if (!deuxLignes)
+    repetition->addWidget(lManquees);
   if (deuxLignes)
     repetition->addStretch();
   auto *trames = new QHBoxLayout;
@@ -97,34 +103,34 @@ TBarreEnvois::TBarreEnvois(TFenetreTerminal &f, QWidget *parent, bool deuxLignes
   trames->addWidget(btnTrames);
   trames->addWidget(btnAjoute);
   trames->addWidget(BarreTrames, 1);
+  // Sur deux lignes, la première n'a plus de place : sous le compte.
+  if (deuxLignes)
+    trames->addWidget(lManquees);
   l->addLayout(repetition, 0, 0);
   l->addLayout(trames, deuxLignes ? 1 : 0, deuxLignes ? 0 : 1);
   l->setColumnStretch(deuxLignes ? 0 : 1, 1);
 
   connect(SelRepeter, &QCheckBox::toggled, this, &TBarreEnvois::Repeter);
   connect(btnAjoute, &QToolButton::clicked, this, &TBarreEnvois::DemandeAjout);
-  for (int i = 0; i < 12; ++i) {
-    auto *s = new QShortcut(QKeySequence(Qt::Key_F1 + i), &fenetre);
+  for (int i = 0; raccourcis && i < 12; ++i) {
+    auto *s = new QShortcut(QKeySequence(Qt::Key_F1 + i), raccourcis);
     s->setContext(Qt::WidgetWithChildrenShortcut);
     connect(s, &QShortcut::activated, this, [this, i] { EnvoieTrame(i); });
   }
-  // Le cœur de la fenêtre n'est peut-être pas encore là : rien ne lui est
-  // demandé avant le premier tic.
   lEnvoyes->setText(QStringLiteral("0 envoyée(s)"));
 }
 
+int TBarreEnvois::Periode() const { return SelPeriode->value(); }
+
+void TBarreEnvois::PosePeriode(int ms) { SelPeriode->setValue(ms); }
+
 void TBarreEnvois::Repeter(bool oui) {
-  CoeurTerminal &c = fenetre.Commun();
-  if (oui)
-    c.Repetition.Demarre(SelPeriode->value(), c.Maintenant());
-  else
-    c.Repetition.Arrete(RaisonArret::Utilisateur);
-  envoyesAffiches = ~quint64(0);
-  Actualise();
+  // La fenêtre répond par Actualise : le compte est alors refait.
+  envoyesAffiches = manqueesAffichees = ~quint64(0);
+  emit RepetitionDemandee(oui, SelPeriode->value());
 }
 
-void TBarreEnvois::Actualise() {
-  const RepetitionEnvoi &r = fenetre.Commun().Repetition;
+void TBarreEnvois::Actualise(const RepetitionEnvoi &r) {
   if (SelRepeter->isChecked() != r.Actif()) {
     const QSignalBlocker b(SelRepeter);
     SelRepeter->setChecked(r.Actif());
@@ -133,6 +139,11 @@ void TBarreEnvois::Actualise() {
   if (r.Envoyes() != envoyesAffiches) {
     envoyesAffiches = r.Envoyes();
     lEnvoyes->setText(QStringLiteral("%1 envoyée(s)").arg(r.Envoyes()));
+  }
+  if (r.Manquees() != manqueesAffichees) {
+    manqueesAffichees = r.Manquees();
+    lManquees->setText(QStringLiteral("%1 manquée(s)").arg(r.Manquees()));
+    lManquees->setVisible(r.Manquees() > 0);
   }
 }
 
@@ -150,15 +161,14 @@ void TBarreEnvois::Reconstruit() {
 void TBarreEnvois::EnvoieTrame(int index) {
   if (index < 0 || index >= Trames.Nombre())
     return;
-  fenetre.PoseTexteEnvoi(Trames.Trames()[index].texte);
   // L'envoi peut montrer une boîte et la fenêtre, nous avec, disparaître :
   // plus rien ici ensuite.
-  fenetre.EnvoieEdition();
+  emit EnvoiDemande(Trames.Trames()[index].texte);
 }
 
 bool TBarreEnvois::AjouteTrame(const QString &nom) {
   QString erreur;
-  if (!Trames.Ajoute(nom, fenetre.TexteEnvoi(), &erreur)) {
+  if (!Trames.Ajoute(nom, source.TexteEnvoi(), &erreur)) {
     ErreurApplication(QStringLiteral("La trame n'est pas enregistrée : ") + erreur);
     return false;
   }

@@ -1,8 +1,9 @@
 #pragma once
 // La barre des envois d'une fenêtre terminal : l'envoi répété (période,
 // compte des envois) et les trames enregistrées (un clic ou F1..F12 les
-// envoie). Une seule barre pour les trois fenêtres ; ce qu'elle fait passe
-// par la fenêtre et son cœur.
+// envoie). Une seule barre pour les trois fenêtres ; elle ne connaît d'elles
+// que le texte à envoyer, et leur dit par signal ce qu'elle demande.
+#include "Repetition.h"
 #include "TramesEnregistrees.h"
 
 #include <QWidget>
@@ -14,27 +15,43 @@ class QMenu;
 class QSpinBox;
 class QToolBar;
 class QToolButton;
-class TFenetreTerminal;
+
+// Ce que la barre lit de sa fenêtre : le texte de l'édition d'envoi, qu'une
+// trame enregistrée garde.
+class SourceEnvois {
+public:
+  virtual QString TexteEnvoi() const = 0;
+
+protected:
+  ~SourceEnvois() = default;
+};
 
 class TBarreEnvois : public QWidget {
   Q_OBJECT
 public:
+  // raccourcis : le widget où F1..F12 envoient les trames (la fenêtre).
   // deuxLignes : la répétition au-dessus des trames, pour loger la barre
   // dans un panneau haut de deux boutons.
-  TBarreEnvois(TFenetreTerminal &fenetre, QWidget *parent, bool deuxLignes = false);
+  TBarreEnvois(const SourceEnvois &source, QWidget *raccourcis, QWidget *parent,
+               bool deuxLignes = false);
 
   QCheckBox *SelRepeter = nullptr;
   QSpinBox *SelPeriode = nullptr;
   QLabel *lEnvoyes = nullptr;
+  // Les périodes passées sans envoi ; cachée tant qu'il n'y en a pas.
+  QLabel *lManquees = nullptr;
   QToolButton *btnAjoute = nullptr;
   QToolButton *btnTrames = nullptr;
   QToolBar *BarreTrames = nullptr;
 
   ListeTrames Trames;
 
-  // Après chaque tic : le compte et la case suivent le cœur (une boîte ou
-  // des réglages changés arrêtent la répétition sans passer par la case).
-  void Actualise();
+  // Après chaque tic : le compte et la case suivent la répétition du cœur
+  // (une boîte ou des réglages changés l'arrêtent sans passer par la case).
+  void Actualise(const RepetitionEnvoi &r);
+  // La période de répétition, en millisecondes.
+  int Periode() const;
+  void PosePeriode(int ms);
   // Les boutons suivent la liste.
   void Reconstruit();
 
@@ -45,8 +62,15 @@ public:
   bool Deplace(int de, int vers);
   bool Exporte(const QString &chemin);
   bool Importe(const QString &chemin);
-  // Met la trame dans l'édition et l'envoie comme le bouton d'envoi.
+  // Demande l'envoi de la trame, comme par le bouton d'envoi.
   void EnvoieTrame(int index);
+
+signals:
+  // Ce texte dans l'édition, envoyé comme par le bouton. La fenêtre peut
+  // disparaître pendant l'envoi (une boîte) : rien n'est fait après.
+  void EnvoiDemande(const QString &texte);
+  // La case « Répéter » : démarrer à cette période, ou arrêter.
+  void RepetitionDemandee(bool oui, int periodeMs);
 
 private:
   void Repeter(bool oui);
@@ -54,6 +78,7 @@ private:
   void DemandeAjout();
   void DemandeExport();
   void DemandeImport();
-  TFenetreTerminal &fenetre;
+  const SourceEnvois &source;
   quint64 envoyesAffiches = ~quint64(0);
+  quint64 manqueesAffichees = ~quint64(0);
 };

@@ -101,7 +101,7 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie
   g->setColumnStretch(3, 1);
   // Répétition et trames enregistrées à droite de l'édition, sur deux
   // lignes : le panneau garde sa hauteur.
-  Envois = new TBarreEnvois(*this, Panel1, true);
+  CreeEnvois(Panel1, true);
   Envois->setMinimumWidth(380);
   g->addWidget(Envois, 0, 4, 2, 1);
 

@@ -120,7 +120,7 @@ TFenetreIp::TFenetreIp(const char *nom, QSize taille, const RegleEmission &regle
 
   // Trop étroite pour la barre du haut : la barre des envois passe dessous,
   // sur deux lignes quand la fenêtre ne peut pas y montrer ses trames.
-  Envois = new TBarreEnvois(*this, this, taille.width() < 600);
+  CreeEnvois(this, taille.width() < 600);
   Affiche = new TVueTrace(this);
   connect(Affiche, &TVueTrace::NoteFinie, this,
           [this](const QString &t) { Commun().Trace.Note(t); });

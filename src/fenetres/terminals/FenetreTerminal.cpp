@@ -1,13 +1,11 @@
 #include "FenetreTerminal.h"
 
-#include "BarreEnvois.h"
 #include "Boites.h"
 #include "CoeurTerminal.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QSpinBox>
 #include <QTimer>
 
 TFenetreTerminal::TFenetreTerminal(QWidget *parent) : QWidget(parent) {
@@ -33,7 +31,24 @@ void TFenetreTerminal::Tic() {
       return;
     Commun().ApresEnvoiRepete(avant);
   }
-  Envois->Actualise();
+  Envois->Actualise(Commun().Repetition);
+}
+
+TBarreEnvois *TFenetreTerminal::CreeEnvois(QWidget *parent, bool deuxLignes) {
+  Envois = new TBarreEnvois(*this, this, parent, deuxLignes);
+  connect(Envois, &TBarreEnvois::EnvoiDemande, this, [this](const QString &texte) {
+    PoseTexteEnvoi(texte);
+    EnvoieEdition();
+  });
+  connect(Envois, &TBarreEnvois::RepetitionDemandee, this, [this](bool oui, int periode) {
+    CoeurTerminal &c = Commun();
+    if (oui)
+      c.Repetition.Demarre(periode, c.Maintenant());
+    else
+      c.Repetition.Arrete(RaisonArret::Utilisateur);
+    Envois->Actualise(c.Repetition);
+  });
+  return Envois;
 }
 
 void TFenetreTerminal::closeEvent(QCloseEvent *e) {
@@ -53,7 +68,7 @@ void TFenetreTerminal::Ferme() {
 void TFenetreTerminal::ReglagesChanges() {
   Commun().Repetition.Arrete(RaisonArret::Reglages);
   if (Envois)
-    Envois->Actualise();
+    Envois->Actualise(Commun().Repetition);
 }
 
 bool TFenetreTerminal::EtatSession(FenetreSession &f) const {
@@ -77,7 +92,7 @@ void TFenetreTerminal::EtatBarreTrames(FenetreSession &f) const {
   if (!Envois)
     return;
   f.trames = Envois->Trames.Trames();
-  f.periodeRepetition = Envois->SelPeriode->value();
+  f.periodeRepetition = Envois->Periode();
 }
 
 void TFenetreTerminal::PoseBarreTrames(const FenetreSession &f) {
@@ -86,5 +101,5 @@ void TFenetreTerminal::PoseBarreTrames(const FenetreSession &f) {
   if (!Envois || !Envois->Trames.Remplace(f.trames))
     return;
   Envois->Reconstruit();
-  Envois->SelPeriode->setValue(f.periodeRepetition);
+  Envois->PosePeriode(f.periodeRepetition);
 }

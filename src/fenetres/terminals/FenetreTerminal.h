@@ -2,15 +2,15 @@
 // Ce que les trois fenêtres terminal ont en commun comme fenêtres : la
 // minuterie de 10 ms qui fait avancer leur cœur, l'envoi répété et les
 // trames enregistrées, et leur fermeture dans le cadre MDI.
+#include "BarreEnvois.h"
 #include "Session.h"
 
 #include <QWidget>
 
 class CoeurTerminal;
 class QTimer;
-class TBarreEnvois;
 
-class TFenetreTerminal : public QWidget {
+class TFenetreTerminal : public QWidget, public SourceEnvois {
   Q_OBJECT
 public:
   QTimer *Timer1 = nullptr;
@@ -25,7 +25,7 @@ public:
   // Le cœur de la fenêtre, pour ce que les trois font de même.
   virtual CoeurTerminal &Commun() = 0;
   // Le texte de l'édition d'envoi, et son envoi par le bouton.
-  virtual QString TexteEnvoi() const = 0;
+  QString TexteEnvoi() const override = 0;
   virtual void PoseTexteEnvoi(const QString &texte) = 0;
   virtual void EnvoieEdition() = 0;
   // Aucun échange n'attend : un envoi répété peut partir.
@@ -49,6 +49,9 @@ protected:
   // La minuterie est créée arrêtée : chaque fenêtre la démarre, construite.
   explicit TFenetreTerminal(QWidget *parent);
   void closeEvent(QCloseEvent *e) override;
+  // La barre des envois, posée par la fenêtre dans son panneau et reliée à
+  // son cœur.
+  TBarreEnvois *CreeEnvois(QWidget *parent, bool deuxLignes);
   // Ferme la fenêtre, et son cadre MDI quand elle en a un.
   void Ferme();
   // Réglages acceptés : l'envoi répété s'arrête.

@@ -31,6 +31,15 @@ QCheckBox *GroupesReglages::CaseReglage(QWidget *parent, const char *cle) {
   return nullptr;
 }
 
+QSpinBox *GroupesReglages::ChampReglage(QWidget *parent, const char *cle) {
+  for (const DefReglage &d : TousLesReglages())
+    if (qstrcmp(d.cle, cle) == 0 && d.type == TypeReglage::Entier && AuDialogue(d))
+      return Fabrique::Champ(parent, qPrintable(QStringLiteral("Sel") + QLatin1String(cle)),
+                             int(d.min), int(d.max), d.defaut.toInt());
+  Q_ASSERT_X(false, "ChampReglage", cle);
+  return nullptr;
+}
+
 void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   forme = f;
   using namespace Fabrique;
@@ -43,7 +52,7 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   SelSurLong = Radio(GroupeCapture, "SelSurLong", QStringLiteral("Sur longueur :"));
   SelSurLong->setChecked(true);
   SelSurCar = Radio(GroupeCapture, "SelSurCar", QStringLiteral("Sur caractère de stop :"));
-  SelLongAttend = Champ(GroupeCapture, "SelLongAttend", 1, 255, 10);
+  SelLongAttend = ChampReglage(GroupeCapture, "LongAttend");
   SelCarFin =
       new TGroupeRadio(GroupeCapture, "SelCarFin", QStringLiteral("Caractère :"),
                        {QStringLiteral("CR"), QStringLiteral("LF"), QStringLiteral("Autre :")});
@@ -76,9 +85,9 @@ void GroupesReglages::CreeGroupes(QWidget *dialogue, Forme f) {
   GroupeEcriture = new QGroupBox(QStringLiteral("Ecriture"), dialogue);
   GroupeEcriture->setObjectName(QStringLiteral("GroupeEcriture"));
   SelAvecDebut = CaseReglage(GroupeEcriture, "AvecDebut");
-  SelValDebut = Champ(GroupeEcriture, "SelValDebut", 0, 255, 2);
+  SelValDebut = ChampReglage(GroupeEcriture, "ValDebut");
   SelAvecFin = CaseReglage(GroupeEcriture, "AvecFin");
-  SelValFin = Champ(GroupeEcriture, "SelValFin", 0, 255, 3);
+  SelValFin = ChampReglage(GroupeEcriture, "ValFin");
   SelAvecCRLF = CaseReglage(GroupeEcriture, "AvecCRLF");
   SelAvecCRC16 = CaseReglage(GroupeEcriture, "AvecCRC16");
   SelAvecFFSomme = CaseReglage(GroupeEcriture, "AvecFFSomme");

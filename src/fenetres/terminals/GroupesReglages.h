@@ -55,6 +55,8 @@ public:
 private:
   // La case du réglage, nommée, libellée et cochée d'après la table.
   QCheckBox *CaseReglage(QWidget *parent, const char *cle);
+  // Le champ d'un entier de la table : ses bornes et sa valeur par défaut.
+  QSpinBox *ChampReglage(QWidget *parent, const char *cle);
   bool AuDialogue(const DefReglage &d) const;
   int Valeur(const QSpinBox *champ) const;
   Forme forme = Forme::Serie;

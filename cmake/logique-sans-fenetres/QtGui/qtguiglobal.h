@@ -1,0 +1,3 @@
+// Chaque en-tête de QtGui passe par celui-ci : la logique (QtCore seulement)
+// qui en inclut un ne compile pas.
+#error "la logique n'inclut aucun en-tête graphique (QtGui)"
