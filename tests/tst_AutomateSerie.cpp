@@ -8,6 +8,7 @@
 #include "Octets.h"
 #include "PortSerieTest.h"
 
+#include <QTemporaryFile>
 #include <QtTest>
 Q_DECLARE_METATYPE(EtatPort)
 
@@ -93,6 +94,11 @@ private slots:
   void optionsDeLaTrace_data();
   void optionsDeLaTrace();
   void reponseAvantLaFinDEcriture();
+  void lignesDeModem();
+  void sansLignesDeModem();
+  void breakTenu();
+  void fichier_data();
+  void fichier();
 
 private:
   std::unique_ptr<PlateformeEssai> essai;
@@ -451,6 +457,123 @@ void TstAutomateSerie::voieRetrouvee() {
   essai->Port()->Disparait(EIO);
   QVERIFY(jusqua(Perdue, 5));
   QCOMPARE(vue->Lignes().filter(QStringLiteral("Voie perdue")).size(), 2);
+}
+
+void TstAutomateSerie::lignesDeModem() {
+  automate->Chrono = [this] { return essai->MaintenantMs(); };
+  PortEssai *port = demarre();
+  QVERIFY(port);
+  tic();
+  QVERIFY(automate->Modem.Lues());
+  QVERIFY(automate->Modem.Disponibles());
+  // Lues à chaque tic ; tracées à chaque changement quand on le demande.
+  automate->Modem.Tracer = true;
+  port->Modem.Cts = true;
+  tics(3);
+  port->Modem.Dcd = true;
+  port->Modem.Cts = false;
+  tics(3);
+  QCOMPARE(automate->Modem.Lignes(), port->Modem);
+  automate->Modem.Tracer = false;
+  port->Modem.Ri = true;
+  tics(3);
+  QCOMPARE(automate->Modem.Lignes(), port->Modem);
+  QCOMPARE(vue->Lignes(), (QStringList{":", "Lignes de modem : CTS=1 DSR=0 DCD=0 RI=0 RTS=1 DTR=1",
+                                       "Lignes de modem : CTS=0 DSR=0 DCD=1 RI=0 RTS=1 DTR=1"}));
+  QVERIFY(boites->boites.isEmpty());
+}
+
+void TstAutomateSerie::sansLignesDeModem() {
+  // Un pseudo-terminal : dit une fois, sans boîte, et plus relu.
+  vue->reglages = [](AutomateSerie &a) { a.Modem.Tracer = true; };
+  QVERIFY(jusqua(Configuration));
+  essai->Port()->AvecLignes = false;
+  QVERIFY(jusqua(Repos));
+  tics(20);
+  QVERIFY(automate->Modem.Lues());
+  QVERIFY(!automate->Modem.Disponibles());
+  QCOMPARE(essai->Appels.count(AppelSerie::LitLignes), 1);
+  QCOMPARE(vue->Lignes(), QStringList{":"});
+  QVERIFY(boites->boites.isEmpty());
+}
+
+void TstAutomateSerie::breakTenu() {
+  automate->Chrono = [this] { return essai->MaintenantMs(); };
+  QVERIFY(!automate->Break()); // pas de port
+  PortEssai *port = demarre();
+  QVERIFY(port);
+  automate->Modem.DureeBreakMs = 100;
+  QVERIFY(automate->Break());
+  QVERIFY(!automate->Break()); // un à la fois
+  tics(9);
+  QCOMPARE(port->Coupures, QList<bool>{true});
+  tics(2);
+  QCOMPARE(port->Coupures, (QList<bool>{true, false}));
+  QVERIFY(!automate->Modem.BreakEnCours());
+  QCOMPARE(vue->Lignes().last(), QStringLiteral("BREAK 100 ms"));
+  // Un BREAK qui échoue a sa boîte et ne dure pas.
+  essai->Panne(AppelSerie::Coupure, EIO);
+  QVERIFY(!automate->Break());
+  QVERIFY(!automate->Modem.BreakEnCours());
+  QCOMPARE(boites->textes(),
+           QStringList{QStringLiteral("Erreur %1 dans SETCOMMBREAK sur ").arg(EIO) + Chemin});
+}
+
+void TstAutomateSerie::fichier_data() {
+  QTest::addColumn<int>("taille");
+  QTest::addColumn<bool>("parMorceau");
+  QTest::addColumn<bool>("arret"); // arrêté après le premier morceau
+  QTest::addColumn<QStringList>("lignes");
+  QTest::newRow("par fichier") << 40000 << false << false
+                               << QStringList{"Fichier %1 envoyé : 40000 octets"};
+  QTest::newRow("par morceau") << 40000 << true << false
+                               << QStringList{"Fichier %1 : 16384 octets (16384 / 40000)",
+                                              "Fichier %1 : 16384 octets (32768 / 40000)",
+                                              "Fichier %1 : 7232 octets (40000 / 40000)",
+                                              "Fichier %1 envoyé : 40000 octets"};
+  QTest::newRow("un morceau juste")
+      << 16384 << false << false << QStringList{"Fichier %1 envoyé : 16384 octets"};
+  QTest::newRow("vide") << 0 << false << false << QStringList{"Fichier %1 envoyé : 0 octets"};
+  QTest::newRow("arrêté") << 40000 << false << true
+                          << QStringList{"Envoi du fichier %1 arrêté : 16384 / 40000 octets"};
+}
+
+void TstAutomateSerie::fichier() {
+  QFETCH(int, taille);
+  QFETCH(bool, parMorceau);
+  QFETCH(bool, arret);
+  QFETCH(QStringList, lignes);
+  PortEssai *port = demarre();
+  QVERIFY(port);
+  QTemporaryFile f;
+  QVERIFY(f.open());
+  QByteArray contenu(taille, 0);
+  for (int i = 0; i < taille; ++i)
+    contenu[i] = char((i * 7 + i / 256) & 0xFF);
+  f.write(contenu);
+  f.flush();
+  const QString nom = QFileInfo(f.fileName()).fileName();
+  automate->Fichier.ParMorceau = parMorceau;
+  QString erreur;
+  QVERIFY(automate->EnvoieFichier(f.fileName(), erreur));
+  QVERIFY(!automate->EnvoieFichier(f.fileName(), erreur)); // un à la fois
+  QVERIFY(!automate->Libre());
+  for (int i = 0; i < 100 && automate->Fichier.Actif(); ++i) {
+    tic();
+    if (arret && automate->Etat() == EcritureEnCours) // le premier morceau part
+      automate->Fichier.Arreter();
+  }
+  QVERIFY(!automate->Fichier.Actif());
+  QCOMPARE(port->Ecrits, arret ? contenu.left(16384) : contenu);
+  QStringList attendues{":"};
+  for (const QString &l : lignes)
+    attendues.append(l.arg(nom));
+  QCOMPARE(vue->Lignes(), attendues);
+  QVERIFY(automate->Libre());
+  // Un fichier qui ne s'ouvre pas : le texte du système.
+  QVERIFY(!automate->EnvoieFichier(QStringLiteral("/nonexistent/marvesto"), erreur));
+  QVERIFY(!erreur.isEmpty());
+  QVERIFY(boites->boites.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstAutomateSerie)

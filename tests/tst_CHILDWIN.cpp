@@ -22,12 +22,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
@@ -106,6 +108,7 @@ private slots:
   void modbusRTU();
   void modbusRTUOptions_data();
   void modbusRTUOptions();
+  void ligneEtFichier();
 
 private:
   EnregistreurBoites *boites = nullptr;
@@ -512,9 +515,9 @@ void TstCHILDWIN::options() {
   QTimer::singleShot(50, [&] {
     TFenSelCom &d = *FenSelCom;
     d.SelVitesse->FixeItemIndex(int(d.SelVitesse->Items().indexOf("115200")));
-    d.SelLong->FixeItemIndex(0);
+    d.SelLong->FixeItemIndex(2); // 7 bits
     d.SelParite->FixeItemIndex(2);
-    d.SelStop->FixeItemIndex(1);
+    d.SelStop->FixeItemIndex(2); // deux stops
     d.SelTimeOut->setValue(700);
     d.SelTimeOutCar->setValue(30);
     d.BitBtn1->click();
@@ -688,7 +691,7 @@ void TstCHILDWIN::voieRetrouvee() {
   const QString cheminA = a->esclave();
   QPointer<TMDIChild> f = OuvreFenetreSerie(lien, [&](TFenSelCom &d) {
     d.SelVitesse->FixeItemIndex(int(d.SelVitesse->Items().indexOf(QStringLiteral("57600"))));
-    d.SelStop->FixeItemIndex(1); // deux stops
+    d.SelStop->FixeItemIndex(2); // deux stops
     d.SelSiNonVide->setChecked(siNonVide);
     d.SelLongAttend->setValue(4);
   });
@@ -1175,6 +1178,62 @@ void TstCHILDWIN::modbusRTUOptions() {
   }
   f->parentWidget()->close();
   QTRY_VERIFY(!f);
+}
+
+void TstCHILDWIN::ligneEtFichier() {
+  PairePty pty;
+  QVERIFY(pty.ok());
+  QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
+  QVERIFY(f);
+  // Un pseudo-terminal n'a pas de lignes de modem : dit une fois, sans boîte.
+  QTRY_COMPARE(f->lLignes->text(), QStringLiteral("non disponibles"));
+  QVERIFY(!f->SelDTR->isEnabled());
+  QVERIFY(!f->SelRTS->isEnabled());
+  QVERIFY(f->btnBreak->isEnabled());
+  QVERIFY(f->btnFichier->isEnabled());
+  QVERIFY(f->ProgresFichier->isHidden());
+
+  // Un méga-octet, octets quelconques, arrivé tel quel à l'autre bout.
+  QTemporaryFile fichier;
+  QVERIFY(fichier.open());
+  QByteArray contenu(1 << 20, 0);
+  quint32 x = 12345;
+  for (char &c : contenu) {
+    x = x * 1103515245u + 12345u;
+    c = char(x >> 24);
+  }
+  fichier.write(contenu);
+  fichier.flush();
+  // La taille de dessin, pour la capture : le cadre de l'essai est plus étroit.
+  QWidget *sous = f->parentWidget();
+  sous->resize(sous->size() + f->sizeHint() - f->size());
+  QVERIFY(f->EnvoieFichier(fichier.fileName()));
+  QByteArray recu;
+  bool progresVu = false;
+  QElapsedTimer montre;
+  montre.start();
+  while (recu.size() < contenu.size() && montre.elapsed() < 60000) {
+    recu += pty.lit();
+    const bool enCours = !f->ProgresFichier->isHidden() && f->ProgresFichier->value() > 0;
+    // MARVESTO_CAPTURES=dossier : la fenêtre au milieu de l'envoi y est laissée.
+    const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+    if (enCours && !progresVu && !captures.isEmpty() && f->ProgresFichier->value() > 300)
+      QVERIFY(
+          f->parentWidget()->grab().save(captures + QStringLiteral("/fenetre-serie-fichier.png")));
+    progresVu = progresVu || (enCours && f->ProgresFichier->value() > 300);
+    QTest::qWait(1);
+  }
+  QCOMPARE(recu.size(), contenu.size());
+  QVERIFY(recu == contenu);
+  QVERIFY(progresVu);
+  QTRY_VERIFY(f->ProgresFichier->isHidden());
+  QVERIFY(f->btnFichier->isEnabled());
+  const QStringList lignes = f->Affiche->toPlainText().split(QLatin1Char('\n'));
+  // L'heure en tête quand un essai d'avant l'a laissée au dialogue.
+  QVERIFY2(lignes.last().endsWith(QStringLiteral("Fichier %1 envoyé : 1048576 octets")
+                                      .arg(QFileInfo(fichier.fileName()).fileName())),
+           qPrintable(lignes.last()));
+  QVERIFY(boites->boites.isEmpty());
 }
 
 QTEST_MAIN(TstCHILDWIN)

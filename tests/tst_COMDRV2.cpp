@@ -47,6 +47,14 @@ private slots:
   void fermeture();
   void disparition();
   void lignesEtProprietes();
+  void controleFlux_data();
+  void controleFlux();
+  void cadence_data();
+  void cadence();
+  void cadenceEtDelaiEcriture();
+  void sansEcho_data();
+  void sansEcho();
+  void lignesModem();
 
 private:
   std::unique_ptr<PlateformeEssai> essai;
@@ -108,6 +116,12 @@ void TstCOMDRV2::cleanup() {
   essai.reset();
   InstalleHorloge({});
   InitialiseVoies();
+  for (TVoie &v : Voies) {
+    v.Flux = 0;
+    v.EntreCaracteres = v.FinLigne = v.FinTrame = 0;
+    v.Rs485 = v.SansEcho = false;
+    v.Rs485Avant = v.Rs485Apres = 0;
+  }
 }
 
 void TstCOMDRV2::initialisation() {
@@ -297,13 +311,23 @@ void TstCOMDRV2::configureEchoue_data() {
   QTest::newRow("lecture config") << int(AppelSerie::LitConfig)
                                   << "Erreur dans GetCommConfig :/dev/ttyUSB0" << 0;
   QTest::newRow("écriture config")
-      << int(AppelSerie::EcritConfig) << "Erreur dans SetCommConfig :/dev/ttyUSB0" << 0;
+      << int(AppelSerie::EcritConfig)
+      << QStringLiteral("Erreur dans SetCommConfig :/dev/ttyUSB0") + CR + ReponseSysteme(EINVAL)
+      << 0;
   QTest::newRow("délais") << int(AppelSerie::FixeDelais) << "Erreur dans CommTimeOuts :/dev/ttyUSB0"
                           << 1;
   QTest::newRow("lecture masque") << int(AppelSerie::LitMasque)
                                   << "Erreur dans GetCommMask :/dev/ttyUSB0" << 1;
   QTest::newRow("écriture masque")
       << int(AppelSerie::FixeMasque) << "Erreur dans SetCommMask :/dev/ttyUSB0" << 1;
+  QTest::newRow("cadence") << int(AppelSerie::FixeCadence)
+                           << QStringLiteral("Erreur dans la cadence d'émission :/dev/ttyUSB0") +
+                                  CR + ReponseSysteme(EINVAL)
+                           << 1;
+  QTest::newRow("RS-485") << int(AppelSerie::FixeRs485)
+                          << QStringLiteral("Erreur dans RS-485 :/dev/ttyUSB0") + CR +
+                                 ReponseSysteme(EINVAL)
+                          << 1;
 }
 
 void TstCOMDRV2::configureEchoue() {
@@ -854,6 +878,213 @@ void TstCOMDRV2::lignesEtProprietes() {
   essai->Ajoute(QStringLiteral("/dev/ttyUSB1"), EtatPort::Occupe);
   QCOMPARE(SondePort(QStringLiteral("/dev/ttyUSB1")), EtatPort::Occupe);
   QCOMPARE(SondePort(QStringLiteral("/dev/ttyUSB7")), EtatPort::Absent);
+}
+
+// --- Ligne : flux, cadence, écho, lignes de modem -----------------------------------
+
+void TstCOMDRV2::controleFlux_data() {
+  QTest::addColumn<int>("flux");
+  QTest::addColumn<int>("rts");
+  QTest::addColumn<int>("dtr");
+  QTest::addColumn<bool>("materiel");
+  QTest::addColumn<bool>("xonXoff");
+  QTest::addColumn<bool>("dsr");
+  const int P = int(ControleLigne::Poignee), A = int(ControleLigne::Active);
+  // Aucun : les lignes en poignée, le reste tel que le port le dit (RTS/CTS
+  // et XON/XOFF sur le périphérique d'essai).
+  QTest::newRow("aucun") << int(ControleFlux::Aucun) << P << P << true << true << false;
+  QTest::newRow("RTS/CTS") << int(ControleFlux::RtsCts) << P << A << true << false << false;
+  QTest::newRow("XON/XOFF") << int(ControleFlux::XonXoff) << A << A << false << true << false;
+  QTest::newRow("DTR/DSR") << int(ControleFlux::DtrDsr) << A << P << false << false << true;
+}
+
+void TstCOMDRV2::controleFlux() {
+  QFETCH(int, flux);
+  QFETCH(int, rts);
+  QFETCH(int, dtr);
+  QFETCH(bool, materiel);
+  QFETCH(bool, xonXoff);
+  QFETCH(bool, dsr);
+  EnregistreurBoites boites;
+  Voies[1].Flux = flux;
+  FixeNomPort(1, Chemin);
+  Voies[1].Vitesse = 9600;
+  Voies[1].Longueur = 8;
+  QVERIFY(OuvreVoie(1));
+  PortEssai *port = essai->Port();
+  QVERIFY(ConfigureVoie(1));
+  const ConfigLigne &c = port->ConfigsEcrites.last();
+  QCOMPARE(int(c.Rts), rts);
+  QCOMPARE(int(c.Dtr), dtr);
+  QCOMPARE(c.FluxMateriel, materiel);
+  QCOMPARE(c.XonXoff, xonXoff);
+  QCOMPARE(c.FluxDsr, dsr);
+
+  // Revenir à Aucun enlève ce qu'un autre choix avait mis, pas plus.
+  Voies[1].Flux = int(ControleFlux::Aucun);
+  QVERIFY(ConfigureVoie(1));
+  const ConfigLigne &d = port->ConfigsEcrites.last();
+  if (flux == int(ControleFlux::Aucun)) {
+    QVERIFY(d.XonXoff && d.FluxMateriel);
+  } else {
+    QVERIFY(!d.FluxMateriel && !d.XonXoff && !d.FluxDsr);
+  }
+  QCOMPARE(d.Rts, ControleLigne::Poignee);
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstCOMDRV2::cadence_data() {
+  QTest::addColumn<uint>("entre");
+  QTest::addColumn<uint>("ligne");
+  QTest::addColumn<uint>("trame");
+  QTest::addColumn<QByteArray>("trameEmise");
+  // Ce qui est parti sur la ligne à chaque milliseconde lue, et quand
+  // l'écriture finit.
+  QTest::addColumn<QList<int>>("instants");
+  QTest::addColumn<QList<QByteArray>>("partis");
+  QTest::addColumn<int>("fin");
+  QTest::newRow("5 ms entre caractères")
+      << 5u << 0u << 0u << QByteArray("ABC") << QList<int>{0, 4, 5, 9, 10}
+      << QList<QByteArray>{"A", "A", "AB", "AB", "ABC"} << 10;
+  QTest::newRow("fin de ligne") << 0u << 20u << 0u << QByteArray("AB\nCD\r\nE\rF")
+                                << QList<int>{0, 19, 20, 39, 40, 59, 60}
+                                << QList<QByteArray>{"AB\n",          "AB\n",
+                                                     "AB\nCD\r\n",    "AB\nCD\r\n",
+                                                     "AB\nCD\r\nE\r", "AB\nCD\r\nE\r",
+                                                     "AB\nCD\r\nE\rF"}
+                                << 60;
+  QTest::newRow("caractère et ligne s'ajoutent")
+      << 2u << 10u << 0u << QByteArray("A\nB") << QList<int>{0, 2, 13, 14}
+      << QList<QByteArray>{"A", "A\n", "A\n", "A\nB"} << 14;
+  QTest::newRow("après la trame") << 0u << 0u << 30u << QByteArray("ABC") << QList<int>{0, 29, 30}
+                                  << QList<QByteArray>{"ABC", "ABC", "ABC"} << 30;
+}
+
+void TstCOMDRV2::cadence() {
+  QFETCH(uint, entre);
+  QFETCH(uint, ligne);
+  QFETCH(uint, trame);
+  QFETCH(QByteArray, trameEmise);
+  QFETCH(QList<int>, instants);
+  QFETCH(QList<QByteArray>, partis);
+  QFETCH(int, fin);
+  EnregistreurBoites boites;
+  PoseCadence(Voies[1], {entre, ligne, trame});
+  PortEssai *port = ouvre(0);
+  QVERIFY(port);
+  QCOMPARE(port->Cadence, CadenceVoie(Voies[1]));
+  Trame(trameEmise);
+  EcritVoie(1, int(trameEmise.size()));
+  int t = 0;
+  int finie = -1;
+  for (int i = 0; i < instants.size(); ++i) {
+    for (; t < instants[i]; ++t) {
+      if (finie < 0 && FinEcriture(1, 10))
+        finie = t;
+      avance(1);
+    }
+    QCOMPARE(port->Ecrits, partis[i]);
+  }
+  for (; finie < 0 && t <= fin + 1; ++t) {
+    if (FinEcriture(1, 10))
+      finie = t;
+    else
+      avance(1);
+  }
+  QCOMPARE(finie, fin);
+  QCOMPARE(Voies[1].NbTransferes, uint(trameEmise.size()));
+  // La fin d'écriture datée au dernier octet, pas à la fin du délai de trame.
+  QCOMPARE(DatesVoie(1).FinEcriture, std::int64_t(fin - int(trame)) * 1000);
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstCOMDRV2::cadenceEtDelaiEcriture() {
+  // Le délai d'écriture compte la ligne, pas la cadence : 100 octets à 5 ms
+  // passent tous sous un délai de 200 ms.
+  PoseCadence(Voies[1], {5, 0, 0});
+  PortEssai *port = ouvre(200);
+  QVERIFY(port);
+  const QByteArray cent(100, 'x');
+  Trame(cent);
+  EcritVoie(1, 100);
+  QVERIFY(scrute([] { return FinEcriture(1, 10); }, 1, 1000) >= 495);
+  QCOMPARE(port->Ecrits, cent);
+  QCOMPARE(Voies[1].NbTransferes, 100u);
+  // La ligne qui ne prend plus rien est coupée au délai, cadence comprise.
+  port->Ecrits.clear();
+  port->Acceptes = 3;
+  EcritVoie(1, 100);
+  const int t = scrute([] { return FinEcriture(1, 10); }, 1, 1000);
+  QVERIFY(t >= 210 && t <= 216);
+  QCOMPARE(Voies[1].NbTransferes, 3u);
+}
+
+void TstCOMDRV2::sansEcho_data() {
+  QTest::addColumn<bool>("sansEcho");
+  QTest::addColumn<QList<QByteArray>>("arrivees");
+  QTest::addColumn<int>("apresMs"); // l'écho arrive tant de ms après l'émission
+  QTest::addColumn<QByteArray>("recu");
+  QTest::newRow("écho puis réponse")
+      << true << QList<QByteArray>{"HEL", "LOrep"} << 0 << QByteArray("rep");
+  // Une réponse identique à la question (Modbus, fonction 6) après l'écho.
+  QTest::newRow("réponse comme la trame")
+      << true << QList<QByteArray>{"HELLOHELLO"} << 0 << QByteArray("HELLO");
+  QTest::newRow("écho abîmé") << true << QList<QByteArray>{"HEXLOr"} << 0 << QByteArray("XLOr");
+  QTest::newRow("sans l'option") << false << QList<QByteArray>{"HELLOrep"} << 0
+                                 << QByteArray("HELLOrep");
+  QTest::newRow("trop tard pour un écho")
+      << true << QList<QByteArray>{"HELLO"} << 600 << QByteArray("HELLO");
+}
+
+void TstCOMDRV2::sansEcho() {
+  QFETCH(bool, sansEcho);
+  QFETCH(QList<QByteArray>, arrivees);
+  QFETCH(int, apresMs);
+  QFETCH(QByteArray, recu);
+  PoseRs485(Voies[1], {true, 0, 0, sansEcho});
+  PortEssai *port = ouvre(0);
+  QVERIFY(port);
+  QCOMPARE(port->Rs485Pose, Rs485Voie(Voies[1]));
+  Trame("HELLO");
+  QVERIFY(EcritVoie(1, 5));
+  avance(apresMs);
+  for (const QByteArray &a : arrivees)
+    port->Arrive(a);
+  QVERIFY(LitEtatVoie(1));
+  QCOMPARE(NbEnAttente(1), uint(recu.size()));
+  QVERIFY(LitVoie(1, int(recu.size()), 11));
+  QCOMPARE(QByteArray(reinterpret_cast<const char *>(Voies[1].BufLect.data()),
+                      qsizetype(Voies[1].NbTransferes)),
+           recu);
+}
+
+void TstCOMDRV2::lignesModem() {
+  EnregistreurBoites boites;
+  LignesModem l;
+  QVERIFY(!LignesVoie(1, l)); // pas de port
+  PortEssai *port = ouvre();
+  QVERIFY(port);
+  port->Modem = {true, false, true, false, false, false};
+  QVERIFY(CommandeVoie(1, CommandeLigne::MonteDTR));
+  QVERIFY(LignesVoie(1, l));
+  QCOMPARE(l, (LignesModem{true, false, true, false, false, true}));
+  // Un pseudo-terminal n'a pas de lignes : faux, sans boîte.
+  port->AvecLignes = false;
+  QVERIFY(!LignesVoie(1, l));
+  QCOMPARE(DerniereErreur(), ENOTTY);
+  QVERIFY(boites.boites.isEmpty());
+
+  QVERIFY(CoupureVoie(1, true));
+  QVERIFY(CoupureVoie(1, false));
+  QCOMPARE(port->Coupures, (QList<bool>{true, false}));
+  essai->Panne(AppelSerie::Coupure, EIO);
+  QVERIFY(!CoupureVoie(1, true));
+  essai->Panne(AppelSerie::Ligne, EIO);
+  QVERIFY(!CommandeVoie(1, CommandeLigne::BaisseRTS));
+  QCOMPARE(
+      boites.textes(),
+      (QStringList{QStringLiteral("Erreur %1 dans SETCOMMBREAK sur /dev/ttyUSB0").arg(EIO),
+                   QStringLiteral("Erreur %1 dans ESCAPECOMMFUNCTION sur /dev/ttyUSB0").arg(EIO)}));
 }
 
 QTEST_APPLESS_MAIN(TstCOMDRV2)

@@ -118,7 +118,7 @@ void TstMemoireReglages::fichierAbime_data() {
       << "contenu" << QVariantMap{{"Port", "/dev/\u00e9"}, {"Stop", 2}} << 0 << false;
   // Deux valeurs fausses : chacune prise par défaut, une seule ligne dite.
   QTest::newRow("valeurs hors bornes")
-      << QByteArray("[serie]\nVitesse=12345\nParite=9\nLongueur=7\nSurCar=peut-etre\n") << "contenu"
+      << QByteArray("[serie]\nVitesse=0\nParite=9\nLongueur=7\nSurCar=peut-etre\n") << "contenu"
       << QVariantMap{{"Longueur", 7}} << 1 << false;
   QTest::newRow("port sur deux lignes") << QByteArray("[serie]\nPort=\"/dev/a\\n/dev/b\"\nStop=2\n")
                                         << "contenu" << QVariantMap{{"Stop", 2}} << 1 << false;

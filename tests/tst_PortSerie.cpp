@@ -4,6 +4,7 @@
 #include "COMDRV2.h"
 #include "Enregistreur.h"
 #include "PairePty.h"
+#include "PortSerieTest.h"
 #include "PortSerie_posix.h"
 
 #include <QFile>
@@ -127,6 +128,14 @@ private slots:
   void disparition();
   void fermetureEnCours();
   void proprietes();
+  void vitesseHorsListe_data();
+  void vitesseHorsListe();
+  void formatRefuse_data();
+  void formatRefuse();
+  void cadenceAuBout();
+  void sansEchoAuBout();
+  void rs485SansLignes();
+  void lignesEtCoupure();
 
 private:
   // La paire survit à la fermeture des voies dans cleanup.
@@ -156,6 +165,12 @@ QString TstPortSerie::ouvre(int voie, const PairePty &pty, int timeOut, int time
 
 void TstPortSerie::init() {
   InitialiseVoies();
+  for (TVoie &v : Voies) {
+    v.Flux = 0;
+    v.EntreCaracteres = v.FinLigne = v.FinTrame = 0;
+    v.Rs485 = v.SansEcho = false;
+    v.Rs485Avant = v.Rs485Apres = 0;
+  }
   paire = std::make_unique<PairePty>();
   QVERIFY(paire->ok());
 }
@@ -374,6 +389,133 @@ void TstPortSerie::traduction() {
 
   c.Vitesse = 0; // raccrocherait la ligne
   QVERIFY(!TraduitConfig(c, t));
+}
+
+void TstPortSerie::vitesseHorsListe_data() {
+  QTest::addColumn<int>("vitesse");
+  for (int v : {230400, 460800, 921600, 250000, 31250, 1000000, 3000000})
+    QTest::newRow(qPrintable(QString::number(v))) << v;
+}
+
+void TstPortSerie::vitesseHorsListe() {
+  QFETCH(int, vitesse);
+  PairePty &pty = *paire;
+  QCOMPARE(ouvre(1, pty, 1000, 0, vitesse), QString());
+  // Relue par termios2 : BOTHER, la vitesse exacte dans les deux sens.
+  const termios2 t = Reglages(pty);
+  QCOMPARE(t.c_cflag & CBAUD, tcflag_t(BOTHER));
+  QCOMPARE(int(t.c_ospeed), vitesse);
+  QCOMPARE(int(t.c_ispeed), vitesse);
+  ConfigLigne lue;
+  QVERIFY(Voies[1].Port->LitConfig(lue));
+  QCOMPARE(int(lue.Vitesse), vitesse);
+}
+
+void TstPortSerie::formatRefuse_data() {
+  QTest::addColumn<int>("longueur");
+  QTest::addColumn<int>("stop");
+  QTest::addColumn<int>("flux");
+  QTest::addColumn<int>("erreur"); // 0 : accepté
+  QTest::newRow("1,5 stop sur 5 bits") << 5 << 1 << int(ControleFlux::Aucun) << 0;
+  QTest::newRow("1,5 stop sur 6 bits") << 6 << 1 << int(ControleFlux::Aucun) << EINVAL;
+  QTest::newRow("4 bits") << 4 << 0 << int(ControleFlux::Aucun) << EINVAL;
+  QTest::newRow("RTS/CTS") << 8 << 0 << int(ControleFlux::RtsCts) << 0;
+  QTest::newRow("XON/XOFF") << 8 << 0 << int(ControleFlux::XonXoff) << 0;
+  // Sans lignes de modem, DTR/DSR ne se fait pas : le système le dit.
+  QTest::newRow("DTR/DSR sans lignes") << 8 << 0 << int(ControleFlux::DtrDsr) << ENOTTY;
+}
+
+void TstPortSerie::formatRefuse() {
+  QFETCH(int, longueur);
+  QFETCH(int, stop);
+  QFETCH(int, flux);
+  QFETCH(int, erreur);
+  EnregistreurBoites boites;
+  PairePty &pty = *paire;
+  QCOMPARE(ouvre(1, pty), QString());
+  const termios2 avant = Reglages(pty);
+  Voies[1].Longueur = longueur;
+  Voies[1].Stop = stop;
+  Voies[1].Flux = flux;
+  QCOMPARE(ConfigureVoie(1), erreur == 0);
+  if (erreur == 0) {
+    QVERIFY(boites.boites.isEmpty());
+    const termios2 t = Reglages(pty);
+    QCOMPARE(bool(t.c_cflag & CRTSCTS), flux == int(ControleFlux::RtsCts));
+    QCOMPARE(bool(t.c_iflag & IXON), flux == int(ControleFlux::XonXoff));
+    return;
+  }
+  QCOMPARE(boites.textes(), QStringList{QStringLiteral("Erreur dans SetCommConfig :") +
+                                        pty.esclave() + CR + ReponseSysteme(erreur)});
+  // Rien n'a changé sur la ligne.
+  const termios2 apres = Reglages(pty);
+  QCOMPARE(apres.c_cflag, avant.c_cflag);
+  QCOMPARE(apres.c_iflag, avant.c_iflag);
+}
+
+void TstPortSerie::cadenceAuBout() {
+  EnregistreurBoites boites;
+  PairePty &pty = *paire;
+  PoseCadence(Voies[1], {5, 0, 0});
+  QCOMPARE(ouvre(1, pty, 0), QString());
+  const QByteArray trame(40, 'c');
+  Trame(1, trame);
+  QElapsedTimer chrono;
+  chrono.start();
+  EcritVoie(1, int(trame.size()));
+  // L'automate n'attend pas : l'écriture dure, le fil de fond cadence.
+  QVERIFY(!FinEcriture(1, 10));
+  QVERIFY(Attend([] { return FinEcriture(1, 10); }));
+  const qint64 duree = chrono.elapsed();
+  QCOMPARE(pty.litAuMoins(40), trame);
+  // 39 intervalles de 5 ms ; la machine peut être lente, jamais plus rapide.
+  QVERIFY2(duree >= 39 * 5, qPrintable(QString::number(duree)));
+  QVERIFY2(duree < 39 * 5 * 4, qPrintable(QString::number(duree)));
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::sansEchoAuBout() {
+  EnregistreurBoites boites;
+  PairePty &pty = *paire;
+  // Le retrait de l'écho vaut aussi sans le demi-duplex.
+  PoseRs485(Voies[1], {false, 0, 0, true});
+  QCOMPARE(ouvre(1, pty), QString());
+  Trame(1, "\x01\x06\x00\x01\x00\x03");
+  EcritVoie(1, 6);
+  QVERIFY(Attend([] { return FinEcriture(1, 10); }));
+  const QByteArray emis = pty.litAuMoins(6);
+  QCOMPARE(emis.size(), 6);
+  // L'adaptateur renvoie notre trame, puis l'appareil la même (fonction 6).
+  QVERIFY(pty.ecritTout(emis));
+  QVERIFY(pty.ecritTout(emis));
+  QVERIFY(EnFile(1, 6));
+  QVERIFY(LitVoie(1, 6, 11));
+  QVERIFY(Attend([] { return FinLecture(1, Voies[1].Resultat); }));
+  QCOMPARE(Lus(1), emis);
+  QVERIFY(boites.boites.isEmpty());
+}
+
+void TstPortSerie::rs485SansLignes() {
+  // Ni le noyau ni la couche ne peuvent mener RTS sur un pseudo-terminal :
+  // le système le dit, rien n'est substitué en silence.
+  EnregistreurBoites boites;
+  PairePty &pty = *paire;
+  PoseRs485(Voies[1], {true, 2, 2, false});
+  QCOMPARE(ouvre(1, pty),
+           QStringLiteral("Erreur dans RS-485 :") + pty.esclave() + CR + ReponseSysteme(ENOTTY));
+}
+
+void TstPortSerie::lignesEtCoupure() {
+  EnregistreurBoites boites;
+  PairePty &pty = *paire;
+  QCOMPARE(ouvre(1, pty), QString());
+  LignesModem l;
+  QVERIFY(!LignesVoie(1, l));
+  QCOMPARE(DerniereErreur(), ENOTTY);
+  // Un BREAK sur un pseudo-terminal ne fait rien, sans erreur.
+  QVERIFY(CoupureVoie(1, true));
+  QVERIFY(CoupureVoie(1, false));
+  QVERIFY(boites.boites.isEmpty());
 }
 
 void TstPortSerie::occupeeParUneAutreVoie() {

@@ -42,6 +42,10 @@ private slots:
   void annulation();
   void fermetureEnCours();
   void lignesEtProprietes();
+  void reglagesDeLigne_data();
+  void reglagesDeLigne();
+  void lignesModemEtCoupure();
+  void cadence();
   void secondeOuverture();
   void secondeVoie();
   void disparition();
@@ -396,6 +400,101 @@ void TstPortSerieWin::lignesEtProprietes() {
                  "lignes de modem)",
                  Continue);
   QVERIFY(Voies[1].Port->Ligne(CommandeLigne::MonteRTS));
+}
+
+void TstPortSerieWin::reglagesDeLigne_data() {
+  QTest::addColumn<int>("longueur");
+  QTest::addColumn<int>("parite");
+  QTest::addColumn<int>("stop");
+  QTest::addColumn<int>("flux");
+  QTest::newRow("8N1 aucun") << 8 << 0 << 0 << int(ControleFlux::Aucun);
+  QTest::newRow("7E2 RTS/CTS") << 7 << 2 << 2 << int(ControleFlux::RtsCts);
+  QTest::newRow("8M1 XON/XOFF") << 8 << 3 << 0 << int(ControleFlux::XonXoff);
+  QTest::newRow("8S1 DTR/DSR") << 8 << 4 << 0 << int(ControleFlux::DtrDsr);
+}
+
+// Chaque réglage de la ligne jusqu'au DCB que reçoit SetCommState. Wine
+// relit le DCB dans le termios d'un pseudo-terminal, qui garde 8 bits sans
+// parité et ne connaît pas DTR/DSR : le DCB se vérifie à l'écriture, la
+// vitesse relue.
+void TstPortSerieWin::reglagesDeLigne() {
+  QFETCH(int, longueur);
+  QFETCH(int, parite);
+  QFETCH(int, stop);
+  QFETCH(int, flux);
+  QVERIFY(ouvreVoie(1000, 0));
+  TVoie &v = Voies[1];
+  v.Vitesse = 460800;
+  v.Longueur = longueur;
+  v.Parite = parite;
+  v.Stop = stop;
+  v.Flux = flux;
+  const bool ok = ConfigureVoie(1);
+  v.Flux = 0;
+  QVERIFY2(ok, qPrintable(boites->textes().join(QLatin1Char('|'))));
+  DCB d{};
+  d.fOutX = d.fInX = 1; // tel que le port l'aurait dit
+  TraduitDcb(v.Config, d);
+  QCOMPARE(d.DCBlength, DWORD(sizeof d));
+  QCOMPARE(d.BaudRate, 460800ul);
+  QCOMPARE(int(d.ByteSize), longueur);
+  QCOMPARE(int(d.Parity), parite);
+  QCOMPARE(int(d.StopBits), stop);
+  // Aucun : les drapeaux de flux tels que le port les a dits.
+  const ControleFlux f = ControleFlux(flux);
+  if (f != ControleFlux::Aucun) {
+    QCOMPARE(bool(d.fOutxCtsFlow), f == ControleFlux::RtsCts);
+    QCOMPARE(bool(d.fOutxDsrFlow), f == ControleFlux::DtrDsr);
+    QCOMPARE(bool(d.fOutX) && bool(d.fInX), f == ControleFlux::XonXoff);
+  }
+  const bool rtsPoignee = f == ControleFlux::Aucun || f == ControleFlux::RtsCts;
+  const bool dtrPoignee = f == ControleFlux::Aucun || f == ControleFlux::DtrDsr;
+  QCOMPARE(int(d.fRtsControl), rtsPoignee ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE);
+  QCOMPARE(int(d.fDtrControl), dtrPoignee ? DTR_CONTROL_HANDSHAKE : DTR_CONTROL_ENABLE);
+  DCB lu{};
+  lu.DCBlength = sizeof lu;
+  QVERIFY(GetCommState(reinterpret_cast<HANDLE>(std::intptr_t(v.HandleVoie)), &lu));
+  QCOMPARE(lu.BaudRate, 460800ul);
+}
+
+void TstPortSerieWin::lignesModemEtCoupure() {
+  QVERIFY(ouvreVoie(1000, 0));
+  // Le BREAK, que Wine fait aussi sur un pseudo-terminal.
+  QVERIFY(CoupureVoie(1, true));
+  QVERIFY(CoupureVoie(1, false));
+  QVERIFY(boites->boites.isEmpty());
+  LignesModem l;
+  if (SousWine())
+    QEXPECT_FAIL("",
+                 "Wine : GetCommModemStatus échoue avec 50 sur un pseudo-terminal (pas de "
+                 "lignes de modem)",
+                 Continue);
+  QVERIFY(LignesVoie(1, l));
+}
+
+// Une suite d'écritures à leur heure, scrutée au tic : 5 octets à 30 ms
+// d'écart durent au moins 120 ms et arrivent tels quels.
+void TstPortSerieWin::cadence() {
+  Voies[1].EntreCaracteres = 30;
+  const bool ok = ouvreVoie(1000, 0);
+  Voies[1].EntreCaracteres = 0;
+  QVERIFY(ok);
+  TVoie &v = Voies[1];
+  const QByteArray trame("ABCDE");
+  std::copy(trame.begin(), trame.end(), v.BufEcrit.begin());
+  QElapsedTimer montre;
+  montre.start();
+  EcritVoie(1, int(trame.size()));
+  QVERIFY(scrute([&] { return FinEcriture(1, 7); }) >= 0);
+  QVERIFY2(montre.elapsed() >= 120, qPrintable(QString::number(montre.elapsed())));
+  QCOMPARE(v.NbTransferes, 5u);
+  QByteArray recu;
+  QVERIFY(Attend([&] {
+    recu += pair.Recu(0);
+    return recu.size() >= trame.size();
+  }));
+  QCOMPARE(recu, trame);
+  QVERIFY(boites->boites.isEmpty());
 }
 
 void TstPortSerieWin::secondeOuverture() {

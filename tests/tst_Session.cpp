@@ -156,11 +156,15 @@ void TstSession::refus_data() {
     QJsonValue v;
   };
   const Cas cas[] = {
-      {"vitesse hors liste", "serie", "Vitesse", 12345},
+      {"vitesse nulle", "serie", "Vitesse", 0},
       {"vitesse texte", "serie", "Vitesse", "9600"},
-      {"parité 3", "serie", "Parite", 3},
-      {"stop 1", "serie", "Stop", 1},
+      {"parité 5", "serie", "Parite", 5},
+      {"stop 3", "serie", "Stop", 3},
       {"longueur 9", "serie", "Longueur", 9},
+      {"longueur 4", "serie", "Longueur", 4},
+      {"flux 4", "serie", "Flux", 4},
+      {"cadence négative", "serie", "EntreCaracteres", -1},
+      {"cadence au-delà", "serie", "FinLigne", 60001},
       {"timeout > 32 bits", "serie", "TimeOut", 2147483648.0},
       {"timeout fraction", "serie", "TimeOutCar", 1.5},
       {"carfin 256", "serie", "CarFin", 256},
@@ -354,7 +358,7 @@ void TstSession::ecritureRefuseeSiIllisible() {
   QVERIFY(!QFile::exists(chemin));
   // Un réglage faux côté appelant ne part pas dans le fichier.
   s = SessionComplete();
-  s.fenetres[0].reglages["Vitesse"] = 12345;
+  s.fenetres[0].reglages["Vitesse"] = 0;
   QVERIFY2(EcritSession(chemin, s, erreur), qPrintable(erreur));
   Session relue;
   QVERIFY(LitSession(chemin, relue, erreur));

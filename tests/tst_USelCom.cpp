@@ -83,12 +83,13 @@ void TstUSelCom::controlesParDefaut() {
   const QList<Groupe> groupes = {
       {d.SelVitesse, "Vitesse",
        QStringLiteral("110 300 600 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200 "
-                      "128000 256000")
+                      "128000 256000 230400 460800 921600 Autre")
            .split(' '),
        6},
-      {d.SelLong, "Longueur", {"7 bits", "8 bits"}, 1},
-      {d.SelParite, "Parité", {"Sans", "Impaire", "Paire"}, 0},
-      {d.SelStop, "Arrêt", {"1 stop", "2 stops"}, 0},
+      {d.SelLong, "Longueur", {"5 bits", "6 bits", "7 bits", "8 bits"}, 3},
+      {d.SelParite, "Parité", {"Sans", "Impaire", "Paire", "Marque", "Espace"}, 0},
+      {d.SelStop, "Arrêt", {"1 stop", "1,5 stop", "2 stops"}, 0},
+      {d.SelFlux, "Contrôle de flux", {"Aucun", "RTS/CTS", "XON/XOFF", "DTR/DSR"}, 0},
       {d.SelCarFin, "Caractère :", {"CR", "LF", "Autre :"}, 0},
   };
   for (const Groupe &g : groupes) {
@@ -346,9 +347,17 @@ void TstUSelCom::transferts() {
   TFenSelCom &d = *FenSelCom;
   TMDIChild *f = fenetre(3);
   d.SelVitesse->FixeItemIndex(12); // 115200
-  d.SelLong->FixeItemIndex(0);
+  d.SelLong->FixeItemIndex(2);     // 7 bits
   d.SelParite->FixeItemIndex(2);
-  d.SelStop->FixeItemIndex(1);
+  d.SelStop->FixeItemIndex(2); // 2 stops
+  d.SelFlux->FixeItemIndex(2); // XON/XOFF
+  d.SelEntreCar->setValue(5);
+  d.SelFinLigne->setValue(20);
+  d.SelFinTrame->setValue(30);
+  d.SelRs485->setChecked(true);
+  d.SelRs485Avant->setValue(2);
+  d.SelRs485Apres->setValue(3);
+  d.SelSansEcho->setChecked(true);
   d.SelTimeOut->setValue(250);
   d.SelTimeOutCar->setValue(20);
   d.SelCarFin->FixeItemIndex(1);
@@ -372,6 +381,9 @@ void TstUSelCom::transferts() {
   QCOMPARE(v.Longueur, 7);
   QCOMPARE(v.Parite, 2);
   QCOMPARE(v.Stop, 2);
+  QCOMPARE(FluxVoie(v), ControleFlux::XonXoff);
+  QCOMPARE(CadenceVoie(v), (CadencePort{5, 20, 30}));
+  QCOMPARE(Rs485Voie(v), (ReglageRs485{true, 2, 3, true}));
   QCOMPARE(v.TimeOut, 250);
   QCOMPARE(v.TimeOutCar, 20);
   QCOMPARE(int(v.CarFin), 10);
@@ -395,6 +407,7 @@ void TstUSelCom::transferts() {
     d.SelParite->FixeItemIndex(de.SelParite->ItemIndex());
     d.SelStop->FixeItemIndex(de.SelStop->ItemIndex());
     d.SelCarFin->FixeItemIndex(de.SelCarFin->ItemIndex());
+    d.SelFlux->FixeItemIndex(de.SelFlux->ItemIndex());
     d.SelSurLong->setChecked(true);
     for (QCheckBox *c : de.findChildren<QCheckBox *>())
       d.findChild<QCheckBox *>(c->objectName())->setChecked(c->isChecked());
@@ -423,6 +436,13 @@ void TstUSelCom::transferts() {
   QVERIFY(!d.SelAvecFFSomme->isChecked());
   QCOMPARE(d.SelValDebut->value(), 0x55);
   QCOMPARE(d.SelValFin->value(), 0xAA);
+  QCOMPARE(d.SelFlux->TexteChoisi(), QStringLiteral("XON/XOFF"));
+  QCOMPARE(d.SelEntreCar->value(), 5);
+  QCOMPARE(d.SelFinLigne->value(), 20);
+  QCOMPARE(d.SelFinTrame->value(), 30);
+  QVERIFY(d.SelRs485->isChecked() && d.SelSansEcho->isChecked());
+  QCOMPARE(d.SelRs485Avant->value(), 2);
+  QCOMPARE(d.SelRs485Apres->value(), 3);
 
   copie(neuf);
   d.PortOuvert.clear();
@@ -431,22 +451,28 @@ void TstUSelCom::transferts() {
 }
 
 void TstUSelCom::chargeGardeLesValeursInconnues() {
-  // Une vitesse hors des quinze, une parité ou un arrêt inconnus laissent
-  // le choix précédent.
+  // Une vitesse hors liste est celle de « Autre » ; une parité ou un arrêt
+  // inconnus laissent le choix précédent.
   TFenSelCom &d = *FenSelCom;
   TMDIChild *f = fenetre(4);
   TVoie &v = Voies[4];
   v.Vitesse = 250000;
   v.Parite = 7;
-  v.Stop = 1;
+  v.Stop = 3;
   v.Longueur = 8;
   d.SelVitesse->FixeItemIndex(3);
   d.SelParite->FixeItemIndex(1);
-  d.SelStop->FixeItemIndex(1);
+  d.SelStop->FixeItemIndex(2);
   f->ChargeReglages();
-  QCOMPARE(d.SelVitesse->TexteChoisi(), QStringLiteral("1200"));
+  QCOMPARE(d.SelVitesse->TexteChoisi(), QStringLiteral("Autre"));
+  QCOMPARE(d.SelVitesseAutre->value(), 250000);
+  QCOMPARE(d.Carte().value(QStringLiteral("Vitesse")), QVariant(250000));
   QCOMPARE(d.SelParite->TexteChoisi(), QStringLiteral("Impaire"));
   QCOMPARE(d.SelStop->TexteChoisi(), QStringLiteral("2 stops"));
+  // Une vitesse de la liste reprend son bouton.
+  v.Vitesse = 921600;
+  f->ChargeReglages();
+  QCOMPARE(d.SelVitesse->TexteChoisi(), QStringLiteral("921600"));
   d.SelVitesse->FixeItemIndex(6);
   d.SelParite->FixeItemIndex(0);
   d.SelStop->FixeItemIndex(0);

@@ -16,9 +16,15 @@
 
 void ReglagesConnus(TFenSelCom &d) {
   d.SelVitesse->FixeItemIndex(6);
-  d.SelLong->FixeItemIndex(1);
+  d.SelLong->FixeItemIndex(3);
   d.SelParite->FixeItemIndex(0);
   d.SelStop->FixeItemIndex(0);
+  d.SelFlux->FixeItemIndex(0);
+  for (QSpinBox *c :
+       {d.SelEntreCar, d.SelFinLigne, d.SelFinTrame, d.SelRs485Avant, d.SelRs485Apres})
+    c->setValue(0);
+  d.SelRs485->setChecked(false);
+  d.SelSansEcho->setChecked(false);
   d.SelTimeOut->setValue(300);
   d.SelTimeOutCar->setValue(0);
   d.SelSurLong->setChecked(true);

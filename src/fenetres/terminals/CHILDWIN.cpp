@@ -5,6 +5,7 @@
 #include "Bornes.h"
 #include "COMDRV2.h"
 #include "CarteReglages.h"
+#include "Composants.h"
 #include "EditionEnvoi.h"
 #include "MemoireReglages.h"
 #include "RenduTrace.h"
@@ -14,12 +15,16 @@
 #include "VueTrace.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -28,6 +33,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <utility>
 
 namespace {
@@ -117,9 +123,71 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie
   Splitter1->addWidget(Affiche);
   Splitter1->setStretchFactor(1, 1);
   Splitter1->setSizes({73, 500 - 73 - 8});
+
+  BarreLigne = new QFrame(this);
+  BarreLigne->setObjectName(QStringLiteral("BarreLigne"));
+  // Deux rangées : les lignes de modem, puis l'envoi d'un fichier ; sur une
+  // seule, la fenêtre à sa taille de dessin rognerait leurs textes.
+  auto *barre = new QVBoxLayout(BarreLigne);
+  barre->setContentsMargins(4, 1, 4, 1);
+  barre->setSpacing(1);
+  auto *bl = new QHBoxLayout;
+  bl->setSpacing(6);
+  auto *bf = new QHBoxLayout;
+  bf->setSpacing(6);
+  barre->addLayout(bl);
+  barre->addLayout(bf);
+  SelDTR = new QCheckBox(QStringLiteral("DTR"), BarreLigne);
+  SelDTR->setObjectName(QStringLiteral("SelDTR"));
+  SelRTS = new QCheckBox(QStringLiteral("RTS"), BarreLigne);
+  SelRTS->setObjectName(QStringLiteral("SelRTS"));
+  btnBreak = new QPushButton(QStringLiteral("BREAK"), BarreLigne);
+  btnBreak->setObjectName(QStringLiteral("btnBreak"));
+  SelDureeBreak = Fabrique::Champ(BarreLigne, "SelDureeBreak", 1, 10000, 250);
+  SelDureeBreak->setSuffix(QStringLiteral(" ms"));
+  auto temoin = [&](const char *nom, const QString &texte) {
+    auto *l = new QLabel(texte, BarreLigne);
+    l->setObjectName(QLatin1String(nom));
+    l->setAlignment(Qt::AlignCenter);
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(texte) + 10);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    return l;
+  };
+  lCTS = temoin("lCTS", QStringLiteral("CTS"));
+  lDSR = temoin("lDSR", QStringLiteral("DSR"));
+  lDCD = temoin("lDCD", QStringLiteral("DCD"));
+  lRI = temoin("lRI", QStringLiteral("RI"));
+  lLignes = new QLabel(BarreLigne);
+  lLignes->setObjectName(QStringLiteral("lLignes"));
+  SelTracerLignes = new QCheckBox(QStringLiteral("Tracer les lignes de modem"), BarreLigne);
+  SelTracerLignes->setObjectName(QStringLiteral("SelTracerLignes"));
+  btnFichier = new QPushButton(QStringLiteral("Envoyer un fichier..."), BarreLigne);
+  btnFichier->setObjectName(QStringLiteral("btnFichier"));
+  ProgresFichier = new QProgressBar(BarreLigne);
+  ProgresFichier->setObjectName(QStringLiteral("ProgresFichier"));
+  ProgresFichier->setRange(0, 1000);
+  ProgresFichier->setFixedWidth(200);
+  btnArretFichier = new QPushButton(QStringLiteral("Arrêter"), BarreLigne);
+  btnArretFichier->setObjectName(QStringLiteral("btnArretFichier"));
+  SelTraceMorceaux = new QCheckBox(QStringLiteral("Une ligne par morceau"), BarreLigne);
+  SelTraceMorceaux->setObjectName(QStringLiteral("SelTraceMorceaux"));
+  for (QWidget *w : std::initializer_list<QWidget *>{SelDTR, SelRTS, btnBreak, SelDureeBreak, lCTS,
+                                                     lDSR, lDCD, lRI, lLignes, SelTracerLignes})
+    bl->addWidget(w);
+  bl->addStretch(1);
+  for (QWidget *w : std::initializer_list<QWidget *>{btnFichier, SelTraceMorceaux, ProgresFichier,
+                                                     btnArretFichier})
+    bf->addWidget(w);
+  bf->addStretch(1);
+  ProgresFichier->hide();
+  btnArretFichier->hide();
+
   auto *tout = new QGridLayout(this);
   tout->setContentsMargins(0, 0, 0, 0);
-  tout->addWidget(Splitter1);
+  tout->setSpacing(0);
+  tout->addWidget(Splitter1, 0, 0);
+  tout->addWidget(BarreLigne, 1, 0);
 
   const std::pair<QAbstractButton *, void (TMDIChild::*)()> commandes[] = {
       {btnEcrire, &TMDIChild::btnEcrireClick},
@@ -131,6 +199,22 @@ TMDIChild::TMDIChild(int voie, QWidget *parent) : TFenetreTerminal(parent), Voie
     connect(bouton, &QAbstractButton::clicked, this, commande);
 
   Coeur = new AutomateSerie(Voie, *this, this);
+  connect(btnBreak, &QPushButton::clicked, this, &TMDIChild::btnBreakClick);
+  connect(btnFichier, &QPushButton::clicked, this, &TMDIChild::btnFichierClick);
+  connect(btnArretFichier, &QPushButton::clicked, this, [this] { Coeur->Fichier.Arreter(); });
+  // clicked, pas toggled : seul l'utilisateur commande, le tic ne fait que montrer.
+  connect(SelDTR, &QCheckBox::clicked, this, [this](bool c) {
+    LigneCommandee(c ? CommandeLigne::MonteDTR : CommandeLigne::BaisseDTR);
+  });
+  connect(SelRTS, &QCheckBox::clicked, this, [this](bool c) {
+    LigneCommandee(c ? CommandeLigne::MonteRTS : CommandeLigne::BaisseRTS);
+  });
+  connect(SelTracerLignes, &QCheckBox::toggled, this, [this](bool c) { Coeur->Modem.Tracer = c; });
+  connect(SelTraceMorceaux, &QCheckBox::toggled, this,
+          [this](bool c) { Coeur->Fichier.ParMorceau = c; });
+  connect(SelDureeBreak, &QSpinBox::valueChanged, this,
+          [this](int v) { Coeur->Modem.DureeBreakMs = v; });
+  MontreLigne();
   Timer1->start();
 }
 
@@ -315,6 +399,70 @@ void TMDIChild::EmissionLibre(bool libre) { btnEcrire->setEnabled(libre); }
 void TMDIChild::AfficheEntree(const EntreeTerminal &e) { DessineEntree(*Affiche, e); }
 
 void TMDIChild::Timer1Timer() {
-  if (!Liberee)
-    Coeur->Pas();
+  if (Liberee)
+    return;
+  QPointer<TMDIChild> moi(this);
+  Coeur->Pas();
+  if (moi && !Liberee)
+    MontreLigne();
+}
+
+// --- Ligne ---------------------------------------------------------------------------
+
+void TMDIChild::btnBreakClick() { Coeur->Break(); }
+
+void TMDIChild::btnFichierClick() {
+  QPointer<TMDIChild> moi(this);
+  const QString chemin = QFileDialog::getOpenFileName(this, QStringLiteral("Envoyer un fichier"));
+  if (moi && !Liberee && !chemin.isEmpty())
+    EnvoieFichier(chemin);
+}
+
+bool TMDIChild::EnvoieFichier(const QString &chemin) {
+  QString erreur;
+  if (Coeur->EnvoieFichier(chemin, erreur))
+    return true;
+  ErreurApplication(erreur);
+  return false;
+}
+
+void TMDIChild::LigneCommandee(CommandeLigne c) {
+  if (Coeur->LigneOuverte())
+    CommandeVoie(Voie, c);
+  MontreLigne();
+}
+
+void TMDIChild::MontreLigne() {
+  const ModemSerie &m = Coeur->Modem;
+  const bool ouverte = Coeur->LigneOuverte();
+  const bool lignes = ouverte && m.Lues() && m.Disponibles();
+  const ControleFlux flux = FluxVoie(Voies[Voie]);
+  // Une ligne que le contrôle de flux mène n'est pas à l'utilisateur.
+  SelDTR->setEnabled(lignes && flux != ControleFlux::DtrDsr);
+  SelRTS->setEnabled(lignes && flux != ControleFlux::RtsCts && !Voies[Voie].Rs485);
+  if (lignes) {
+    SelDTR->setChecked(m.Lignes().Dtr);
+    SelRTS->setChecked(m.Lignes().Rts);
+  }
+  const QString allume = QStringLiteral("background-color: #30c030; color: black;");
+  const std::pair<QLabel *, bool> temoins[] = {
+      {lCTS, m.Lignes().Cts}, {lDSR, m.Lignes().Dsr}, {lDCD, m.Lignes().Dcd}, {lRI, m.Lignes().Ri}};
+  for (const auto &[l, etat] : temoins) {
+    const QString style = lignes && etat ? allume : QString();
+    if (l->styleSheet() != style)
+      l->setStyleSheet(style);
+    l->setEnabled(lignes);
+  }
+  const QString texte =
+      ouverte && m.Lues() && !m.Disponibles() ? TexteLigne::NonDisponibles : QString();
+  if (lLignes->text() != texte)
+    lLignes->setText(texte);
+  btnBreak->setEnabled(ouverte && !m.BreakEnCours());
+
+  const EnvoiFichier &f = Coeur->Fichier;
+  btnFichier->setEnabled(ouverte && !f.Actif());
+  ProgresFichier->setVisible(f.Actif());
+  btnArretFichier->setVisible(f.Actif());
+  if (f.Actif())
+    ProgresFichier->setValue(f.Total() > 0 ? int(f.Envoyes() * 1000 / f.Total()) : 0);
 }

@@ -4,7 +4,11 @@
 #include "AutomateSerie.h"
 #include "FenetreTerminal.h"
 
+class QCheckBox;
 class QFrame;
+class QLabel;
+class QProgressBar;
+class QSpinBox;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
@@ -26,6 +30,22 @@ public:
   QPlainTextEdit *eEcritText = nullptr;
   QSplitter *Splitter1 = nullptr;
   TVueTrace *Affiche = nullptr;
+  // Sous la trace : lignes de modem, BREAK, envoi d'un fichier.
+  QFrame *BarreLigne = nullptr;
+  QCheckBox *SelDTR = nullptr;
+  QCheckBox *SelRTS = nullptr;
+  QPushButton *btnBreak = nullptr;
+  QSpinBox *SelDureeBreak = nullptr;
+  QLabel *lCTS = nullptr;
+  QLabel *lDSR = nullptr;
+  QLabel *lDCD = nullptr;
+  QLabel *lRI = nullptr;
+  QLabel *lLignes = nullptr; // « non disponibles » sur un port sans lignes
+  QCheckBox *SelTracerLignes = nullptr;
+  QPushButton *btnFichier = nullptr;
+  QProgressBar *ProgresFichier = nullptr;
+  QPushButton *btnArretFichier = nullptr;
+  QCheckBox *SelTraceMorceaux = nullptr;
 
   int Voie;
   // L'automate de la voie, ses réglages et sa trace.
@@ -39,6 +59,11 @@ public:
   void Button2Click();
   void FormShow();
   void FormClose() override;
+  void btnBreakClick();
+  void btnFichierClick();
+  // Le fichier choisi part (les tests passent ici sans le dialogue).
+  bool EnvoieFichier(const QString &chemin);
+  void LigneCommandee(CommandeLigne c);
   void Timer1Timer() override;
 
   // Voie du dialogue partagé vers la fenêtre, et retour.
@@ -72,6 +97,7 @@ private:
   void AfficheEntree(const EntreeTerminal &e) override;
   QString NomJournal() const override { return windowTitle(); }
 
+  void MontreLigne();
   bool Montree = false;
   bool Liberee = false;
 };

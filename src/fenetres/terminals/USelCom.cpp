@@ -88,20 +88,82 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
        QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
        QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("38400"),
        QStringLiteral("56000"), QStringLiteral("57600"), QStringLiteral("115200"),
-       QStringLiteral("128000"), QStringLiteral("256000")});
+       QStringLiteral("128000"), QStringLiteral("256000"), QStringLiteral("230400"),
+       QStringLiteral("460800"), QStringLiteral("921600"), QStringLiteral("Autre")});
   SelVitesse->FixeItemIndex(6);
-  // Quinze choix sur la hauteur du dialogue.
   SelVitesse->Serre();
+  // Dix-neuf choix sur deux colonnes, la vitesse libre sous « Autre ».
+  SelVitesseAutre = Fabrique::Champ(SelVitesse, "SelVitesseAutre", 1, INT_MAX, 9600);
+  SelVitesseAutre->setMinimumHeight(18);
+  {
+    QGridLayout *g = SelVitesse->Grille();
+    for (int i = 0; i < SelVitesse->Items().size(); ++i) {
+      g->removeWidget(SelVitesse->Bouton(i));
+      g->addWidget(SelVitesse->Bouton(i), i % 10, i / 10);
+    }
+    g->addWidget(SelVitesseAutre, 9, 1);
+  }
   SelLong = new TGroupeRadio(this, "SelLong", QStringLiteral("Longueur"),
-                             {QStringLiteral("7 bits"), QStringLiteral("8 bits")});
-  SelLong->FixeItemIndex(1);
-  SelParite = new TGroupeRadio(
-      this, "SelParite", QStringLiteral("Parité"),
-      {QStringLiteral("Sans"), QStringLiteral("Impaire"), QStringLiteral("Paire")});
+                             {QStringLiteral("5 bits"), QStringLiteral("6 bits"),
+                              QStringLiteral("7 bits"), QStringLiteral("8 bits")});
+  SelLong->FixeItemIndex(3);
+  SelParite =
+      new TGroupeRadio(this, "SelParite", QStringLiteral("Parité"),
+                       {QStringLiteral("Sans"), QStringLiteral("Impaire"), QStringLiteral("Paire"),
+                        QStringLiteral("Marque"), QStringLiteral("Espace")});
   SelParite->FixeItemIndex(0);
-  SelStop = new TGroupeRadio(this, "SelStop", QStringLiteral("Arrêt"),
-                             {QStringLiteral("1 stop"), QStringLiteral("2 stops")});
+  SelStop = new TGroupeRadio(
+      this, "SelStop", QStringLiteral("Arrêt"),
+      {QStringLiteral("1 stop"), QStringLiteral("1,5 stop"), QStringLiteral("2 stops")});
   SelStop->FixeItemIndex(0);
+  SelFlux = new TGroupeRadio(this, "SelFlux", QStringLiteral("Contrôle de flux"),
+                             {QStringLiteral("Aucun"), QStringLiteral("RTS/CTS"),
+                              QStringLiteral("XON/XOFF"), QStringLiteral("DTR/DSR")},
+                             Qt::Horizontal);
+  SelFlux->FixeItemIndex(0);
+  SelFlux->Serre();
+
+  // Cadence pour les appareils lents et demi-duplex RS-485, en ms.
+  auto champMs = [](QWidget *parent, const char *nom, int max) {
+    QSpinBox *c = Fabrique::Champ(parent, nom, 0, max, 0);
+    c->setMinimumHeight(18);
+    return c;
+  };
+  GroupeCadence = new QGroupBox(QStringLiteral("Cadence d'émission (ms)"), this);
+  GroupeCadence->setObjectName(QStringLiteral("GroupeCadence"));
+  SelEntreCar = champMs(GroupeCadence, "SelEntreCar", 60000);
+  SelFinLigne = champMs(GroupeCadence, "SelFinLigne", 60000);
+  SelFinTrame = champMs(GroupeCadence, "SelFinTrame", 60000);
+  {
+    auto *g = new QGridLayout(GroupeCadence);
+    g->setContentsMargins(4, 2, 4, 2);
+    g->setVerticalSpacing(2);
+    g->addWidget(new QLabel(QStringLiteral("Entre caractères"), GroupeCadence), 0, 0);
+    g->addWidget(SelEntreCar, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Après fin de ligne"), GroupeCadence), 0, 2);
+    g->addWidget(SelFinLigne, 0, 3);
+    g->addWidget(new QLabel(QStringLiteral("Après trame"), GroupeCadence), 0, 4);
+    g->addWidget(SelFinTrame, 0, 5);
+  }
+  GroupeRs485 = new QGroupBox(QStringLiteral("RS-485"), this);
+  GroupeRs485->setObjectName(QStringLiteral("GroupeRs485"));
+  SelRs485 = new QCheckBox(QStringLiteral("Demi-duplex"), GroupeRs485);
+  SelRs485->setObjectName(QStringLiteral("SelRs485"));
+  SelRs485Avant = champMs(GroupeRs485, "SelRs485Avant", 1000);
+  SelRs485Apres = champMs(GroupeRs485, "SelRs485Apres", 1000);
+  SelSansEcho = new QCheckBox(QStringLiteral("Retirer l'écho"), GroupeRs485);
+  SelSansEcho->setObjectName(QStringLiteral("SelSansEcho"));
+  {
+    auto *g = new QGridLayout(GroupeRs485);
+    g->setContentsMargins(4, 2, 4, 2);
+    g->setVerticalSpacing(2);
+    g->addWidget(SelRs485, 0, 0);
+    g->addWidget(new QLabel(QStringLiteral("RTS avant"), GroupeRs485), 0, 1);
+    g->addWidget(SelRs485Avant, 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("après"), GroupeRs485), 0, 3);
+    g->addWidget(SelRs485Apres, 0, 4);
+    g->addWidget(SelSansEcho, 0, 5);
+  }
   // Lignes serrées : le dialogue reste compact.
   for (TGroupeRadio *g : {SelLong, SelParite, SelStop})
     g->Serre();
@@ -164,6 +226,13 @@ TFenSelCom::TFenSelCom(QWidget *parent) : QDialog(parent) {
   tout->setSpacing(2);
   tout->addLayout(lignePort);
   tout->addLayout(corps, 1);
+  auto *ligne = new QHBoxLayout;
+  ligne->setSpacing(4);
+  ligne->addWidget(SelFlux);
+  ligne->addWidget(GroupeCadence);
+  ligne->addWidget(GroupeRs485);
+  ligne->addStretch(1);
+  tout->addLayout(ligne);
   tout->addWidget(GroupeOptions);
 
   // Bord fixe : la taille de conception, agrandie si les textes l'exigent
@@ -311,12 +380,23 @@ QVariantMap TFenSelCom::Carte() const {
   const int vitesse = SelVitesse->TexteChoisi().toInt(&ok);
   if (ok)
     c.insert(QStringLiteral("Vitesse"), vitesse);
+  else if (SelVitesse->ItemIndex() == SelVitesse->Items().size() - 1)
+    c.insert(QStringLiteral("Vitesse"), Nombre(SelVitesseAutre));
   if (SelParite->ItemIndex() >= 0)
     c.insert(QStringLiteral("Parite"), SelParite->ItemIndex());
   if (SelLong->ItemIndex() >= 0)
-    c.insert(QStringLiteral("Longueur"), 7 + SelLong->ItemIndex());
+    c.insert(QStringLiteral("Longueur"), 5 + SelLong->ItemIndex());
   if (SelStop->ItemIndex() >= 0)
-    c.insert(QStringLiteral("Stop"), SelStop->ItemIndex() == 0 ? 0 : 2);
+    c.insert(QStringLiteral("Stop"), SelStop->ItemIndex()); // 0 un, 1 un et demi, 2 deux
+  if (SelFlux->ItemIndex() >= 0)
+    c.insert(QStringLiteral("Flux"), SelFlux->ItemIndex());
+  c.insert(QStringLiteral("EntreCaracteres"), Nombre(SelEntreCar));
+  c.insert(QStringLiteral("FinLigne"), Nombre(SelFinLigne));
+  c.insert(QStringLiteral("FinTrame"), Nombre(SelFinTrame));
+  c.insert(QStringLiteral("Rs485"), SelRs485->isChecked());
+  c.insert(QStringLiteral("Rs485Avant"), Nombre(SelRs485Avant));
+  c.insert(QStringLiteral("Rs485Apres"), Nombre(SelRs485Apres));
+  c.insert(QStringLiteral("SansEcho"), SelSansEcho->isChecked());
   c.insert(QStringLiteral("TimeOut"), Nombre(SelTimeOut));
   c.insert(QStringLiteral("TimeOutCar"), Nombre(SelTimeOutCar));
   switch (SelCarFin->ItemIndex()) {
@@ -348,19 +428,34 @@ void TFenSelCom::PoseCarte(const QVariantMap &c) {
   };
   if (const auto v = entier("Vitesse")) {
     const qsizetype i = SelVitesse->Items().indexOf(QString::number(*v));
-    if (i >= 0)
+    if (i >= 0) {
       SelVitesse->FixeItemIndex(int(i));
+    } else if (*v > 0) {
+      // Une vitesse hors liste est celle de « Autre ».
+      SelVitesse->FixeItemIndex(int(SelVitesse->Items().size() - 1));
+      SelVitesseAutre->setValue(*v);
+    }
   }
-  if (const auto v = entier("Parite"); v && *v >= 0 && *v <= 2)
+  if (const auto v = entier("Parite"); v && *v >= 0 && *v <= 4)
     SelParite->FixeItemIndex(*v);
   if (const auto v = entier("Longueur"))
-    SelLong->FixeItemIndex(*v - 7);
-  if (const auto v = entier("Stop")) {
-    if (*v == 0)
-      SelStop->FixeItemIndex(0);
-    else if (*v == 2)
-      SelStop->FixeItemIndex(1);
-  }
+    SelLong->FixeItemIndex(*v - 5);
+  if (const auto v = entier("Stop"))
+    SelStop->FixeItemIndex(*v);
+  if (const auto v = entier("Flux"))
+    SelFlux->FixeItemIndex(*v);
+  const std::pair<const char *, QSpinBox *> champs[] = {{"EntreCaracteres", SelEntreCar},
+                                                        {"FinLigne", SelFinLigne},
+                                                        {"FinTrame", SelFinTrame},
+                                                        {"Rs485Avant", SelRs485Avant},
+                                                        {"Rs485Apres", SelRs485Apres}};
+  for (const auto &[cle, champ] : champs)
+    if (const auto v = entier(cle))
+      champ->setValue(*v);
+  if (const auto it = c.constFind(QStringLiteral("Rs485")); it != c.constEnd())
+    SelRs485->setChecked(it->toBool());
+  if (const auto it = c.constFind(QStringLiteral("SansEcho")); it != c.constEnd())
+    SelSansEcho->setChecked(it->toBool());
   if (const auto v = entier("TimeOut"))
     SelTimeOut->setValue(*v);
   if (const auto v = entier("TimeOutCar"))

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -38,6 +39,17 @@ public:
   TGroupeRadio *SelLong = nullptr;
   TGroupeRadio *SelParite = nullptr;
   TGroupeRadio *SelStop = nullptr;
+  QSpinBox *SelVitesseAutre = nullptr; // la vitesse de « Autre »
+  TGroupeRadio *SelFlux = nullptr;
+  QGroupBox *GroupeCadence = nullptr;
+  QSpinBox *SelEntreCar = nullptr;
+  QSpinBox *SelFinLigne = nullptr;
+  QSpinBox *SelFinTrame = nullptr;
+  QGroupBox *GroupeRs485 = nullptr;
+  QCheckBox *SelRs485 = nullptr;
+  QSpinBox *SelRs485Avant = nullptr;
+  QSpinBox *SelRs485Apres = nullptr;
+  QCheckBox *SelSansEcho = nullptr;
   QGroupBox *GroupeTimeOuts = nullptr;
   QSpinBox *SelTimeOut = nullptr;
   QSpinBox *SelTimeOutCar = nullptr;

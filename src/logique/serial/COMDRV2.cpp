@@ -32,6 +32,22 @@ std::int32_t HeureEnMs() {
   return t.minute() * 60000 + t.second() * 1000 + t.msec();
 }
 
+ControleFlux FluxVoie(const TVoie &v) {
+  return v.Flux >= 0 && v.Flux <= 3 ? ControleFlux(v.Flux) : ControleFlux::Aucun;
+}
+
+namespace {
+std::uint32_t Ms(std::int32_t ms) { return std::uint32_t(std::max(ms, 0)); }
+} // namespace
+
+CadencePort CadenceVoie(const TVoie &v) {
+  return {Ms(v.EntreCaracteres), Ms(v.FinLigne), Ms(v.FinTrame)};
+}
+
+ReglageRs485 Rs485Voie(const TVoie &v) {
+  return {v.Rs485, Ms(v.Rs485Avant), Ms(v.Rs485Apres), v.SansEcho};
+}
+
 void FixeNomPort(int voie, const QString &nom) { Voies[voie].NomPort = nom.left(LongNomPort); }
 
 void RazVoie(int voie) {
@@ -129,6 +145,31 @@ int VoieTenante(const QString &nom) {
   return 0;
 }
 
+// Le contrôle de flux choisi, sur la configuration lue. Aucun garde ce que le
+// port dit, sauf ce qu'un autre choix y avait mis.
+void ChoisitFlux(TVoie &v) {
+  ConfigLigne &c = v.Config;
+  const ControleFlux flux = FluxVoie(v);
+  switch (flux) {
+  case ControleFlux::Aucun:
+    if (v.FluxPose != ControleFlux::Aucun)
+      c.FluxMateriel = c.FluxDsr = c.XonXoff = false;
+    return;
+  case ControleFlux::RtsCts:
+    c.Dtr = ControleLigne::Active;
+    break;
+  case ControleFlux::XonXoff:
+    c.Rts = c.Dtr = ControleLigne::Active;
+    break;
+  case ControleFlux::DtrDsr:
+    c.Rts = ControleLigne::Active;
+    break;
+  }
+  c.FluxMateriel = flux == ControleFlux::RtsCts;
+  c.XonXoff = flux == ControleFlux::XonXoff;
+  c.FluxDsr = flux == ControleFlux::DtrDsr;
+}
+
 // Prend le périphérique et son événement ; dire : les échecs ont leur boîte.
 bool PrendVoie(int voie, bool dire) {
   TVoie &v = Voies[voie];
@@ -160,6 +201,7 @@ bool PrendVoie(int voie, bool dire) {
   v.Port = std::move(port);
   v.ExclusifPerime = diag.ExclusifPerime;
   v.HandleVoie = v.Port->Descripteur();
+  v.FluxPose = ControleFlux::Aucun; // un port neuf : ce qu'il dit est à lui
   const int evenement = Plateforme().CreeEvenement();
   if (evenement == -1) {
     if (dire)
@@ -199,11 +241,15 @@ bool ConfigureVoie(int voie) {
   v.Config.CarEvt = v.CarFin;
   v.Config.Rts = ControleLigne::Poignee;
   v.Config.Dtr = ControleLigne::Poignee;
+  ChoisitFlux(v);
   v.Config.SousType = 1; // RS-232
   if (!p->EcritConfig(v.Config)) {
-    ErreurVoie(QStringLiteral("Erreur dans SetCommConfig :") + v.NomPort);
+    // Jamais un réglage remplacé en silence : le système dit ce qu'il refuse.
+    ErreurVoie(QStringLiteral("Erreur dans SetCommConfig :") + v.NomPort + CR +
+               ReponseSysteme(DerniereErreur()));
     return false;
   }
+  v.FluxPose = FluxVoie(v);
   v.TimeOuts.IntervalleLecture = std::uint32_t(v.TimeOutCar);
   v.TimeOuts.MultLecture = 0;
   v.TimeOuts.ConstLecture = std::uint32_t(v.TimeOut);
@@ -211,6 +257,16 @@ bool ConfigureVoie(int voie) {
   v.TimeOuts.ConstEcriture = std::uint32_t(v.TimeOut);
   if (!p->FixeDelais(v.TimeOuts)) {
     ErreurVoie(QStringLiteral("Erreur dans CommTimeOuts :") + v.NomPort);
+    return false;
+  }
+  if (!p->FixeCadence(CadenceVoie(v))) {
+    ErreurVoie(QStringLiteral("Erreur dans la cadence d'émission :") + v.NomPort + CR +
+               ReponseSysteme(DerniereErreur()));
+    return false;
+  }
+  if (!p->FixeRs485(Rs485Voie(v))) {
+    ErreurVoie(QStringLiteral("Erreur dans RS-485 :") + v.NomPort + CR +
+               ReponseSysteme(DerniereErreur()));
     return false;
   }
   if (!p->LitMasque(v.MasqueEvt)) {
@@ -280,6 +336,31 @@ void BaisseRTS(int voie) {
 void MonteDTR(int voie) {
   if (PortSerie *p = Voies[voie].Port.get())
     p->Ligne(CommandeLigne::MonteDTR);
+}
+
+bool LignesVoie(int voie, LignesModem &l) {
+  PortSerie *p = PortDe(voie);
+  return p && p->LitLignes(l);
+}
+
+bool CommandeVoie(int voie, CommandeLigne c) {
+  PortSerie *p = PortDe(voie);
+  if (p && p->Ligne(c))
+    return true;
+  ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+             QStringLiteral(" dans ESCAPECOMMFUNCTION sur ") + Voies[voie].NomPort);
+  return false;
+}
+
+bool CoupureVoie(int voie, bool active) {
+  PortSerie *p = PortDe(voie);
+  if (p && p->Coupure(active))
+    return true;
+  ErreurVoie(QStringLiteral("Erreur ") + Code(DerniereErreur()) +
+             (active ? QStringLiteral(" dans SETCOMMBREAK sur ")
+                     : QStringLiteral(" dans CLEARCOMMBREAK sur ")) +
+             Voies[voie].NomPort);
+  return false;
 }
 
 // --- Réception et émission --------------------------------------------------

@@ -44,7 +44,24 @@ struct TVoie {
   bool EchecDepart = false;
   // La dernière ouverture a levé une marque d'exclusivité périmée.
   bool ExclusifPerime = false;
+  // Ligne telle que l'utilisateur la règle au-delà des réglages d'origine,
+  // en lignes de la table des réglages ; à leurs valeurs par défaut,
+  // ConfigureVoie écrit ce qu'il écrivait.
+  std::int32_t Flux = 0;            // ControleFlux
+  std::int32_t EntreCaracteres = 0; // cadence d'émission, ms
+  std::int32_t FinLigne = 0;
+  std::int32_t FinTrame = 0;
+  bool Rs485 = false;
+  std::int32_t Rs485Avant = 0; // ms
+  std::int32_t Rs485Apres = 0;
+  bool SansEcho = false;
+  ControleFlux FluxPose = ControleFlux::Aucun; // celui de la dernière configuration
 };
+
+// Les réglages de la ligne d'une voie, dans les mots de la couche série.
+ControleFlux FluxVoie(const TVoie &v);
+CadencePort CadenceVoie(const TVoie &v);
+ReglageRs485 Rs485Voie(const TVoie &v);
 
 // Indices 1..MaxVoies ; l'entrée 0 ne sert pas.
 extern TVoie Voies[MaxVoies + 1];
@@ -88,6 +105,12 @@ std::uint32_t NbEnAttente(int voie); // compte de la file d'entrée de ComStat
 void MonteRTS(int voie);
 void BaisseRTS(int voie);
 void MonteDTR(int voie);
+// Lignes de modem, sans boîte : faux (DerniereErreur) quand le port n'en a pas.
+bool LignesVoie(int voie, LignesModem &l);
+// Une ligne commandée par l'utilisateur, un BREAK commencé ou fini ; un
+// échec a sa boîte.
+bool CommandeVoie(int voie, CommandeLigne c);
+bool CoupureVoie(int voie, bool active);
 
 // --- Réception et émission --------------------------------------------------
 void PurgeVoie(int voie);

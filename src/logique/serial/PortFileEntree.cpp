@@ -10,6 +10,10 @@ namespace {
 // arrivent un par un, et les délais se comptent en millisecondes.
 constexpr std::int64_t FusionUs = 1000;
 constexpr std::int64_t Jamais = std::numeric_limits<std::int64_t>::max();
+// L'écho d'un adaptateur revient en quelques temps de caractère ; au-delà,
+// ce qui arrive est la réponse, même quand elle lui ressemble.
+constexpr std::int64_t EchoUs = 500000;
+constexpr std::size_t EchoMax = 65536;
 } // namespace
 
 PortFileEntree::PortFileEntree() : file(CapaciteFile) { op.sortie.reserve(CapaciteSortie); }
@@ -17,6 +21,19 @@ PortFileEntree::PortFileEntree() : file(CapaciteFile) { op.sortie.reserve(Capaci
 // --- File -------------------------------------------------------------------
 
 void PortFileEntree::Recoit(const std::uint8_t *octets, std::size_t n, std::int64_t quand) {
+  if (!echo.empty() && quand - dernierEmis > EchoUs)
+    echo.clear();
+  // Notre émission revenue par l'adaptateur : retirée, octet pour octet ; au
+  // premier octet qui diffère, l'écho est fini.
+  while (n > 0 && !echo.empty()) {
+    if (*octets != echo.front()) {
+      echo.clear();
+      break;
+    }
+    echo.pop_front();
+    ++octets;
+    --n;
+  }
   n = std::min(n, PlaceLibre());
   if (n == 0)
     return;
@@ -92,6 +109,9 @@ void PortFileEntree::Nouvelle(Sorte s, std::int64_t maintenant) {
   op.limite = -1;
   op.masque = nullptr;
   op.masqueFin = 0;
+  op.cadence = cadence;
+  op.parti = -1;
+  op.finPause = -1;
 }
 
 // Un périphérique disparu fait échouer la première opération qui le voit ;
@@ -171,11 +191,12 @@ void PortFileEntree::JugeLecture(std::int64_t maintenant) {
 }
 
 void PortFileEntree::JugeEcriture(std::int64_t maintenant) {
-  if (op.envoyes == op.sortie.size() || (op.limite >= 0 && maintenant >= op.limite)) {
+  const bool tout = op.envoyes == op.sortie.size();
+  if ((tout && maintenant >= op.finPause) || (op.limite >= 0 && maintenant >= op.limite)) {
     // Au délai, ce qui n'est pas parti ne partira pas.
     op.transferes = std::uint32_t(op.envoyes);
-    if (op.envoyes == op.sortie.size())
-      dateFinEcriture = maintenant;
+    if (tout)
+      dateFinEcriture = op.parti >= 0 ? op.parti : maintenant;
     op.issue = Issue::Finie;
   }
 }
@@ -262,13 +283,38 @@ Issue PortFileEntree::DemarreEcriture(const std::uint8_t *source, std::uint32_t 
   }
 }
 
+// Un morceau cadencé est parti entier : le suivant attend son délai. Le
+// délai d'écriture de l'opération s'allonge d'autant, il ne compte que la
+// ligne.
+void PortFileEntree::Espace(std::int64_t maintenant) {
+  const std::int64_t ms =
+      DelaiApres(op.cadence, op.sortie.data(), op.sortie.size(), op.envoyes - 1);
+  prochainEnvoi = maintenant + ms * 1000;
+  if (op.limite >= 0)
+    op.limite += ms * 1000;
+}
+
+void PortFileEntree::NoteEcho(const std::uint8_t *octets, std::size_t n, std::int64_t quand) {
+  if (!rs485.SansEcho)
+    return;
+  echo.insert(echo.end(), octets, octets + n);
+  while (echo.size() > EchoMax)
+    echo.pop_front();
+  dernierEmis = quand;
+}
+
 void PortFileEntree::PoursuitEcriture(std::int64_t maintenant) {
   if (op.sorte != Sorte::Ecriture || op.issue != Issue::EnCours)
     return;
+  const bool cadencee = op.cadence.Active();
   if (op.limite < 0 || maintenant < op.limite) {
     while (op.envoyes < op.sortie.size()) {
-      const long long k =
-          EnvoiePeripherique(op.sortie.data() + op.envoyes, op.sortie.size() - op.envoyes);
+      if (cadencee && maintenant < prochainEnvoi)
+        break;
+      const std::size_t n =
+          cadencee ? MorceauCadence(op.cadence, op.sortie.data(), op.sortie.size(), op.envoyes)
+                   : op.sortie.size() - op.envoyes;
+      const long long k = EnvoiePeripherique(op.sortie.data() + op.envoyes, n);
       if (k < 0) {
         op.issue = Issue::Echec;
         op.erreur = DerniereErreur();
@@ -278,7 +324,17 @@ void PortFileEntree::PoursuitEcriture(std::int64_t maintenant) {
       }
       if (k == 0)
         break;
+      NoteEcho(op.sortie.data() + op.envoyes, std::size_t(k), maintenant);
       op.envoyes += std::size_t(k);
+      if (cadencee && std::size_t(k) == n)
+        Espace(maintenant);
+      if (op.envoyes == op.sortie.size()) {
+        op.parti = maintenant;
+        op.finPause = maintenant + std::int64_t(op.cadence.FinTrame) * 1000;
+        if (op.limite >= 0)
+          op.limite += std::int64_t(op.cadence.FinTrame) * 1000;
+        prochainEnvoi = std::max(prochainEnvoi, op.finPause);
+      }
     }
   }
   JugeEcriture(maintenant);
@@ -286,6 +342,12 @@ void PortFileEntree::PoursuitEcriture(std::int64_t maintenant) {
 
 bool PortFileEntree::EcritureEnAttente() const {
   return op.sorte == Sorte::Ecriture && op.issue == Issue::EnCours && op.envoyes < op.sortie.size();
+}
+
+std::int64_t PortFileEntree::EcheanceEcriture() const {
+  if (!EcritureEnAttente() || !op.cadence.Active() || prochainEnvoi <= Maintenant())
+    return -1;
+  return prochainEnvoi;
 }
 
 Issue PortFileEntree::DemarreAttente(std::uint32_t *masque) {
@@ -362,6 +424,20 @@ bool PortFileEntree::EcritConfig(const ConfigLigne &c) {
   return true;
 }
 
+bool PortFileEntree::FixeCadence(const CadencePort &c) {
+  std::lock_guard<std::mutex> g(verrou);
+  cadence = c;
+  return true;
+}
+
+bool PortFileEntree::FixeRs485(const ReglageRs485 &r) {
+  std::lock_guard<std::mutex> g(verrou);
+  rs485 = r;
+  if (!r.SansEcho)
+    echo.clear();
+  return true;
+}
+
 bool PortFileEntree::FixeDelais(const DelaisPort &d) {
   std::lock_guard<std::mutex> g(verrou);
   delais = d;
@@ -387,6 +463,7 @@ bool PortFileEntree::Purge() {
     return false;
   Retire(taille);
   arrivees.clear();
+  echo.clear();
   ++generationPurge;
   return true;
 }

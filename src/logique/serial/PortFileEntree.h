@@ -22,6 +22,8 @@ public:
   bool FixeDelais(const DelaisPort &d) override;
   bool LitMasque(std::uint32_t &masque) override;
   bool FixeMasque(std::uint32_t masque) override;
+  bool FixeCadence(const CadencePort &c) override;
+  bool FixeRs485(const ReglageRs485 &r) override;
   Issue DemarreLecture(std::uint8_t *dest, std::uint32_t nombre,
                        std::uint32_t &transferes) override;
   Issue DemarreEcriture(const std::uint8_t *source, std::uint32_t nombre,
@@ -56,7 +58,12 @@ protected:
   void Disparait(int erreur);
   bool Disparu() const { return erreurPeripherique != 0; }
   bool EcritureEnAttente() const;
+  // Une écriture cadencée attend son heure : l'heure du prochain octet, -1
+  // quand rien n'attend ainsi (le fil de fond ne guette alors pas la place).
+  std::int64_t EcheanceEcriture() const;
   void PoursuitEcriture(std::int64_t maintenant);
+  // Le RS-485 tel que posé (le sous-classe dit si le noyau s'en charge).
+  const ReglageRs485 &Rs485() const { return rs485; }
   // À la fermeture : plus rien en cours.
   void AnnuleTout();
   std::uint8_t CarEvtActuel() const { return carEvt; }
@@ -84,6 +91,9 @@ private:
     std::int64_t limite = -1;
     std::uint32_t *masque = nullptr;
     std::uint32_t masqueFin = 0;
+    CadencePort cadence;
+    std::int64_t parti = -1;    // le dernier octet est parti à cette heure
+    std::int64_t finPause = -1; // l'écriture finit à cette heure
   };
 
   void Nouvelle(Sorte s, std::int64_t maintenant);
@@ -96,6 +106,8 @@ private:
   void Juge(std::int64_t maintenant);
   bool ContientCarEvt();
   void Copie(std::size_t n, std::uint8_t *dest) const;
+  void Espace(std::int64_t maintenant);
+  void NoteEcho(const std::uint8_t *octets, std::size_t n, std::int64_t quand);
   void Retire(std::size_t n);
 
   std::vector<std::uint8_t> file;
@@ -112,4 +124,9 @@ private:
   int erreurPeripherique = 0;
   bool erreurSignalee = false;
   std::uint64_t generationPurge = 0;
+  CadencePort cadence;
+  std::int64_t prochainEnvoi = -1; // pas d'octet cadencé avant cette heure
+  ReglageRs485 rs485;
+  std::deque<std::uint8_t> echo; // octets émis dont l'écho n'est pas revenu
+  std::int64_t dernierEmis = -1;
 };

@@ -63,7 +63,36 @@ QString ConseilOuverture(const DiagnosticOuverture &d) {
                           "l'ouverture de cette session ; ouvrez une nouvelle session.")
         .arg(d.Groupe, d.Utilisateur);
   }
+  return ReponseSysteme(d.Erreur);
+}
+
+QString ReponseSysteme(int erreur) {
   return QStringLiteral("Réponse du système : %1 (erreur %2).")
-      .arg(qt_error_string(d.Erreur))
-      .arg(d.Erreur);
+      .arg(qt_error_string(erreur))
+      .arg(erreur);
+}
+
+namespace {
+bool FinDeLigne(const std::uint8_t *o, std::size_t n, std::size_t i) {
+  return o[i] == 10 || (o[i] == 13 && (i + 1 == n || o[i + 1] != 10));
+}
+} // namespace
+
+std::size_t MorceauCadence(const CadencePort &c, const std::uint8_t *o, std::size_t n,
+                           std::size_t debut) {
+  if (c.EntreCaracteres > 0)
+    return debut < n ? 1 : 0;
+  if (c.FinLigne > 0)
+    for (std::size_t i = debut; i < n; ++i)
+      if (FinDeLigne(o, n, i))
+        return i + 1 - debut;
+  return n - debut;
+}
+
+std::uint32_t DelaiApres(const CadencePort &c, const std::uint8_t *o, std::size_t n,
+                         std::size_t i) {
+  std::uint32_t ms = c.EntreCaracteres;
+  if (c.FinLigne > 0 && FinDeLigne(o, n, i))
+    ms += c.FinLigne;
+  return ms;
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -29,6 +30,10 @@ constexpr std::uint32_t EvtCarFin = 0x0002; // l'octet d'événement est arrivé
 enum class ControleLigne : std::uint8_t { Inactive, Active, Poignee };
 enum class CommandeLigne { MonteRTS, BaisseRTS, MonteDTR, BaisseDTR };
 
+// Contrôle de flux choisi par l'utilisateur. Aucun : les réglages d'origine
+// (RTS et DTR en poignée, le reste tel que le port le dit).
+enum class ControleFlux : std::uint8_t { Aucun, RtsCts, XonXoff, DtrDsr };
+
 // Réglages de ligne : lus, modifiés par le pilote, écrits tels quels.
 struct ConfigLigne {
   std::uint32_t Vitesse = 0;
@@ -40,6 +45,7 @@ struct ConfigLigne {
   ControleLigne Dtr = ControleLigne::Active;
   // Ce que le périphérique a dit : le pilote n'y touche pas.
   bool FluxMateriel = false; // RTS/CTS par le matériel
+  bool FluxDsr = false;      // la sortie attend DSR
   bool XonXoff = false;
   bool ControleParite = false;
   std::uint32_t SousType = 0; // 1 : RS-232
@@ -48,6 +54,47 @@ struct ConfigLigne {
   bool NatifLu = false;
 
   bool operator==(const ConfigLigne &) const = default;
+};
+
+// Cadence d'émission pour les appareils lents, en millisecondes ; 0 : rien.
+// Les délais s'ajoutent : après une fin de ligne (LF, ou CR sans LF derrière)
+// viennent le délai de ligne puis celui entre caractères.
+struct CadencePort {
+  std::uint32_t EntreCaracteres = 0;
+  std::uint32_t FinLigne = 0;
+  std::uint32_t FinTrame = 0; // l'écriture ne finit qu'après lui
+  bool Active() const { return EntreCaracteres > 0 || FinLigne > 0 || FinTrame > 0; }
+  bool operator==(const CadencePort &) const = default;
+};
+
+// Ce qui part d'un coup sous cette cadence à partir de `debut` : un octet,
+// ou jusqu'à la fin de ligne comprise, ou le reste.
+std::size_t MorceauCadence(const CadencePort &c, const std::uint8_t *o, std::size_t n,
+                           std::size_t debut);
+// Millisecondes à attendre après l'octet `i` parti.
+std::uint32_t DelaiApres(const CadencePort &c, const std::uint8_t *o, std::size_t n, std::size_t i);
+
+// Demi-duplex RS-485 : RTS levé pendant l'émission, par le noyau quand le
+// pilote du port sait le faire, sinon par la couche autour de l'écriture.
+struct ReglageRs485 {
+  bool Actif = false;
+  std::uint32_t AvantMs = 0; // RTS levé avant le premier octet
+  std::uint32_t ApresMs = 0; // et gardé après le dernier
+  bool SansEcho = false;     // l'écho de notre émission est retiré de la réception
+  bool operator==(const ReglageRs485 &) const = default;
+};
+
+// État des lignes de modem, lu sans attendre.
+struct LignesModem {
+  bool Cts = false;
+  bool Dsr = false;
+  bool Dcd = false;
+  bool Ri = false;
+  // RTS et DTR tels que le port les tient ; inconnus quand le système ne
+  // les rend pas (Windows) : la couche rend alors ce qu'elle a commandé.
+  bool Rts = false;
+  bool Dtr = false;
+  bool operator==(const LignesModem &) const = default;
 };
 
 // Millisecondes, 0 : pas de limite.
@@ -121,6 +168,8 @@ struct DiagnosticOuverture {
 
 // La ligne de conseil qui suit le message d'ouverture.
 QString ConseilOuverture(const DiagnosticOuverture &d);
+// « Réponse du système : <texte> (erreur <code>). »
+QString ReponseSysteme(int erreur);
 
 // Un port ouvert. Une seule opération (lecture, écriture, attente) à la fois.
 // Les octets lus ne sont copiés dans la destination, et le masque dans
@@ -148,6 +197,13 @@ public:
   virtual bool Purge() = 0;
   virtual bool LitEtat(EtatFiles &e) = 0;
   virtual bool Ligne(CommandeLigne c) = 0;
+  // Faux quand le port n'a pas de lignes de modem (pseudo-terminal).
+  virtual bool LitLignes(LignesModem &l) = 0;
+  // Début et fin d'un BREAK : la ligne tenue à l'état d'espace.
+  virtual bool Coupure(bool active) = 0;
+  // Vaut pour les écritures démarrées ensuite.
+  virtual bool FixeCadence(const CadencePort &c) = 0;
+  virtual bool FixeRs485(const ReglageRs485 &r) = 0;
   virtual bool Proprietes(ProprietesPort &p) = 0;
   // Le périphérique a disparu et son unique erreur a été rapportée : le port
   // ne reviendra pas, il faut le rouvrir.

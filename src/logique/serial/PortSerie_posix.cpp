@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <asm/termbits.h>
+#include <linux/serial.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -78,10 +79,15 @@ bool TraduitConfig(const ConfigLigne &c, termios2 &t) {
   switch (c.Stop) {
   case 0:
     break;
+  case 1: // un et demi : l'UART le fait de lui-même sur 5 bits, sinon rien
+    if (c.Longueur != 5)
+      return false;
+    stop = CSTOPB;
+    break;
   case 2:
     stop = CSTOPB;
     break;
-  default: // 1,5 bit n'existe pas ici
+  default:
     return false;
   }
   // Vitesse 0 raccrocherait la ligne.
@@ -136,7 +142,7 @@ void LitTermios(const termios2 &t, ConfigLigne &c) {
     c.Parite = (t.c_cflag & PARODD) ? 3 : 4;
   else
     c.Parite = (t.c_cflag & PARODD) ? 1 : 2;
-  c.Stop = (t.c_cflag & CSTOPB) ? 2 : 0;
+  c.Stop = (t.c_cflag & CSTOPB) ? ((t.c_cflag & CSIZE) == CS5 ? 1 : 2) : 0;
   c.FluxMateriel = (t.c_cflag & CRTSCTS) != 0;
   c.XonXoff = (t.c_iflag & (IXON | IXOFF)) != 0;
   c.ControleParite = (t.c_iflag & INPCK) != 0;
@@ -337,7 +343,66 @@ public:
     LitTermios(t, c);
     std::lock_guard<std::mutex> g(verrou);
     c.CarEvt = CarEvtActuel();
+    c.FluxDsr = fluxDsr;
     return true;
+  }
+
+  bool LitLignes(LignesModem &l) override {
+    int bits = 0;
+    if (::ioctl(fd, TIOCMGET, &bits) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    l.Cts = bits & TIOCM_CTS;
+    l.Dsr = bits & TIOCM_DSR;
+    l.Dcd = bits & TIOCM_CAR;
+    l.Ri = bits & TIOCM_RNG;
+    l.Rts = bits & TIOCM_RTS;
+    l.Dtr = bits & TIOCM_DTR;
+    return true;
+  }
+
+  bool Coupure(bool active) override {
+    if (::ioctl(fd, active ? TIOCSBRK : TIOCCBRK) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool FixeRs485(const ReglageRs485 &r) override {
+    // Le noyau tient RTS pendant l'émission quand le pilote du port le sait ;
+    // sinon c'est la couche, autour de chaque écriture.
+    serial_rs485 k{};
+    if (r.Actif) {
+      k.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+      k.delay_rts_before_send = r.AvantMs;
+      k.delay_rts_after_send = r.ApresMs;
+    }
+    // Sans la demande, le réglage du système (arbre de périphériques...)
+    // reste tel quel, sauf si c'est nous qui l'avions mis.
+    bool parNoyau = false;
+    if (r.Actif || rs485Noyau) {
+      parNoyau = ::ioctl(fd, TIOCSRS485, &k) == 0;
+      rs485Noyau = r.Actif && parNoyau;
+    }
+    // Sans lignes de modem (pseudo-terminal), la couche ne peut pas mener RTS.
+    int lignes = 0;
+    if (r.Actif && !parNoyau && ::ioctl(fd, TIOCMGET, &lignes) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
+    {
+      std::lock_guard<std::mutex> g(verrou);
+      rs485Couche = r.Actif && !parNoyau;
+      rs485AvantUs = std::int64_t(r.AvantMs) * 1000;
+      rs485ApresUs = std::int64_t(r.ApresMs) * 1000;
+      if (!rs485Couche && rtsLeve) {
+        ::ioctl(fd, TIOCMBIC, &RtsBit);
+        rtsLeve = false;
+      }
+    }
+    return PortFileEntree::FixeRs485(r);
   }
 
   bool Ligne(CommandeLigne c) override {
@@ -437,6 +502,13 @@ protected:
       FixeDerniereErreur(EINVAL);
       return false;
     }
+    // Le noyau ne connaît pas DTR/DSR : la couche retient la sortie tant
+    // que DSR est bas, ce qu'un port sans lignes de modem ne dit pas.
+    int lignes = 0;
+    if (c.FluxDsr && ::ioctl(fd, TIOCMGET, &lignes) != 0) {
+      FixeDerniereErreur(errno);
+      return false;
+    }
     if (::ioctl(fd, TCSETS2, &t) != 0) {
       FixeDerniereErreur(errno);
       return false;
@@ -447,10 +519,38 @@ protected:
       FixeDerniereErreur(EINVAL);
       return false;
     }
+    std::lock_guard<std::mutex> g(verrou);
+    fluxDsr = c.FluxDsr;
     return true;
   }
 
   long long EnvoiePeripherique(const std::uint8_t *octets, std::size_t n) override {
+    attendDsr = false;
+    if (fluxDsr) {
+      int lignes = 0;
+      if (::ioctl(fd, TIOCMGET, &lignes) == 0 && !(lignes & TIOCM_DSR)) {
+        attendDsr = true;
+        return 0;
+      }
+    }
+    // RS-485 par la couche : RTS levé, puis le délai avant le premier octet.
+    attendRts = false;
+    if (rs485Couche) {
+      const std::int64_t maintenant = Maintenant();
+      if (!rtsLeve) {
+        if (::ioctl(fd, TIOCMBIS, &RtsBit) != 0) {
+          FixeDerniereErreur(errno);
+          return -1;
+        }
+        rtsLeve = true;
+        finAvant = maintenant + rs485AvantUs;
+      }
+      baisseRts = -1;
+      if (maintenant < finAvant) {
+        attendRts = true;
+        return 0;
+      }
+    }
     for (;;) {
       const ssize_t k = ::write(fd, octets, n);
       if (k >= 0)
@@ -494,7 +594,41 @@ private:
   int reveil = -1;
   QByteArray verrouUucp;
   std::thread fil;
-  bool arret = false;                   // sous verrou
+  bool arret = false;       // sous verrou
+  bool fluxDsr = false;     // sous verrou
+  bool attendDsr = false;   // sous verrou : la sortie attend DSR
+  bool rs485Couche = false; // sous verrou : RTS mené par la couche
+  bool rs485Noyau = false;  // TIOCSRS485 posé par nous
+  // Sous verrou : RTS levé pour l'émission, l'heure du premier octet, celle
+  // où RTS retombe (-1 : la ligne n'est pas encore vide).
+  bool rtsLeve = false;
+  bool attendRts = false;
+  std::int64_t finAvant = 0;
+  std::int64_t baisseRts = -1;
+  std::int64_t rs485AvantUs = 0;
+  std::int64_t rs485ApresUs = 0;
+  static constexpr int RtsBit = TIOCM_RTS;
+
+  // Sous verrou. RTS retombe quand le dernier octet a quitté la ligne et que
+  // le délai d'après est passé ; rend dans combien de µs revenir, -1 : rien.
+  std::int64_t SuitRts() {
+    if (!rtsLeve || EcritureEnAttente())
+      return -1;
+    int file = 0;
+    if (::ioctl(fd, TIOCOUTQ, &file) == 0 && file > 0) {
+      baisseRts = -1;
+      return 1000;
+    }
+    const std::int64_t maintenant = Maintenant();
+    if (baisseRts < 0)
+      baisseRts = maintenant + rs485ApresUs;
+    if (maintenant < baisseRts)
+      return baisseRts - maintenant;
+    ::ioctl(fd, TIOCMBIC, &RtsBit);
+    rtsLeve = false;
+    baisseRts = -1;
+    return -1;
+  }
   std::array<std::uint8_t, 65536> lu{}; // au fil de fond seulement
 };
 
@@ -542,16 +676,39 @@ void PortPosix::Boucle() {
   for (;;) {
     pollfd p[2] = {{reveil, POLLIN, 0}, {fd, 0, 0}};
     nfds_t n = 1;
+    // Une écriture cadencée (ou retenue par DSR) se reprend à son heure, pas
+    // quand la ligne a de la place.
+    std::int64_t attenteUs = -1;
     {
       std::lock_guard<std::mutex> g(verrou);
       if (arret)
         return;
       if (!Disparu()) {
-        p[1].events = short((PlaceLibre() > 0 ? POLLIN : 0) | (EcritureEnAttente() ? POLLOUT : 0));
+        const std::int64_t echeance = EcheanceEcriture();
+        if (echeance >= 0)
+          attenteUs = std::max<std::int64_t>(0, echeance - Maintenant());
+        if (attendDsr && EcritureEnAttente())
+          attenteUs = attenteUs < 0 ? 2000 : std::min<std::int64_t>(attenteUs, 2000);
+        auto auPlus = [&](std::int64_t us) {
+          if (us >= 0)
+            attenteUs = attenteUs < 0 ? us : std::min(attenteUs, us);
+        };
+        if (attendRts && EcritureEnAttente())
+          auPlus(std::max<std::int64_t>(0, finAvant - Maintenant()));
+        auPlus(SuitRts());
+        const bool place = EcritureEnAttente() && attenteUs < 0;
+        p[1].events = short((PlaceLibre() > 0 ? POLLIN : 0) | (place ? POLLOUT : 0));
         n = 2;
       }
     }
-    if (::poll(p, n, -1) < 0 && errno != EINTR) {
+    timespec delai{attenteUs / 1000000, (attenteUs % 1000000) * 1000};
+    const int r = ::ppoll(p, n, attenteUs >= 0 ? &delai : nullptr, nullptr);
+    if (r == 0) {
+      std::lock_guard<std::mutex> g(verrou);
+      PoursuitEcriture(Maintenant());
+      continue;
+    }
+    if (r < 0 && errno != EINTR) {
       const int e = errno;
       std::lock_guard<std::mutex> g(verrou);
       Disparait(e);

@@ -55,6 +55,26 @@ ControleLigne Controle(DWORD c) {
   }
 }
 
+} // namespace
+
+void TraduitDcb(const ConfigLigne &c, DCB &d) {
+  d.DCBlength = sizeof d;
+  d.BaudRate = c.Vitesse;
+  d.ByteSize = c.Longueur;
+  d.Parity = c.Parite; // NOPARITY, ODD, EVEN, MARK, SPACE : 0 à 4, nos codes
+  d.StopBits = c.Stop; // ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS : 0 à 2
+  d.EvtChar = char(c.CarEvt);
+  d.fRtsControl = ControleWin(c.Rts);
+  d.fDtrControl = ControleWin(c.Dtr);
+  d.fOutxCtsFlow = c.FluxMateriel;
+  d.fOutxDsrFlow = c.FluxDsr;
+  if (c.XonXoff != (d.fOutX || d.fInX))
+    d.fOutX = d.fInX = c.XonXoff;
+  d.fParity = c.ControleParite;
+}
+
+namespace {
+
 // Ce que le système écrit pendant une opération : cela doit survivre au
 // port tant que l'opération n'est pas finie, même après sa fermeture.
 struct BlocES {
@@ -108,6 +128,7 @@ public:
     c.Rts = Controle(d.fRtsControl);
     c.Dtr = Controle(d.fDtrControl);
     c.FluxMateriel = d.fOutxCtsFlow;
+    c.FluxDsr = d.fOutxDsrFlow;
     c.XonXoff = d.fOutX || d.fInX;
     c.ControleParite = d.fParity;
     c.SousType = PST_RS232;
@@ -125,18 +146,7 @@ public:
       std::memcpy(&d, c.Natif.data(), sizeof d);
     else if (!GetCommState(port, &d))
       return NoteErreur(), false;
-    d.DCBlength = sizeof d;
-    d.BaudRate = c.Vitesse;
-    d.ByteSize = c.Longueur;
-    d.Parity = c.Parite;
-    d.StopBits = c.Stop;
-    d.EvtChar = char(c.CarEvt);
-    d.fRtsControl = ControleWin(c.Rts);
-    d.fDtrControl = ControleWin(c.Dtr);
-    d.fOutxCtsFlow = c.FluxMateriel;
-    if (c.XonXoff != (d.fOutX || d.fInX))
-      d.fOutX = d.fInX = c.XonXoff;
-    d.fParity = c.ControleParite;
+    TraduitDcb(c, d);
     if (!SetCommState(port, &d))
       return NoteErreur(), false;
     return true;
@@ -187,6 +197,17 @@ public:
                         std::uint32_t &transferes) override {
     if (!Libre())
       return Issue::Echec;
+    if (cadence.Active()) {
+      // Une suite d'écritures à leur heure : chaque scrutation lance la
+      // suivante quand son délai est passé.
+      cadencee.assign(source, source + nombre);
+      partis = 0;
+      heureSuivante = 0;
+      finPause = 0;
+      Demarre(Sorte::Ecriture, nullptr);
+      enCadence = true;
+      return PoursuitCadence(transferes);
+    }
     // Le système lit la source pendant toute l'écriture : il en a sa copie.
     bloc->tampon.assign(source, source + nombre);
     DWORD n = 0;
@@ -217,6 +238,8 @@ public:
     }
     if (muette)
       return ResultatMuet(transferes);
+    if (enCadence)
+      return PoursuitCadence(transferes);
     DWORD n = 0;
     if (GetOverlappedResult(port, &bloc->ov, &n, FALSE))
       return Termine(n, transferes), Issue::Finie;
@@ -231,6 +254,14 @@ public:
   }
 
   bool Annule() override {
+    if (enCadence) {
+      // Ce qui n'est pas parti ne partira pas ; le morceau en cours s'arrête.
+      std::uint32_t rien = 0;
+      if (morceau > 0)
+        CancelIo(port);
+      FinCadence(rien);
+      return true;
+    }
     if (muette) {
       muetteAnnulee = true;
       return true;
@@ -279,6 +310,57 @@ public:
       break;
     }
     if (!EscapeCommFunction(port, f))
+      return NoteErreur(), false;
+    if (f == SETRTS || f == CLRRTS)
+      rts = f == SETRTS;
+    else
+      dtr = f == SETDTR;
+    return true;
+  }
+
+  bool LitLignes(LignesModem &l) override {
+    DWORD m = 0;
+    if (!GetCommModemStatus(port, &m))
+      return NoteErreur(), false;
+    l.Cts = m & MS_CTS_ON;
+    l.Dsr = m & MS_DSR_ON;
+    l.Ri = m & MS_RING_ON;
+    l.Dcd = m & MS_RLSD_ON;
+    // Le système ne rend pas RTS et DTR : ce qui a été commandé.
+    l.Rts = rts;
+    l.Dtr = dtr;
+    return true;
+  }
+
+  bool Coupure(bool active) override {
+    if (!(active ? SetCommBreak(port) : ClearCommBreak(port)))
+      return NoteErreur(), false;
+    return true;
+  }
+
+  bool FixeCadence(const CadencePort &c) override {
+    cadence = c;
+    return true;
+  }
+
+  bool FixeRs485(const ReglageRs485 &r) override {
+    // Le pilote du port bascule RTS autour de l'émission (RTS_CONTROL_TOGGLE) ;
+    // sans délais ni retrait d'écho : ce port ne garde pas sa file d'entrée.
+    if (r.SansEcho || (r.Actif && (r.AvantMs > 0 || r.ApresMs > 0))) {
+      FixeDerniereErreur(ERROR_NOT_SUPPORTED);
+      return false;
+    }
+    DCB d{};
+    d.DCBlength = sizeof d;
+    if (!GetCommState(port, &d))
+      return NoteErreur(), false;
+    if (r.Actif)
+      d.fRtsControl = RTS_CONTROL_TOGGLE;
+    else if (d.fRtsControl == RTS_CONTROL_TOGGLE)
+      d.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    else
+      return true;
+    if (!SetCommState(port, &d))
       return NoteErreur(), false;
     return true;
   }
@@ -338,6 +420,62 @@ private:
     sorte = s;
     destLecture = dest;
     muette = false;
+    enCadence = false;
+  }
+
+  // Une écriture cadencée : le morceau en cours fini, le suivant part à son
+  // heure ; finie quand tout est parti et que le délai de trame est passé.
+  Issue PoursuitCadence(std::uint32_t &transferes) {
+    const ULONGLONG maintenant = GetTickCount64();
+    if (morceau > 0) {
+      DWORD n = 0;
+      if (!GetOverlappedResult(port, &bloc->ov, &n, FALSE)) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_IO_INCOMPLETE)
+          return Issue::EnCours;
+        return FinCadence(transferes), Echoue(e);
+      }
+      MorceauParti(n, maintenant);
+      if (n < morceau) // le délai d'écriture a coupé : le reste ne partira pas
+        return FinCadence(transferes), Issue::Finie;
+    }
+    if (partis == cadencee.size()) {
+      if (maintenant < finPause)
+        return Issue::EnCours;
+      return FinCadence(transferes), Issue::Finie;
+    }
+    if (maintenant < heureSuivante)
+      return Issue::EnCours;
+    const std::size_t n = MorceauCadence(cadence, cadencee.data(), cadencee.size(), partis);
+    bloc->tampon.assign(cadencee.begin() + std::ptrdiff_t(partis),
+                        cadencee.begin() + std::ptrdiff_t(partis + n));
+    morceau = DWORD(n);
+    DWORD fait = 0;
+    if (WriteFile(port, bloc->tampon.data(), morceau, &fait, &bloc->ov)) {
+      MorceauParti(fait, maintenant);
+      return fait < n ? (FinCadence(transferes), Issue::Finie) : PoursuitCadence(transferes);
+    }
+    const DWORD e = GetLastError();
+    if (e == ERROR_IO_PENDING)
+      return Issue::EnCours;
+    return FinCadence(transferes), Echoue(e);
+  }
+
+  void MorceauParti(DWORD n, ULONGLONG maintenant) {
+    partis += n;
+    morceau = 0;
+    if (n > 0)
+      heureSuivante =
+          maintenant + DelaiApres(cadence, cadencee.data(), cadencee.size(), partis - 1);
+    if (partis == cadencee.size())
+      finPause = maintenant + cadence.FinTrame;
+  }
+
+  void FinCadence(std::uint32_t &transferes) {
+    sorte = Sorte::Aucune;
+    enCadence = false;
+    morceau = 0;
+    transferes = dernier = std::uint32_t(partis);
   }
 
   void Termine(DWORD n, std::uint32_t &transferes) {
@@ -402,6 +540,15 @@ private:
   bool muetteAnnulee = false;
   ULONGLONG debutMuet = 0;
   DWORD delaiLecture = 0;
+  bool rts = false;
+  bool dtr = false;
+  CadencePort cadence;
+  bool enCadence = false;
+  std::vector<std::uint8_t> cadencee;
+  std::size_t partis = 0;
+  DWORD morceau = 0; // le morceau dont l'écriture est en cours, 0 : aucun
+  ULONGLONG heureSuivante = 0;
+  ULONGLONG finPause = 0;
 };
 
 HANDLE OuvreNom(const QString &chemin, DWORD drapeaux) {

@@ -77,14 +77,21 @@ QList<DefReglage> Table() {
       // Voie série.
       Ligne("Port", {}, Texte(LongNomPort), Serie),
       Ligne("IdentitePort", {}, Texte(LongIdentitePort), Serie),
-      Ligne("Vitesse", &TVoie::Vitesse,
-            Choix({110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200,
-                   128000, 256000},
-                  9600),
-            Serie),
-      Ligne("Longueur", &TVoie::Longueur, Choix({7, 8}, 8), Serie),
-      Ligne("Parite", &TVoie::Parite, Choix({0, 1, 2}, 0), Serie),
-      Ligne("Stop", &TVoie::Stop, Choix({0, 2}, 0), Serie),
+      // Toute vitesse que la plate-forme accepte (« Autre ») : le port refuse
+      // lui-même celle qu'il ne sait pas faire.
+      Ligne("Vitesse", &TVoie::Vitesse, Entier(1, INT_MAX, 9600), Serie),
+      Ligne("Longueur", &TVoie::Longueur, Choix({5, 6, 7, 8}, 8), Serie),
+      Ligne("Parite", &TVoie::Parite, Choix({0, 1, 2, 3, 4}, 0), Serie),
+      Ligne("Stop", &TVoie::Stop, Choix({0, 1, 2}, 0), Serie),
+      Ligne("Flux", &TVoie::Flux, Choix({0, 1, 2, 3}, 0), Serie),
+      // Cadence d'émission et RS-485, en ms.
+      Ligne("EntreCaracteres", &TVoie::EntreCaracteres, Entier(0, 60000, 0), Serie),
+      Ligne("FinLigne", &TVoie::FinLigne, Entier(0, 60000, 0), Serie),
+      Ligne("FinTrame", &TVoie::FinTrame, Entier(0, 60000, 0), Serie),
+      Ligne("Rs485", &TVoie::Rs485, Booleen(false), Serie),
+      Ligne("Rs485Avant", &TVoie::Rs485Avant, Entier(0, 1000, 0), Serie),
+      Ligne("Rs485Apres", &TVoie::Rs485Apres, Entier(0, 1000, 0), Serie),
+      Ligne("SansEcho", &TVoie::SansEcho, Booleen(false), Serie),
       // Champs sans bornes dans le dialogue : tout entier de 32 bits.
       Ligne("TimeOut", &TVoie::TimeOut, Entier(INT_MIN, INT_MAX, 1000), Serie),
       Ligne("TimeOutCar", &TVoie::TimeOutCar, Entier(INT_MIN, INT_MAX, 0), Serie),
@@ -336,7 +343,8 @@ bool MembreCommun(const DefReglage &def) {
 
 bool MembreVoie(const DefReglage &def) {
   return std::holds_alternative<std::int32_t TVoie::*>(def.membre) ||
-         std::holds_alternative<std::uint8_t TVoie::*>(def.membre);
+         std::holds_alternative<std::uint8_t TVoie::*>(def.membre) ||
+         std::holds_alternative<bool TVoie::*>(def.membre);
 }
 
 QVariant LitMembre(const DefReglage &def, const ReglagesTerminal &r, const TVoie *v) {

@@ -37,7 +37,7 @@ unsigned BitSorte(SorteFenetre sorte);
 using MembreReglage =
     std::variant<std::monostate, bool ReglagesTerminal::*, std::int32_t ReglagesTerminal::*,
                  QString ReglagesTerminal::*, bool Trailers::*, int Trailers::*,
-                 std::int32_t TVoie::*, std::uint8_t TVoie::*>;
+                 std::int32_t TVoie::*, std::uint8_t TVoie::*, bool TVoie::*>;
 
 // Où le dialogue pose la case d'un réglage booléen qui a un libellé.
 enum class PlaceReglage {

@@ -34,7 +34,7 @@ bool AutomateSerie::Emet(const QString &texte) {
 }
 
 bool AutomateSerie::Libre() const {
-  if (LongEmission > 0)
+  if (LongEmission > 0 || Fichier.Actif())
     return false;
   switch (Etat()) {
   case E::Repos:
@@ -89,6 +89,11 @@ void AutomateSerie::Pas() {
       Perd();
       return;
     }
+    if (const auto texte = Modem.Releve(Voie))
+      Trace.Evenement(*texte, Couleur::Gris);
+    Modem.Pas(Voie, Maintenant());
+    if (!vivant())
+      return;
   }
   switch (Etat()) {
   case E::NonDemarre:
@@ -157,6 +162,10 @@ void AutomateSerie::Pas() {
     FixeEtat(E::Repos);
     break;
   case E::Emission: {
+    if (morceauFichier) {
+      EcritMorceau();
+      break;
+    }
     const std::int32_t n = LongEmission;
     TraceEmission(Octets(v.BufEcrit.data(), std::uint32_t(n)));
     EcritVoie(Voie, n);
@@ -168,6 +177,15 @@ void AutomateSerie::Pas() {
     break;
   }
   case E::EcritureEnCours:
+    if (morceauFichier) {
+      if (!FinEcriture(Voie, int(E::Repos)) || !vivant())
+        break;
+      MorceauParti();
+      // Le suivant part dans le même tic : un tic par morceau, pas trois.
+      if (Fichier.Actif() && LongEmission == 0 && MorceauSuivant())
+        EcritMorceau();
+      break;
+    }
     if (FinEcriture(Voie, int(E::Repos)) && vivant()) {
       finEcriture = Maintenant();
       // Le temps de réponse part du dernier octet pris par la ligne. Un port
@@ -220,6 +238,8 @@ void AutomateSerie::PasRepos() {
       return;
     Reconfigurer = false;
   }
+  if (LongEmission == 0 && Fichier.Actif() && !MorceauSuivant())
+    return;
   if (LongEmission > 0) {
     FixeEtat(E::Emission);
     return;
@@ -236,6 +256,11 @@ void AutomateSerie::Perd() {
   // Une trame qui attendait était pour la ligne perdue : elle ne part pas.
   LongEmission = 0;
   attendReponse = false;
+  if (Fichier.Actif()) {
+    morceauFichier = false;
+    FinFichier(false);
+  }
+  Modem.Oublie();
   if (Identite.chemin.isEmpty())
     Identite.chemin = Voies[Voie].NomPort;
   if (Veille.Perdue(Identite, Maintenant()))
@@ -263,4 +288,84 @@ void AutomateSerie::PasPerdue() {
   vue.VoieRetrouvee();
   // Mêmes réglages : la configuration et le départ de ligne habituels.
   FixeEtat(E::Configuration);
+}
+
+// --- Ligne : BREAK, fichier ------------------------------------------------------
+
+bool AutomateSerie::LigneOuverte() const {
+  return Voies[Voie].Port && Etat() >= E::Repos && Etat() != E::Perdue &&
+         Etat() != E::OuvertureEnCours;
+}
+
+bool AutomateSerie::Break() {
+  if (!LigneOuverte() || Modem.BreakEnCours())
+    return false;
+  if (!Modem.DemandeBreak(Voie, Maintenant()))
+    return false;
+  Trace.Evenement(TexteLigne::Break.arg(Modem.DureeBreakMs), Couleur::Violet);
+  return true;
+}
+
+bool AutomateSerie::EnvoieFichier(const QString &chemin, QString &erreur) {
+  if (Fichier.Actif()) {
+    erreur = QStringLiteral("Un fichier est déjà en cours d'envoi.");
+    return false;
+  }
+  return Fichier.Demarre(chemin, erreur);
+}
+
+// Au repos : le morceau suivant prend la place d'une trame. Faux quand le
+// pas s'arrête là (fichier fini ou illisible).
+bool AutomateSerie::MorceauSuivant() {
+  const qint64 n = Fichier.Suivant(Voies[Voie].BufEcrit.data(), TailleBuffer);
+  if (n > 0) {
+    LongEmission = std::int32_t(n);
+    morceauFichier = true;
+    return true;
+  }
+  if (n < 0)
+    Trace.Evenement(TexteTerminal::Erreur + Fichier.Erreur(), Couleur::Rouge);
+  FinFichier(n == 0 && Fichier.Envoyes() == Fichier.Total());
+  return false;
+}
+
+// Le morceau qui attend dans BufEcrit part, tracé s'il le faut ; l'écriture
+// ne montre de boîte que sur une panne, et la voie se ferme alors peut-être.
+void AutomateSerie::EcritMorceau() {
+  QPointer<AutomateSerie> moi(this);
+  const std::int32_t n = LongEmission;
+  if (Fichier.ParMorceau)
+    Trace.Evenement(TexteLigne::Morceau.arg(Fichier.Nom())
+                        .arg(n)
+                        .arg(Fichier.Envoyes() + n)
+                        .arg(Fichier.Total()),
+                    Couleur::Violet);
+  LongMorceau = n;
+  EcritVoie(Voie, n);
+  if (!moi || arrete)
+    return;
+  LongEmission = 0;
+  attendReponse = false; // un fichier n'attend pas de réponse
+  FixeEtat(E::EcritureEnCours);
+}
+
+void AutomateSerie::MorceauParti() {
+  morceauFichier = false;
+  const std::uint32_t partis = Voies[Voie].NbTransferes;
+  const bool entier = std::int64_t(partis) == LongMorceau;
+  Fichier.Parti(partis);
+  // Coupé par le délai d'écriture : la suite ne serait plus le fichier.
+  if (!entier)
+    FinFichier(false);
+}
+
+void AutomateSerie::FinFichier(bool complet) {
+  if (complet)
+    Trace.Evenement(TexteLigne::FichierEnvoye.arg(Fichier.Nom()).arg(Fichier.Envoyes()),
+                    Couleur::Violet);
+  else
+    Trace.Evenement(
+        TexteLigne::FichierArrete.arg(Fichier.Nom()).arg(Fichier.Envoyes()).arg(Fichier.Total()),
+        Couleur::Rouge);
+  Fichier.Ferme();
 }

@@ -4,6 +4,7 @@
 // et les bancs le font avancer ; il ne connaît d'elle que IVueSerie.
 #include "CoeurTerminal.h"
 #include "IdentitePort.h"
+#include "LigneSerie.h"
 
 #include <QObject>
 #include <cstdint>
@@ -85,13 +86,31 @@ public:
   IdentitePort Identite;
   VeillePort Veille;
 
+  // Lignes de modem et BREAK ; l'envoi d'un fichier, morceau par morceau
+  // par le chemin d'écriture habituel.
+  ModemSerie Modem;
+  EnvoiFichier Fichier;
+  // Un BREAK de Modem.DureeBreakMs, tracé ; faux sans port ou s'il échoue.
+  bool Break();
+  // Faux (erreur dite par le texte) quand le fichier ne s'ouvre pas ou
+  // qu'un autre part encore.
+  bool EnvoieFichier(const QString &chemin, QString &erreur);
+  // Port ouvert et configuré.
+  bool LigneOuverte() const;
+
 private:
   void Demarre();
   void PasRepos();
   void Perd();
   void PasPerdue();
   void TraceReception(const QString &entete, bool complete);
+  bool MorceauSuivant();
+  void EcritMorceau();
+  void MorceauParti();
+  void FinFichier(bool complet);
   IVueSerie &vue;
+  bool morceauFichier = false; // la trame qui attend ou part est un morceau de fichier
+  std::int64_t LongMorceau = 0;
   bool arrete = false;
   bool attendReponse = false;
   std::int64_t finEcriture = 0;

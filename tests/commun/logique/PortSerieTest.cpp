@@ -275,7 +275,49 @@ bool PortEssai::Ligne(CommandeLigne c) {
   if (Panne(AppelSerie::Ligne))
     return false;
   Lignes.append(c);
+  switch (c) {
+  case CommandeLigne::MonteRTS:
+  case CommandeLigne::BaisseRTS:
+    Modem.Rts = c == CommandeLigne::MonteRTS;
+    break;
+  case CommandeLigne::MonteDTR:
+  case CommandeLigne::BaisseDTR:
+    Modem.Dtr = c == CommandeLigne::MonteDTR;
+    break;
+  }
   return true;
+}
+
+bool PortEssai::LitLignes(LignesModem &l) {
+  if (Panne(AppelSerie::LitLignes))
+    return false;
+  if (!AvecLignes) {
+    FixeDerniereErreur(ENOTTY);
+    return false;
+  }
+  l = Modem;
+  return true;
+}
+
+bool PortEssai::Coupure(bool active) {
+  if (Panne(AppelSerie::Coupure))
+    return false;
+  Coupures.append(active);
+  return true;
+}
+
+bool PortEssai::FixeCadence(const CadencePort &c) {
+  if (Panne(AppelSerie::FixeCadence))
+    return false;
+  Cadence = c;
+  return PortFileEntree::FixeCadence(c);
+}
+
+bool PortEssai::FixeRs485(const ReglageRs485 &r) {
+  if (Panne(AppelSerie::FixeRs485))
+    return false;
+  Rs485Pose = r;
+  return PortFileEntree::FixeRs485(r);
 }
 
 bool PortEssai::Proprietes(ProprietesPort &p) {

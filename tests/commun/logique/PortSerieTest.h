@@ -3,6 +3,7 @@
 // choisi, des octets qui arrivent par morceaux aux heures choisies, une
 // écriture qui ne finit jamais, une horloge manuelle. La file d'entrée et le
 // jugement des délais sont ceux du vrai backend (PortFileEntree).
+#include "COMDRV2.h"
 #include "PortFileEntree.h"
 
 #include <QByteArray>
@@ -32,6 +33,10 @@ enum class AppelSerie {
   Ligne,
   Proprietes,
   Ferme,
+  LitLignes,
+  Coupure,
+  FixeCadence,
+  FixeRs485,
   Envoi // le périphérique refuse des octets pendant une écriture en cours
 };
 
@@ -115,6 +120,12 @@ public:
   QList<ConfigLigne> ConfigsEcrites;
   DelaisPort Delais;
   QList<CommandeLigne> Lignes;
+  // Ce que LitLignes rend ; sans lignes, LitLignes échoue avec ENOTTY.
+  LignesModem Modem;
+  bool AvecLignes = true;
+  QList<bool> Coupures; // chaque début (vrai) et fin (faux) de BREAK
+  CadencePort Cadence;
+  ReglageRs485 Rs485Pose;
   int NbPurges = 0;
   QByteArray Ecrits; // octets partis sur la ligne
   // Ce que la ligne prend sans attendre ; -1 : tout.
@@ -138,6 +149,10 @@ public:
   bool Purge() override;
   bool LitEtat(EtatFiles &e) override;
   bool Ligne(CommandeLigne c) override;
+  bool LitLignes(LignesModem &l) override;
+  bool Coupure(bool active) override;
+  bool FixeCadence(const CadencePort &c) override;
+  bool FixeRs485(const ReglageRs485 &r) override;
   bool Proprietes(ProprietesPort &p) override;
   bool Ferme() override;
 
@@ -160,3 +175,16 @@ private:
   int descripteur;
   QList<Morceau> programmes;
 };
+
+// Les réglages de ligne d'une voie, posés d'un coup.
+inline void PoseCadence(TVoie &v, const CadencePort &c) {
+  v.EntreCaracteres = std::int32_t(c.EntreCaracteres);
+  v.FinLigne = std::int32_t(c.FinLigne);
+  v.FinTrame = std::int32_t(c.FinTrame);
+}
+inline void PoseRs485(TVoie &v, const ReglageRs485 &r) {
+  v.Rs485 = r.Actif;
+  v.Rs485Avant = std::int32_t(r.AvantMs);
+  v.Rs485Apres = std::int32_t(r.ApresMs);
+  v.SansEcho = r.SansEcho;
+}
