@@ -4,6 +4,7 @@
 #include "COMDRV2.h"
 #include "Enregistreur.h"
 #include "FenetreSerie.h"
+#include "MemoireReglages.h"
 #include "Octets.h"
 #include "PairePty.h"
 #include "PortSerieTest.h"
@@ -644,8 +645,9 @@ void TstCHILDWIN::unePanneUneBoite() {
 
 void TstCHILDWIN::lignePerdueAuRepos() {
   // Rien n'est lancé au repos avec SiNonVide : l'autre bout qui s'en va se
-  // dit quand même, une boîte, sans attendre un envoi ; puis la voie, gardée,
-  // guette le retour du port.
+  // dit quand même, une boîte, sans attendre un envoi. Un pseudo-terminal
+  // sans lien ne se retrouve pas (son numéro ira au prochain programme qui en
+  // demande un) : la voie, gardée, est dite perdue pour de bon.
   PairePty pty;
   QPointer<TMDIChild> f = OuvreFenetreSerie(pty.esclave());
   QVERIFY(f);
@@ -659,7 +661,7 @@ void TstCHILDWIN::lignePerdueAuRepos() {
   QTRY_COMPARE(Voies[f->Voie].Etat, int(Perdue));
   QTest::qWait(200);
   QCOMPARE(boites->boites.size(), 1);
-  QCOMPARE(Lignes(f), (QStringList{":", "Voie perdue"}));
+  QCOMPARE(Lignes(f), (QStringList{":", "Voie perdue", TexteTerminal::VoiePerdueDeBon}));
   QCOMPARE(CouleurDe(f, "Voie perdue"), QRgb(0xFF0000));
   QVERIFY(Voies[f->Voie].Occupee);
   QVERIFY(!Voies[f->Voie].Port);
@@ -688,7 +690,6 @@ void TstCHILDWIN::voieRetrouvee() {
   const QString lien = dossier.filePath(QStringLiteral("adaptateur"));
   auto a = std::make_unique<PairePty>();
   QVERIFY(QFile::link(a->esclave(), lien));
-  const QString cheminA = a->esclave();
   QPointer<TMDIChild> f = OuvreFenetreSerie(lien, [&](TFenSelCom &d) {
     d.SelVitesse->FixeItemIndex(int(d.SelVitesse->Items().indexOf(QStringLiteral("57600"))));
     d.SelStop->FixeItemIndex(2); // deux stops
@@ -697,15 +698,23 @@ void TstCHILDWIN::voieRetrouvee() {
   });
   QVERIFY(f);
   const int voie = f->Voie;
-  QCOMPARE(Voies[voie].NomPort, cheminA);
+  // Le nom choisi partout : la voie, le titre, le port retenu, la session.
+  QCOMPARE(Voies[voie].NomPort, lien);
   QCOMPARE(f->Coeur->Identite.lien, lien);
+  QCOMPARE(f->windowTitle(), QStringLiteral("Suivi de la voie %1 port : %2").arg(voie).arg(lien));
+  QVERIFY(MemoireCourante());
+  QCOMPARE(MemoireCourante()->Reglages(SorteFenetre::Serie).value("Port").toString(), lien);
+  FenetreSession session;
+  QVERIFY(f->EtatSession(session));
+  QCOMPARE(session.reglages.value("Port").toString(), lien);
+  QCOMPARE(IdentiteDeTexte(session.reglages.value("IdentitePort").toString()).lien, lien);
 
   // Débranché : la paire disparaît, le lien ne mène plus nulle part.
   a.reset();
   QVERIFY(QFile::remove(lien));
   QTRY_COMPARE_WITH_TIMEOUT(Voies[voie].Etat, int(Perdue), 5000);
   QCOMPARE(boites->boites.size(), 1);
-  QVERIFY2(boites->boites[0].texte.endsWith(QStringLiteral(" sur ") + cheminA),
+  QVERIFY2(boites->boites[0].texte.endsWith(QStringLiteral(" sur ") + lien),
            qPrintable(boites->boites[0].texte));
   QTest::qWait(absenceMs);
   QVERIFY(Voies[voie].Occupee);
@@ -716,10 +725,9 @@ void TstCHILDWIN::voieRetrouvee() {
   PairePty b;
   QVERIFY(QFile::link(b.esclave(), lien));
   QTRY_COMPARE_WITH_TIMEOUT(Voies[voie].Etat, int(Repos), 5000);
-  QCOMPARE(Voies[voie].NomPort, b.esclave());
+  QCOMPARE(Voies[voie].NomPort, lien);
   QCOMPARE(Voies[voie].Vitesse, 57600);
-  QCOMPARE(f->windowTitle(),
-           QStringLiteral("Suivi de la voie %1 port : %2").arg(voie).arg(b.esclave()));
+  QCOMPARE(f->windowTitle(), QStringLiteral("Suivi de la voie %1 port : %2").arg(voie).arg(lien));
   QCOMPARE(LignesDebutant(f, "Voie perdue").size(), 1);
   QCOMPARE(LignesDebutant(f, "Voie retrouvée").size(), 1);
   QCOMPARE(boites->boites.size(), 1);
@@ -1080,8 +1088,8 @@ void TstCHILDWIN::modbusRTU() {
     d.SelTimeOut->setValue(1000);
   });
   QVERIFY(f);
-  // Le lien a été suivi jusqu'au vrai périphérique.
-  QVERIFY(Voies[f->Voie].NomPort.startsWith("/dev/pts/"));
+  // Le lien de socat reste le nom de la voie : il la retrouve.
+  QCOMPARE(Voies[f->Voie].NomPort, voie);
   f->eEcritText->setPlainText("#01#03#00#00#00#0A");
   f->btnEcrire->click();
   QTRY_VERIFY_WITH_TIMEOUT(!LignesDebutant(f, "25/25:").isEmpty(), 15000);

@@ -170,9 +170,13 @@ void TstCOMDRV2::voieLibre() {
 }
 
 void TstCOMDRV2::nomPortCoupe() {
-  const QString long50(50, QLatin1Char('x'));
-  FixeNomPort(2, long50);
-  QCOMPARE(Voies[2].NomPort, long50.left(39));
+  // Un lien /dev/serial/by-id passe les 80 caractères : gardé entier jusqu'à
+  // la borne, coupé au-delà.
+  const QString juste(LongNomPort, QLatin1Char('x'));
+  FixeNomPort(2, juste);
+  QCOMPARE(Voies[2].NomPort, juste);
+  FixeNomPort(2, juste + QLatin1Char('y'));
+  QCOMPARE(Voies[2].NomPort, juste);
 }
 
 void TstCOMDRV2::timeOut_data() {

@@ -1,9 +1,13 @@
 #include "IdentitePort.h"
+#include "PairePty.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 // Un dossier de « périphériques » (des fichiers ordinaires suffisent à
 // QFileInfo) et un dossier de liens stables comme /dev/serial/by-id.
@@ -16,6 +20,10 @@ private slots:
   void sansLienMemeChemin();
   void dossierAbsent();
   void veille();
+  void sansLienLeMemeNumero_data();
+  void sansLienLeMemeNumero();
+  void pseudoTerminalSansLien();
+  void texte();
 
 private:
   bool Cree(const QString &nom);
@@ -41,6 +49,76 @@ bool TstIdentitePort::Cree(const QString &nom) {
 bool TstIdentitePort::Lie(const QString &lien, const QString &cible) {
   QFile::remove(liens + '/' + lien);
   return QFile::link(dev + '/' + cible, liens + '/' + lien);
+}
+
+void TstIdentitePort::sansLienLeMemeNumero_data() {
+  // Sans lien, le même nom ne suffit pas : le même numéro de périphérique.
+  QTest::addColumn<int>("mineurRetour"); // -1 : pas revenu
+  QTest::addColumn<bool>("retrouve");
+  QTest::addColumn<bool>("pourDeBon");
+  QTest::newRow("même numéro") << 3 << true << false;
+  QTest::newRow("autre numéro") << 5 << false << true;
+  QTest::newRow("pas revenu") << -1 << false << false;
+}
+
+void TstIdentitePort::sansLienLeMemeNumero() {
+  QFETCH(int, mineurRetour);
+  QFETCH(bool, retrouve);
+  QFETCH(bool, pourDeBon);
+  const QString chemin = dev + "/ttyS9";
+  const QByteArray c = QFile::encodeName(chemin);
+  if (::mknod(c.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+    QSKIP("mknod demande root");
+  const IdentitePort id = IdentifiePort(chemin, liens);
+  QVERIFY(id.lien.isEmpty());
+  QCOMPARE(id.numero, quint64(makedev(1, 3)));
+  VeillePort v;
+  QVERIFY(v.Perdue(id, 0));
+  QVERIFY(!v.PourDeBon());
+  QVERIFY(QFile::remove(chemin));
+  if (mineurRetour >= 0)
+    QCOMPARE(::mknod(c.constData(), S_IFCHR | 0600, makedev(1, unsigned(mineurRetour))), 0);
+  QCOMPARE(v.AEssayer(VeillePort::IntervalleMs), retrouve ? chemin : QString());
+  QCOMPARE(v.PourDeBon(), pourDeBon);
+  // Perdue pour de bon : plus aucun essai.
+  if (pourDeBon)
+    QCOMPARE(v.AEssayer(10 * VeillePort::IntervalleMs), QString());
+}
+
+void TstIdentitePort::pseudoTerminalSansLien() {
+  // Un pseudo-terminal libéré va au prochain programme qui en demande un :
+  // sans lien, il n'est jamais rouvert, même s'il existe encore.
+  PairePty pty;
+  QVERIFY(pty.ok());
+  const IdentitePort id = IdentifiePort(pty.esclave(), liens);
+  QVERIFY(id.lien.isEmpty());
+  QVERIFY(id.numero != 0);
+  QCOMPARE(RetrouvePort(id), QString());
+  VeillePort v;
+  QVERIFY(v.Perdue(id, 0));
+  QVERIFY(v.PourDeBon());
+  QCOMPARE(v.AEssayer(VeillePort::IntervalleMs), QString());
+  // Avec un lien (celui d'un socat), il se retrouve par le lien.
+  const QString lien = liens + "/socat-a";
+  QVERIFY(QFile::link(pty.esclave(), lien));
+  const IdentitePort avecLien = IdentifiePort(lien, liens);
+  QCOMPARE(avecLien.lien, lien);
+  QCOMPARE(RetrouvePort(avecLien), pty.esclave());
+  VeillePort w;
+  QVERIFY(w.Perdue(avecLien, 0));
+  QVERIFY(!w.PourDeBon());
+}
+
+void TstIdentitePort::texte() {
+  const IdentitePort id{"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5-if00-port0",
+                        quint64(makedev(188, 0))};
+  QCOMPARE(IdentiteDeTexte(TexteIdentite(id)), id);
+  // Illisible ou sans chemin : aucune identité.
+  for (const char *t : {"", "{", "[1]", "{\"lien\":\"/x\"}", "\u0000\u0001"})
+    QCOMPARE(IdentiteDeTexte(QString::fromUtf8(t)), IdentitePort());
+  // Un numéro illisible ne compte pas.
+  QCOMPARE(IdentiteDeTexte(QStringLiteral("{\"chemin\":\"/dev/ttyS1\",\"numero\":\"x\"}")),
+           (IdentitePort{"/dev/ttyS1", {}, 0}));
 }
 
 void TstIdentitePort::lienTrouveEtSuivi() {

@@ -95,6 +95,15 @@ QString FichierVerrou(const QString &esclave) {
   return QStringLiteral("/var/lock/LCK..") + nom;
 }
 
+// Une paire de pseudo-terminaux reliés par socat, liens a et b du dossier.
+bool LancePaireSocat(QProcess &socat, const QTemporaryDir &dossier) {
+  const QString a = dossier.filePath(QStringLiteral("a"));
+  socat.start(QStringLiteral("socat"),
+              {QStringLiteral("pty,raw,echo=0,link=") + a,
+               QStringLiteral("pty,raw,echo=0,link=") + dossier.filePath(QStringLiteral("b"))});
+  return socat.waitForStarted() && Attend([&] { return QFileInfo::exists(a); }, 10000);
+}
+
 bool VerrousPossibles() { return ::access("/var/lock", W_OK) == 0; }
 
 } // namespace
@@ -602,11 +611,7 @@ void TstPortSerie::exclusivePerimee() {
   QTemporaryDir dossier;
   const QString a = dossier.filePath(QStringLiteral("a"));
   QProcess socat;
-  socat.start(QStringLiteral("socat"),
-              {QStringLiteral("pty,raw,echo=0,link=") + a,
-               QStringLiteral("pty,raw,echo=0,link=") + dossier.filePath(QStringLiteral("b"))});
-  QVERIFY(socat.waitForStarted());
-  QVERIFY(Attend([&] { return QFileInfo::exists(a); }, 10000));
+  QVERIFY(LancePaireSocat(socat, dossier));
   QProcess tue;
   tue.start(QStringLiteral("python3"),
             {QStringLiteral("-c"),
@@ -664,11 +669,7 @@ void TstPortSerie::pontSocat() {
   QTemporaryDir dossier;
   const QString a = dossier.filePath(QStringLiteral("a"));
   QProcess socat;
-  socat.start(QStringLiteral("socat"),
-              {QStringLiteral("pty,raw,echo=0,link=") + a,
-               QStringLiteral("pty,raw,echo=0,link=") + dossier.filePath(QStringLiteral("b"))});
-  QVERIFY(socat.waitForStarted());
-  QVERIFY(Attend([&] { return QFileInfo::exists(a); }, 10000));
+  QVERIFY(LancePaireSocat(socat, dossier));
   const QString esclave = QFileInfo(a).canonicalFilePath();
 
   QProcess autre;

@@ -1,3 +1,4 @@
+#include "COMDRV2.h"
 #include "FichierBorne.h"
 #include "Session.h"
 
@@ -174,7 +175,7 @@ void TstSession::refus_data() {
       {"valfin null", "serie", "ValFin", QJsonValue::Null},
       {"booléen texte", "serie", "AvecHexa", "true"},
       {"booléen 1", "client", "AvecCRLF", 1},
-      {"port 40 caractères", "serie", "Port", QString(40, 'a')},
+      {"port trop long", "serie", "Port", QString(LongNomPort + 1, 'a')},
       {"port avec retour", "serie", "Port", "/dev/ttyS1\n/etc"},
       {"port nombre", "serie", "Port", 3},
       {"ip1 256", "client", "IP1", 256},
@@ -275,8 +276,8 @@ void TstSession::acceptes_data() {
                                << QVariant(1000);
   QTest::newRow("longattend 255") << AvecReglage("serveur", "LongAttend", 255) << "LongAttend"
                                   << QVariant(255);
-  QTest::newRow("port 39") << AvecReglage("serie", "Port", QString(39, 'p')) << "Port"
-                           << QVariant(QString(39, 'p'));
+  QTest::newRow("port le plus long") << AvecReglage("serie", "Port", QString(LongNomPort, 'p'))
+                                     << "Port" << QVariant(QString(LongNomPort, 'p'));
   QTest::newRow("port vide") << AvecReglage("serie", "Port", "") << "Port" << QVariant(QString());
   QTest::newRow("ip 0") << AvecReglage("client", "IP4", 0) << "IP4" << QVariant(0);
   QTest::newRow("port ip 0") << AvecReglage("serveur", "Port", 0) << "Port" << QVariant(0);

@@ -275,7 +275,7 @@ void TstUSelCom::listeRelevee() {
   d.SelPort->setEditText(QStringLiteral("/dev/serial/by-id/usb-tape"));
   ports.removeFirst();
   QTRY_COMPARE_WITH_TIMEOUT(items(), QStringList{b.esclave()}, 3000);
-  QCOMPARE(d.PortTape(), QStringLiteral("/dev/serial/by-id/usb-tape"));
+  QCOMPARE(d.PortChoisi(), QStringLiteral("/dev/serial/by-id/usb-tape"));
 
   d.hide();
   QVERIFY(!d.Releve->isActive());
@@ -327,13 +327,15 @@ void TstUSelCom::portChoisi() {
   const QString lien =
       dir.filePath("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-un-nom-tres-long");
   QVERIFY(QFile::link(pty.esclave(), lien));
-  QVERIFY(lien.size() > LongNomPort);
+  QVERIFY(lien.size() > 39);
 
+  // Le nom choisi reste tel quel, lien compris : c'est lui qui retrouve
+  // l'adaptateur, le chemin où il mène peut échoir à un autre.
   TFenSelCom d;
   d.SelPort->setEditText(lien);
-  QCOMPARE(d.PortChoisi(), pty.esclave());
+  QCOMPARE(d.PortChoisi(), lien);
   d.SelPort->setEditText(lien + " (Occupé)");
-  QCOMPARE(d.PortChoisi(), pty.esclave());
+  QCOMPARE(d.PortChoisi(), lien);
   // Un chemin qui n'existe pas reste tel quel : l'ouverture dira pourquoi.
   d.SelPort->setEditText(QStringLiteral("/dev/ttyMarvestoAbsent7"));
   QCOMPARE(d.PortChoisi(), QStringLiteral("/dev/ttyMarvestoAbsent7"));

@@ -329,7 +329,10 @@ void TMDIChild::RetientReglages() const {
   MemoireReglages *m = MemoireCourante();
   if (!m)
     return;
-  m->RetientReglages(SorteFenetre::Serie, CarteVoie(Voies[Voie], Coeur->Reglages));
+  QVariantMap c = CarteVoie(Voies[Voie], Coeur->Reglages);
+  if (!Coeur->Identite.chemin.isEmpty())
+    c.insert(QStringLiteral("IdentitePort"), TexteIdentite(Coeur->Identite));
+  m->RetientReglages(SorteFenetre::Serie, c);
   m->RetientPort(Voies[Voie].NomPort);
   m->Synchronise();
 }
@@ -356,11 +359,12 @@ ReponseDepart TMDIChild::DialogueDepart() {
   const int r = FenSelCom->Execute();
   if (!moi || Liberee || r != QDialog::Accepted)
     return ReponseDepart::Refuse;
+  // Le nom choisi reste, jamais le chemin où il mène : un lien est ce qui
+  // retrouve l'adaptateur, le chemin résolu peut échoir à un autre.
   FixeNomPort(Voie, FenSelCom->PortChoisi());
-  // Un lien tapé est l'identité du port : c'est par lui qu'on le retrouve.
   Coeur->Identite = IdentitePort();
-  if (const QString tape = FenSelCom->PortTape(); QFileInfo(tape).isSymLink())
-    Coeur->Identite = IdentifiePort(tape);
+  if (QFileInfo(Voies[Voie].NomPort).isSymLink())
+    Coeur->Identite = IdentifiePort(Voies[Voie].NomPort);
   AppliqueReglages();
   RetientReglages();
   Titre();
@@ -380,12 +384,22 @@ bool TMDIChild::ReglagesSession(QVariantMap &reglages) const {
       Coeur->Etat() <= EtatSerie::DialogueDemarrage)
     return false;
   reglages = CarteVoie(Voies[Voie], Coeur->Reglages);
+  if (!Coeur->Identite.chemin.isEmpty())
+    reglages.insert(QStringLiteral("IdentitePort"), TexteIdentite(Coeur->Identite));
   return true;
 }
 
 void TMDIChild::DemarreAvec(const QVariantMap &reglages) {
   PoseCarteVoie(reglages, Voies[Voie], Coeur->Reglages);
   FixeNomPort(Voie, reglages.value(QStringLiteral("Port")).toString());
+  // Rouvert par son identité : quand le nom retenu ne mène plus au même
+  // périphérique que le lien stable, c'est le lien qui sert.
+  Coeur->Identite = IdentiteDeTexte(reglages.value(QStringLiteral("IdentitePort")).toString());
+  if (!Coeur->Identite.lien.isEmpty()) {
+    const QString la = QFileInfo(Coeur->Identite.lien).canonicalFilePath();
+    if (!la.isEmpty() && QFileInfo(Voies[Voie].NomPort).canonicalFilePath() != la)
+      FixeNomPort(Voie, Coeur->Identite.lien);
+  }
   Titre();
   Coeur->DemarreSansDialogue();
 }

@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QCollator>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -350,26 +349,12 @@ void TFenSelCom::RemplitPorts() {
   }
 }
 
-QString TFenSelCom::PortTape() const {
+QString TFenSelCom::PortChoisi() const {
   QString texte = SelPort->currentText().trimmed();
   const qsizetype espace = texte.indexOf(QLatin1Char(' '));
   if (espace >= 0)
     texte.truncate(espace);
   return texte;
-}
-
-QString TFenSelCom::PortChoisi() const {
-  const QString texte = PortTape();
-  if (texte.isEmpty())
-    return texte;
-#ifdef Q_OS_WIN
-  // \\.\COMn n'est pas un fichier : rien à suivre, et l'essayer ouvrirait le port.
-  return texte;
-#endif
-  // Un lien (/dev/serial/by-id/...) devient le périphérique qu'il nomme,
-  // pour que la limite de 39 caractères porte sur le vrai nom.
-  const QString canon = QFileInfo(texte).canonicalFilePath();
-  return canon.isEmpty() ? texte : canon;
 }
 
 QVariantMap TFenSelCom::Carte() const {

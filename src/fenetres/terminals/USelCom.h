@@ -73,12 +73,10 @@ public:
   QVariantMap Carte() const;
   void PoseCarte(const QVariantMap &carte);
 
-  // Nom du port choisi ou tapé, jusqu'au premier espace, lien suivi jusqu'au
-  // périphérique ; vide sans choix.
+  // Nom du port choisi ou tapé, jusqu'au premier espace, tel quel : un lien
+  // (/dev/serial/by-id/..., celui d'un socat) n'est pas suivi, c'est lui qui
+  // retrouve l'adaptateur ; vide sans choix.
   QString PortChoisi() const;
-  // Le même, tel que tapé ou choisi, sans suivre le lien : c'est lui qui
-  // retrouve l'adaptateur débranché puis rebranché.
-  QString PortTape() const;
 
   // Les ports à montrer : ceux de la plate-forme, remplaçables par les tests.
   std::function<QList<PortDecouvert>()> Decouverte;

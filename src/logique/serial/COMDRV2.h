@@ -11,10 +11,12 @@
 
 constexpr int MaxVoies = 20;
 constexpr int TailleBuffer = 16384;
-constexpr int LongNomPort = 39;
+// Un lien stable (/dev/serial/by-id/...) passe souvent 80 caractères.
+constexpr int LongNomPort = 1024;
 
 struct TVoie {
-  // Nom du port : au plus 39 caractères (le reste est coupé à l'écriture).
+  // Nom du port tel que l'utilisateur l'a choisi (un lien reste un lien) ;
+  // au plus LongNomPort caractères, le reste est coupé à l'écriture.
   QString NomPort;
   std::int32_t Vitesse = 0;
   std::int32_t Parite = 0;   // 0 sans, 1 impaire, 2 paire
@@ -66,7 +68,7 @@ ReglageRs485 Rs485Voie(const TVoie &v);
 // Indices 1..MaxVoies ; l'entrée 0 ne sert pas.
 extern TVoie Voies[MaxVoies + 1];
 
-// Écrit NomPort en gardant ses 39 premiers caractères.
+// Écrit NomPort en gardant ses LongNomPort premiers caractères.
 void FixeNomPort(int voie, const QString &nom);
 
 // --- Table ----------------------------------------------------------------

@@ -27,5 +27,11 @@ QList<PortDecouvert> PortsDeLaMachine();
 QStringList ConsolesActives(const QString &fichier = QLatin1String(FichierConsoleActive));
 // Le chemin (ou le lien) désigne l'une de ces consoles, ou /dev/console.
 bool EstConsole(const QString &chemin, const QStringList &consoles);
+// Numéro du périphérique (majeur et mineur) ; 0 : inconnu, ou pas un
+// périphérique en mode caractère.
+quint64 NumeroPeripherique(const QString &chemin);
+// Un pseudo-terminal libéré est repris par le prochain programme qui en
+// demande un : son numéro ne dit pas que c'est le même.
+bool EstPseudoTerminal(quint64 numero);
 // La liste sans les consoles.
 QList<PortDecouvert> SansConsole(QList<PortDecouvert> ports, const QStringList &consoles);

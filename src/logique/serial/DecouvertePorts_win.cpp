@@ -90,6 +90,10 @@ QHash<QString, PortDecouvert> NomsDuGestionnaire() {
 
 } // namespace
 
+// Un port COM n'est pas un fichier : son nom est son identité.
+quint64 NumeroPeripherique(const QString &) { return 0; }
+bool EstPseudoTerminal(quint64) { return false; }
+
 QList<PortDecouvert> PortsDeLaMachine() {
   // Seuls les ports déclarés : essayer COM1 à COM20 les ouvrirait.
   const QHash<QString, PortDecouvert> noms = NomsDuGestionnaire();

@@ -9,10 +9,16 @@
 #include <functional>
 
 struct IdentitePort {
-  QString chemin; // le périphérique ouvert (/dev/ttyUSB0)
-  QString lien;   // lien stable qui y mène ; vide sans lien
+  QString chemin;     // le périphérique ouvert (/dev/ttyUSB0)
+  QString lien;       // lien stable qui y mène ; vide sans lien
+  quint64 numero = 0; // du périphérique à l'identification ; 0 : inconnu
   bool operator==(const IdentitePort &) const = default;
 };
+
+// Pour les réglages et les sessions, et retour ; un texte illisible donne
+// une identité vide.
+QString TexteIdentite(const IdentitePort &identite);
+IdentitePort IdentiteDeTexte(const QString &texte);
 
 // Le dossier des liens stables de la plate-forme.
 QString DossierLiensPorts();
@@ -22,8 +28,9 @@ QString DossierLiensPorts();
 IdentitePort IdentifiePort(const QString &nom, const QString &dossierLiens = DossierLiensPorts());
 
 // Où est le port maintenant : le périphérique où mène le lien, sinon le même
-// chemin s'il existe ; vide tant qu'il n'est pas revenu. Avec un lien, le
-// chemin seul ne suffit pas : un autre adaptateur a pu prendre ce numéro.
+// chemin s'il existe avec le même numéro (jamais un pseudo-terminal sans
+// lien) ; vide tant qu'il n'est pas revenu. Avec un lien, le chemin seul ne
+// suffit pas : un autre adaptateur a pu prendre ce numéro.
 // present juge qu'un chemin sans lien est là (par défaut : le fichier existe) ;
 // une plate-forme dont les ports ne sont pas des fichiers donne le sien.
 QString RetrouvePort(const IdentitePort &identite,
@@ -39,6 +46,10 @@ public:
 
   // Vrai la première fois seulement : la fenêtre trace alors la perte.
   bool Perdue(const IdentitePort &identite, qint64 maintenantMs);
+  // Rien ne pourra montrer que ce qui revient est le même périphérique (un
+  // pseudo-terminal sans lien, un autre numéro sous le même nom) : la
+  // veille cesse, la ligne est perdue pour de bon.
+  bool PourDeBon() const { return pourDeBon; }
   bool EnVeille() const { return enVeille; }
   const IdentitePort &Identite() const { return identite; }
   // Le chemin à rouvrir quand l'intervalle est passé et que le port est là ;
@@ -53,6 +64,7 @@ public:
 private:
   IdentitePort identite;
   bool enVeille = false;
+  bool pourDeBon = false;
   qint64 prochain = 0;
   int essais = 0;
 };

@@ -31,8 +31,7 @@ QList<SorteFenetre> ToutesLesSortes() {
 }
 
 namespace {
-// Un chemin de lien stable (/dev/serial/by-id/...) dépasse les 39 caractères
-// d'un nom de port ; on le borne quand même.
+// L'identité tient un lien stable, son chemin et un numéro ; bornée quand même.
 constexpr qint64 LongIdentitePort = 1024;
 constexpr qint64 LongCheminJournal = 4096;
 

@@ -2,6 +2,7 @@
 
 #include "COMDRV2.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
 #include <cstring>
@@ -263,19 +264,31 @@ void AutomateSerie::Perd() {
   Modem.Oublie();
   if (Identite.chemin.isEmpty())
     Identite.chemin = Voies[Voie].NomPort;
-  if (Veille.Perdue(Identite, Maintenant()))
+  if (Veille.Perdue(Identite, Maintenant())) {
     Trace.Evenement(TexteTerminal::VoiePerdue, Couleur::Rouge);
+    if (Veille.PourDeBon())
+      Trace.Evenement(TexteTerminal::VoiePerdueDeBon, Couleur::Rouge);
+  }
   LacheVoie(Voie);
   FixeEtat(E::Perdue);
 }
 
 void AutomateSerie::PasPerdue() {
   // Un port sans lien qui n'est pas un fichier (COM3) se juge par la sonde.
+  if (Veille.PourDeBon())
+    return;
   const QString chemin = Veille.AEssayer(
       Maintenant(), [](const QString &c) { return SondePort(c) != EtatPort::Absent; });
+  if (Veille.PourDeBon()) {
+    Trace.Evenement(TexteTerminal::VoiePerdueDeBon, Couleur::Rouge);
+    return;
+  }
   if (chemin.isEmpty())
     return;
-  FixeNomPort(Voie, chemin);
+  // Le nom choisi reste tant qu'il mène au périphérique retrouvé ; sinon
+  // c'est le lien stable qui le nomme, jamais le chemin résolu.
+  if (!Identite.lien.isEmpty() && QFileInfo(Voies[Voie].NomPort).canonicalFilePath() != chemin)
+    FixeNomPort(Voie, Identite.lien);
   if (!RouvreVoie(Voie)) {
     // Revenu mais pas encore prêt, ou pris : on réessaie sans rien dire.
     Veille.Echec(Maintenant());

@@ -38,6 +38,9 @@ inline const QString ConnexionAcceptee = QStringLiteral("Connexion acceptée :")
 inline const QString DeconnexionClient = QStringLiteral("Déconnexion client :");
 inline const QString VoiePerdue = QStringLiteral("Voie perdue");
 inline const QString VoieRetrouvee = QStringLiteral("Voie retrouvée");
+inline const QString VoiePerdueDeBon = QStringLiteral(
+    "Voie perdue pour de bon : rien ne montre que ce qui revient sous ce nom est le même "
+    "périphérique");
 inline const QString ExclusifPerime =
     QStringLiteral("Voie marquée exclusive sans détenteur (programme arrêté sans la fermer) : "
                    "marque périmée levée");
