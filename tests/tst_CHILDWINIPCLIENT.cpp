@@ -51,6 +51,7 @@ private slots:
   void emission();
   void emissionVideOuRefusee();
   void deuxAppuisDeuxEnvois();
+  void trameRemiseAuSysteme();
   void emissionSansConnexion();
   void editionCoupeeDite_data();
   void editionCoupeeDite();
@@ -201,11 +202,12 @@ void TstCHILDWINIPCLIENT::premiereUtilisationEtAnnulation() {
 
 void TstCHILDWINIPCLIENT::connexionEmissionReceptionDepart() {
   TMDIChildIPClient *f = Ouvre(Pair->serverPort());
-  QCOMPARE(f->windowTitle(),
-           QStringLiteral("Client TCP/IP ouvert sur 127.0.0.1: %1").arg(Pair->serverPort()));
   QCOMPARE(f->Adresse(), QStringLiteral("127.0.0.1"));
   QTcpSocket *pair = Accepte();
   QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(
+      f->windowTitle(),
+      QStringLiteral("Client TCP/IP ouvert sur 127.0.0.1: %1").arg(Pair->serverPort()), Delai);
   QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche),
                             (QStringList{"Connexion en cours...", "Connexion OK", "Ecriture :0"}),
                             Delai);
@@ -374,12 +376,59 @@ void TstCHILDWINIPCLIENT::deuxAppuisDeuxEnvois() {
   QCOMPARE(Depuis(f, 3), (QStringList{"2: 58 59[XY]<EMMISSION>", "2: 58 59[XY]<EMMISSION>"}));
 }
 
+void TstCHILDWINIPCLIENT::trameRemiseAuSysteme() {
+  // Le temps de réponse part de la remise des octets au système : au retour
+  // de l'envoi, sans un tour de boucle, ils attendent déjà chez le pair.
+  TMDIChildIPClient *f =
+      Ouvre(Pair->serverPort(), [](TFenSelIp *s) { s->SelTempsReponse->setChecked(true); });
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 3, Delai);
+  f->eEcritText->setText(QStringLiteral("XY"));
+  f->btnEcrireClick();
+  char vu[4] = {};
+  QCOMPARE(::recv(int(pair->socketDescriptor()), vu, sizeof vu, MSG_PEEK | MSG_DONTWAIT), 2);
+  QCOMPARE(QByteArray(vu, 2), QByteArray("XY"));
+  QCOMPARE(f->Client->bytesToWrite(), 0);
+  pair->write("OK");
+  pair->flush();
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 5, Delai);
+  QVERIFY2(LignesTrace(f->Affiche).last().contains(" ms"),
+           qPrintable(LignesTrace(f->Affiche).last()));
+}
+
 void TstCHILDWINIPCLIENT::emissionSansConnexion() {
-  TMDIChildIPClient *f = Ouvre(PortLibre());
+  // Refusée, puis coupée : la trame qui ne part pas reste dans la trace,
+  // dite non envoyée, et le titre dit que le lien n'est pas connecté.
+  const QString nonEnvoye = QStringLiteral(" non envoyé : pas de connexion");
+  const quint16 ferme = PortLibre();
+  TMDIChildIPClient *f = Ouvre(ferme);
   QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 2, Delai);
+  QCOMPARE(f->windowTitle(),
+           QStringLiteral("Client TCP/IP non connecté à 127.0.0.1: %1").arg(ferme));
   f->eEcritText->setText(QStringLiteral("Z"));
   f->btnEcrireClick();
-  QCOMPARE(LignesTrace(f->Affiche).last(), QStringLiteral("1: 5A[Z]<EMMISSION>"));
+  QCOMPARE(LignesTrace(f->Affiche).last(), "1: 5A[Z]<EMMISSION>" + nonEnvoye);
+  QCOMPARE(MorceauxLigne(f->Affiche, 2).last(), (MorceauTrace{nonEnvoye, Couleur::Rouge}));
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty())
+    QVERIFY(f->grab().save(captures + QStringLiteral("/client-tcp-refuse.png")));
+
+  TMDIChildIPClient *g = Ouvre(Pair->serverPort());
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(g->Affiche).size(), 3, Delai);
+  QCOMPARE(g->windowTitle(),
+           QStringLiteral("Client TCP/IP ouvert sur 127.0.0.1: %1").arg(Pair->serverPort()));
+  g->eEcritText->setText(QStringLiteral("Z"));
+  g->btnEcrireClick();
+  QCOMPARE(LignesTrace(g->Affiche).last(), QStringLiteral("1: 5A[Z]<EMMISSION>"));
+  pair->disconnectFromHost();
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(g->Affiche).last(), QStringLiteral("Deconnxion"), Delai);
+  QCOMPARE(g->windowTitle(),
+           QStringLiteral("Client TCP/IP non connecté à 127.0.0.1: %1").arg(Pair->serverPort()));
+  g->btnEcrireClick();
+  QCOMPARE(LignesTrace(g->Affiche).last(), "1: 5A[Z]<EMMISSION>" + nonEnvoye);
   QVERIFY(Boites->boites.isEmpty());
 }
 

@@ -45,6 +45,7 @@ private slots:
   void refusDEnvoi();
   void receptionDe();
   void envoiAuClientChoisi();
+  void tempsDeReponseDuClientInterroge();
   void trameLimitee_data();
   void trameLimitee();
   void envoiQuiAttendLaSocket();
@@ -226,6 +227,42 @@ void TstCHILDWINIPSERVEUR::envoiAuClientChoisi() {
   QCOMPARE(Compte(f->Affiche, "6:"), 2);
   QVERIFY(LignesTrace(f->Affiche).last().endsWith("<EMMISSION>"));
   QVERIFY(Boites->boites.isEmpty());
+}
+
+void TstCHILDWINIPSERVEUR::tempsDeReponseDuClientInterroge() {
+  // Esclave, le serveur ne mesure pas l'écart entre sa réponse et la demande
+  // suivante ; maître, il mesure la réponse du client interrogé, pas ce
+  // qu'un autre envoie entre-temps.
+  TMDIChildIPServeur *f =
+      Ouvre(PortLibre(), [](TFenSelIp *s) { s->SelTempsReponse->setChecked(true); });
+  QTcpSocket *a = Connecte(f);
+  QTcpSocket *b = Connecte(f);
+  auto recoit = [&](QTcpSocket *de, const QByteArray &octets) {
+    const int avant = int(LignesTrace(f->Affiche).size());
+    de->write(octets);
+    de->flush();
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), avant + 1, Delai); }();
+    return LignesTrace(f->Affiche).last();
+  };
+  auto envoie = [&](int client, const QString &texte) {
+    f->Liste->setCurrentIndex(client);
+    f->eEcritText->setText(texte);
+    f->btnEcrireClick();
+  };
+  QVERIFY(!recoit(a, "Q1").contains(" ms"));
+  envoie(0, QStringLiteral("R1"));
+  // Remis au système au retour de l'envoi.
+  char vu[4] = {};
+  QCOMPARE(::recv(int(a->socketDescriptor()), vu, sizeof vu, MSG_PEEK | MSG_DONTWAIT), 2);
+  QTRY_COMPARE_WITH_TIMEOUT(a->bytesAvailable(), 2, Delai);
+  QCOMPARE(a->readAll(), QByteArray("R1"));
+  QVERIFY(!recoit(a, "Q2").contains(" ms"));
+  envoie(1, QStringLiteral("P"));
+  QTRY_COMPARE_WITH_TIMEOUT(b->bytesAvailable(), 1, Delai);
+  QCOMPARE(b->readAll(), QByteArray("P"));
+  QVERIFY(!recoit(a, "Q3").contains(" ms"));
+  const QString reponse = recoit(b, "R");
+  QVERIFY2(reponse.contains(QRegularExpression(" \\+[0-9.]+ ms$")), qPrintable(reponse));
 }
 
 void TstCHILDWINIPSERVEUR::trameLimitee_data() {
@@ -645,6 +682,11 @@ void TstCHILDWINIPSERVEUR::deuxServeursUnPort() {
                                         .arg(EADDRINUSE));
   QCOMPARE(g->Coeur.Etape, EtapeTcp::EnMarche);
   QVERIFY(!g->Serveur->isListening());
+  // La trace garde l'erreur ; le titre dit que le port n'est pas écouté.
+  QCOMPARE(LignesTrace(g->Affiche),
+           QStringList{QStringLiteral("Erreur : %1 ").arg(EADDRINUSE) + Boites->boites[0].texte});
+  QCOMPARE(g->windowTitle(), QStringLiteral("Serveur TCP/IP sans écoute, port : %1").arg(port));
+  QCOMPARE(f->windowTitle(), QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(port));
   QTest::qWait(100);
   QCOMPARE(Boites->boites.size(), 1); // pas de nouvel essai à chaque minuterie
   QCOMPARE(Compte(g->Affiche, "Serveur en écoute"), 0);

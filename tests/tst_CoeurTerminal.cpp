@@ -39,6 +39,24 @@ struct VueTcp : IVueTcp {
   void PasEnMarche() override { ++pasEnMarche; }
   void AfficheEntree(const EntreeTerminal &e) override { entrees.append(e); }
 };
+
+// Une liaison dont on règle ce qu'elle répond au cœur.
+struct LiaisonEssai : Liaison {
+  QString empechement;
+  bool survit = true;
+  std::int64_t depart = -1, departAEcriture = -1;
+  std::uint64_t numero = 0;
+  QList<QByteArray> ecrits;
+  QString Empechement() const override { return empechement; }
+  bool Libre() const override { return true; }
+  bool Ecrit(const QByteArray &octets) override {
+    ecrits.append(octets);
+    depart = departAEcriture;
+    return survit;
+  }
+  std::int64_t Depart() const override { return depart; }
+  std::uint64_t Numero() const override { return numero; }
+};
 } // namespace
 
 Q_DECLARE_METATYPE(const RegleEmission *)
@@ -52,6 +70,9 @@ private slots:
   void entreesDeTrace();
   void suiviEnvoi_data();
   void suiviEnvoi();
+  void envoiParLaLiaison();
+  void tempsDeReponse_data();
+  void tempsDeReponse();
   void etapesTcp_data();
   void etapesTcp();
   void optionsTcp_data();
@@ -202,6 +223,108 @@ void TstCoeurTerminal::suiviEnvoi() {
   for (int r : restes)
     vus.append(s.Ecrit(r));
   QCOMPARE(vus, avis);
+}
+
+void TstCoeurTerminal::envoiParLaLiaison() {
+  // Une séquence pour toutes les liaisons : l'émission tracée, écrite, et
+  // l'horloge de la réponse partie quand la liaison dit ses octets partis.
+  VueTcp v;
+  CoeurTcp c(EmissionClient, v);
+  std::int64_t us = 0;
+  c.Trace.HorlogeUs = [&] { return us; };
+  c.Reglages.AvecHexa = c.Reglages.AvecChaine = false;
+  c.Reglages.TempsReponse = true;
+  auto recoit = [&](std::int64_t quand) {
+    us = quand;
+    c.Trace.Octets(SorteEntree::Reception, "R", TexteTerminal::ReceptionOk, Couleur::Lime);
+    return Texte(v.entrees.last());
+  };
+  LiaisonEssai l;
+  // Partie d'un coup, à la date que donne la liaison.
+  l.departAEcriture = 1000;
+  us = 900;
+  QCOMPARE(c.Envoie(l, "A"), IssueEnvoi::Remise);
+  QCOMPARE(l.ecrits, QList<QByteArray>{"A"});
+  QCOMPARE(Texte(v.entrees.last()), QStringLiteral("1:<EMMISSION>"));
+  QCOMPARE(recoit(2500), QStringLiteral("1:<OK> +1.5 ms"));
+  // Pas partie d'un coup : rien ne se mesure avant son départ, puis depuis lui.
+  l.departAEcriture = -1;
+  QCOMPARE(c.Envoie(l, "B"), IssueEnvoi::Remise);
+  QCOMPARE(recoit(3000), QStringLiteral("1:<OK>"));
+  l.depart = 4000;
+  c.SuitDepart(l);
+  c.SuitDepart(l); // redit : sans effet
+  QCOMPARE(recoit(6000), QStringLiteral("1:<OK> +2.0 ms"));
+  // Le départ d'une autre liaison n'est pas celui de l'émission.
+  l.departAEcriture = -1;
+  QCOMPARE(c.Envoie(l, "C"), IssueEnvoi::Remise);
+  LiaisonEssai autre;
+  autre.numero = 7;
+  autre.depart = 6500;
+  c.SuitDepart(autre);
+  QCOMPARE(recoit(7000), QStringLiteral("1:<OK>"));
+  // Disparue pendant l'écriture : rien ne part ensuite.
+  l.survit = false;
+  l.departAEcriture = 7500;
+  QCOMPARE(c.Envoie(l, "D"), IssueEnvoi::Disparue);
+  QCOMPARE(recoit(8000), QStringLiteral("1:<OK>"));
+  // Une liaison qui ne prend rien : rien n'y est écrit.
+  l.survit = true;
+  l.empechement = QStringLiteral("pas de connexion");
+  l.ecrits.clear();
+  QCOMPARE(c.Envoie(l, "E"), IssueEnvoi::NonEnvoyee);
+  QVERIFY(l.ecrits.isEmpty());
+  QCOMPARE(Texte(v.entrees.last()), QStringLiteral("1:<EMMISSION> non envoyé : pas de connexion"));
+  QCOMPARE(v.entrees.last().Rendu.suite.last(),
+           (MorceauTrace{" non envoyé : pas de connexion", Couleur::Rouge}));
+  QCOMPARE(recoit(9000), QStringLiteral("1:<OK>"));
+}
+
+void TstCoeurTerminal::tempsDeReponse_data() {
+  // Un déroulé : "E1" une émission vers la liaison 1, partie aussitôt ;
+  // "R1" une réception de la liaison 1, "R1+2" quand elle doit porter un
+  // temps de 2 ms ; 1 ms entre deux pas.
+  QTest::addColumn<QString>("deroule");
+  // Une réponse en deux morceaux : le second n'est pas une demande.
+  QTest::newRow("maître") << "E0 R0+1 R0 E0 R0+1";
+  QTest::newRow("esclave") << "R0 E0 R0 E0 R0";
+  QTest::newRow("esclave qui devient maître") << "R0 E0 E0 R0+1";
+  QTest::newRow("un autre client") << "E1 R2 R1+2";
+  QTest::newRow("serveur de deux clients") << "R1 R2 E1 R1 E2 R2 R1";
+  QTest::newRow("serveur qui interroge") << "R2 E1 R1+1 E2 R2";
+  QTest::newRow("client parti") << "E1 O1 R1";
+}
+
+void TstCoeurTerminal::tempsDeReponse() {
+  QFETCH(QString, deroule);
+  VueTcp v;
+  CoeurTcp c(EmissionServeur, v);
+  std::int64_t us = 0;
+  c.Trace.HorlogeUs = [&] { return us; };
+  c.Reglages.AvecHexa = c.Reglages.AvecChaine = false;
+  c.Reglages.TempsReponse = true;
+  QStringList attendu, vu;
+  for (const QString &pas : deroule.split(' ')) {
+    us += 1000;
+    const std::uint64_t lien = pas.mid(1, 1).toULongLong();
+    if (pas.startsWith('O')) {
+      c.Trace.Oublie(lien);
+      continue;
+    }
+    if (pas.startsWith('E')) {
+      c.TraceEmission("Q", lien);
+      c.Trace.Parti();
+      continue;
+    }
+    ArriveeOctets a;
+    a.Lien = lien;
+    c.Trace.Octets(SorteEntree::Reception, "R", "<OK>", Couleur::Lime, a);
+    const int plus = int(pas.indexOf('+'));
+    attendu.append(pas.left(2) +
+                   (plus > 0 ? QStringLiteral(" +%1.0 ms").arg(pas.mid(plus + 1)) : QString()));
+    vu.append(pas.left(2) + Texte(v.entrees.last()).mid(6));
+  }
+  QCOMPARE(vu, attendu);
 }
 
 void TstCoeurTerminal::etapesTcp_data() {

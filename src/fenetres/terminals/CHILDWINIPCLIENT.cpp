@@ -210,15 +210,9 @@ QString TFenetreIp::TexteEnvoi() const { return eEcritText->text(); }
 
 void TFenetreIp::PoseTexteEnvoi(const QString &texte) { eEcritText->setText(texte); }
 
-bool TFenetreIp::PrepareEmission(const QString &texte, QByteArray &trame) {
-  if (!Coeur.PrepareEmission(texte, trame))
-    return false;
-  Coeur.TraceEmission(trame);
-  return true;
-}
-
-void TFenetreIp::TraceReception(const QByteArray &octets, const QString &marqueur) {
-  Coeur.Trace.Octets(SorteEntree::Reception, octets, marqueur, Couleur::Lime);
+void TFenetreIp::TraceReception(const QByteArray &octets, const QString &marqueur,
+                                ArriveeOctets a) {
+  Coeur.Trace.Octets(SorteEntree::Reception, octets, marqueur, Couleur::Lime, a);
 }
 
 TMDIChildIPClient::TMDIChildIPClient(QWidget *parent)
@@ -232,6 +226,7 @@ TMDIChildIPClient::TMDIChildIPClient(QWidget *parent)
 
   Client = SocketDirecte<QTcpSocket>(this, "Client");
   Client->setReadBufferSize(TailleLectureMax);
+  Envoi = std::make_unique<LiaisonTcp>(Coeur, Client);
 
   connect(Button1, &QPushButton::clicked, this, &TMDIChildIPClient::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TMDIChildIPClient::Button2Click);
@@ -259,13 +254,11 @@ void TMDIChildIPClient::OuvreLien() {
     Client->flush();
     Client->abort();
   }
-  Envoi.Oublie();
+  Envoi->Oublie();
   Client->connectToHost(Adresse(), quint16(Coeur.Port));
 }
 
-bool TMDIChildIPClient::EnvoiLibre() const {
-  return Client->state() == QAbstractSocket::ConnectedState && Client->bytesToWrite() == 0;
-}
+bool TMDIChildIPClient::EnvoiLibre() const { return Envoi->Libre(); }
 
 QString TMDIChildIPClient::Adresse() const {
   return QStringLiteral("%1.%2.%3.%4").arg(IP1).arg(IP2).arg(IP3).arg(IP4);
@@ -280,8 +273,24 @@ void TMDIChildIPClient::AppliqueReglages() {
   Titre();
 }
 
+QString TMDIChildIPClient::TitreOuvert() const {
+  return QStringLiteral("Client TCP/IP ouvert sur %1: %2").arg(Adresse()).arg(Coeur.Port);
+}
+
 void TMDIChildIPClient::Titre() {
-  setWindowTitle(QStringLiteral("Client TCP/IP ouvert sur %1: %2").arg(Adresse()).arg(Coeur.Port));
+  switch (Client->state()) {
+  case QAbstractSocket::ConnectedState:
+    setWindowTitle(TitreOuvert());
+    return;
+  case QAbstractSocket::HostLookupState:
+  case QAbstractSocket::ConnectingState:
+    setWindowTitle(
+        QStringLiteral("Client TCP/IP en connexion vers %1: %2").arg(Adresse()).arg(Coeur.Port));
+    return;
+  default:
+    setWindowTitle(
+        QStringLiteral("Client TCP/IP non connecté à %1: %2").arg(Adresse()).arg(Coeur.Port));
+  }
 }
 
 QVariantMap TMDIChildIPClient::Carte() const {
@@ -314,14 +323,8 @@ void TMDIChildIPClient::ChargeReglages() {
 
 void TMDIChildIPClient::btnEcrireClick() {
   QByteArray trame;
-  if (!PrepareEmission(eEcritText->text(), trame))
-    return;
-  // Sans connexion la socket n'envoie rien et ne dit rien.
-  if (Client->state() != QAbstractSocket::ConnectedState)
-    return;
-  // La socket garde ce qu'elle ne prend pas tout de suite et l'envoie en entier.
-  Client->write(trame);
-  Coeur.Trace.Parti();
+  if (Coeur.PrepareEmission(eEcritText->text(), trame))
+    Coeur.Envoie(*Envoi, trame);
 }
 
 namespace {
@@ -344,6 +347,7 @@ void TMDIChildIPClient::Button1Click() { RepriseTrame(FenMarkem, eEcritText); }
 void TMDIChildIPClient::Button2Click() { RepriseTrame(FenEthernetIP, eEcritText); }
 
 void TMDIChildIPClient::EtatChange(QAbstractSocket::SocketState etat) {
+  Titre();
   if (etat == QAbstractSocket::ConnectingState)
     ClientConnecting();
   // Coupure ou connexion manquée : la reconnexion, si elle est choisie. Vu
@@ -378,7 +382,7 @@ void TMDIChildIPClient::ClientRead() {
 
 void TMDIChildIPClient::OctetsEcrits() {
   // Prête à nouveau seulement quand un envoi n'était pas parti d'un coup.
-  if (Envoi.Ecrit(Client->bytesToWrite()))
+  if (Envoi->OctetsEcrits())
     ClientWrite();
 }
 

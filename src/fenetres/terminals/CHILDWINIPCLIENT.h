@@ -3,12 +3,15 @@
 // port, menée par les événements de sa socket et par sa minuterie.
 #include "CoeurTcp.h"
 #include "FenetreTerminal.h"
+#include "LiaisonTcp.h"
 #include "USelIp.h"
 #include "VueTrace.h"
 
 #include <QAbstractSocket>
 #include <QNetworkProxy>
 #include <QWidget>
+
+#include <memory>
 
 class QFrame;
 class QHBoxLayout;
@@ -78,11 +81,11 @@ protected:
   // Premier dialogue, sans chargement depuis la fenêtre.
   bool PremiersReglages() override;
   void AfficheEntree(const EntreeTerminal &e) override;
-  QString NomJournal() const override { return windowTitle(); }
-  // Décode le texte, ajoute les trailers et trace l'émission. Faux quand il
-  // n'y a rien à envoyer.
-  bool PrepareEmission(const QString &texte, QByteArray &trame);
-  void TraceReception(const QByteArray &octets, const QString &marqueur);
+  // Le titre de la fenêtre en marche : il nomme aussi son journal par défaut,
+  // qui ne change pas de fichier quand le lien tombe.
+  virtual QString TitreOuvert() const = 0;
+  QString NomJournal() const override { return TitreOuvert(); }
+  void TraceReception(const QByteArray &octets, const QString &marqueur, ArriveeOctets a = {});
   QHBoxLayout *Barre = nullptr; // les composants propres à chaque fenêtre s'y ajoutent
   // Réglages de la fenêtre (adresse comprise pour le client) et retour.
   virtual QVariantMap Carte() const = 0;
@@ -133,11 +136,13 @@ protected:
   void OuvreLien() override;
   QVariantMap Carte() const override;
   void PoseCarte(const QVariantMap &reglages) override;
+  QString TitreOuvert() const override;
 
 private:
+  // Le titre dit l'état du lien.
   void Titre();
   void EtatChange(QAbstractSocket::SocketState etat);
   void OctetsEcrits();
   void ErreurQt(QAbstractSocket::SocketError erreur);
-  SuiviEnvoi Envoi;
+  std::unique_ptr<LiaisonTcp> Envoi; // la socket, vue du cœur
 };

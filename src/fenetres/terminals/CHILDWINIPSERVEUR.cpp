@@ -113,14 +113,22 @@ void TMDIChildIPServeur::PasEnMarche() {
 
 void TMDIChildIPServeur::Ecoute() {
   FermeServeur();
-  if (Serveur->listen(QHostAddress::Any, quint16(Coeur.Port))) {
+  const bool ecoute = Serveur->listen(QHostAddress::Any, quint16(Coeur.Port));
+  Titre();
+  if (ecoute) {
     ReserveDescripteurs::Prepare();
     ServeurListen();
     return;
   }
   // Pas de nouvel essai : l'utilisateur relance par le dialogue des réglages.
+  // La trace le garde après la boîte, comme elle garde les autres erreurs.
   const QAbstractSocket::SocketError e = Serveur->serverError();
-  ErreurApplication(TexteErreurEcoute(CodeErreurSocket(e, Serveur->errorString()), ApiEcoute(e)));
+  const int code = CodeErreurSocket(e, Serveur->errorString());
+  const QString texte = TexteErreurEcoute(code, ApiEcoute(e));
+  Coeur.Trace.Evenement(
+      TexteTerminal::Erreur, Couleur::Vert,
+      {{QString::number(code), Couleur::Rouge}, {QStringLiteral(" ") + texte, Couleur::Rouge}});
+  ErreurApplication(texte);
 }
 
 void TMDIChildIPServeur::FermeServeur() {
@@ -143,8 +151,14 @@ void TMDIChildIPServeur::AppliqueReglages() {
   Titre();
 }
 
+QString TMDIChildIPServeur::TitreOuvert() const {
+  return QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(Coeur.Port);
+}
+
 void TMDIChildIPServeur::Titre() {
-  setWindowTitle(QStringLiteral("Serveur TCP/IP ouvert sur port : %1").arg(Coeur.Port));
+  setWindowTitle(Serveur->isListening()
+                     ? TitreOuvert()
+                     : QStringLiteral("Serveur TCP/IP sans écoute, port : %1").arg(Coeur.Port));
 }
 
 QVariantMap TMDIChildIPServeur::Carte() const {
@@ -183,21 +197,17 @@ void TMDIChildIPServeur::btnEcrireClick() {
   // L'entrée désigne sa connexion par son numéro, pas par sa place : entre
   // deux remplissages, un client parti décale les places des suivants.
   const quint64 numero = Liste->currentData().toULongLong();
-  QTcpSocket *dest = nullptr;
-  for (const Connexion &c : std::as_const(Connexions))
+  Connexion *dest = nullptr;
+  for (Connexion &c : Connexions)
     if (c.Numero == numero)
-      dest = c.Socket;
+      dest = &c;
   if (!dest) {
     MessageSimple(QStringLiteral("La connection choisie n'existe plus"));
     return;
   }
   QByteArray trame;
-  if (!PrepareEmission(eEcritText->text(), trame))
-    return;
-  if (dest->state() == QAbstractSocket::ConnectedState) {
-    dest->write(trame);
-    Coeur.Trace.Parti();
-  }
+  if (Coeur.PrepareEmission(eEcritText->text(), trame))
+    Coeur.Envoie(dest->Envoi, trame);
 }
 
 bool TMDIChildIPServeur::EnvoiLibre() const {
@@ -261,8 +271,12 @@ void TMDIChildIPServeur::NouvellesConnexions() {
     s->setReadBufferSize(TailleLectureMax);
     // La connexion est dans la liste du serveur dès son acceptation ; ses
     // lignes suivent dans l'ordre des événements.
-    Connexions.append({s, AdresseOuInconnue(AdressePair(s)), ProchainNumero++, {}});
+    const quint64 numero = ProchainNumero++;
+    Connexions.append(
+        {s, AdresseOuInconnue(AdressePair(s)), numero, LiaisonTcp(Coeur, s, numero), -1});
     connect(s, &QTcpSocket::readyRead, this, [this, s] {
+      if (Connexion *c = Trouve(s))
+        c->Arrivee = Coeur.Trace.MaintenantUs();
       // Comme la socket du système : pas de nouvel avis de lecture tant que
       // le précédent n'est pas traité.
       if (LecturesEnAttente.contains(s))
@@ -308,6 +322,7 @@ void TMDIChildIPServeur::ServeurClientDisconnect(QTcpSocket *Socket) {
   // La connexion quitte la liste juste après son événement de départ.
   for (qsizetype i = 0; i < Connexions.size(); ++i)
     if (Connexions[i].Socket == Socket) {
+      Coeur.Trace.Oublie(Connexions[i].Numero);
       Connexions.removeAt(i);
       break;
     }
@@ -317,16 +332,22 @@ void TMDIChildIPServeur::ServeurClientDisconnect(QTcpSocket *Socket) {
 
 void TMDIChildIPServeur::ServeurClientRead(QTcpSocket *Socket) {
   const qint64 n = Socket->bytesAvailable();
-  if (n <= 0)
+  const Connexion *c = Trouve(Socket);
+  if (n <= 0 || !c)
     return;
-  TraceReception(Socket->read(n), QStringLiteral("<DE ") + AdresseDe(Socket) + QLatin1Char('>'));
+  // Datée à son arrivée, et de son client : seule une réponse à ce qui lui
+  // a été envoyé porte un temps.
+  ArriveeOctets a;
+  a.Dernier = c->Arrivee;
+  a.Lien = c->Numero;
+  TraceReception(Socket->read(n), QStringLiteral("<DE ") + c->Adresse + QLatin1Char('>'), a);
 }
 
 void TMDIChildIPServeur::OctetsEcrits(QTcpSocket *Socket) {
   Connexion *c = Trouve(Socket);
   if (!c)
     return;
-  if (c->Envoi.Ecrit(Socket->bytesToWrite()))
+  if (c->Envoi.OctetsEcrits())
     ServeurClientWrite(Socket);
 }
 

@@ -39,7 +39,10 @@ public:
     QTcpSocket *Socket = nullptr;
     QString Adresse;
     quint64 Numero = 0; // identifie l'entrée de Liste qui la désigne
-    SuiviEnvoi Envoi;
+    LiaisonTcp Envoi;   // la socket, vue du cœur, sous le même numéro
+    // Arrivée des derniers octets pas encore lus (horloge de l'échange) : la
+    // lecture se fait un peu plus tard, par tranches.
+    std::int64_t Arrivee = -1;
   };
   // Dans l'ordre d'arrivée, comme la liste du serveur.
   QList<Connexion> Connexions;
@@ -69,8 +72,10 @@ protected:
   void PasEnMarche() override;
   QVariantMap Carte() const override;
   void PoseCarte(const QVariantMap &reglages) override;
+  QString TitreOuvert() const override;
 
 private:
+  // Le titre dit si le port est écouté.
   void Titre();
   void Ecoute();
   void FermeServeur();

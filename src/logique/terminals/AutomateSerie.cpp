@@ -34,6 +34,17 @@ bool AutomateSerie::Emet(const QString &texte) {
   return true;
 }
 
+bool AutomateSerie::Ecrit(const QByteArray &octets) {
+  fin = -1;
+  QPointer<AutomateSerie> moi(this);
+  // BufEcrit tient déjà la trame que l'automate a prise ; une autre y va.
+  TVoie &v = Voies[Voie];
+  const auto n = std::min<qsizetype>(octets.size(), qsizetype(v.BufEcrit.size()));
+  std::memmove(v.BufEcrit.data(), octets.constData(), std::size_t(n));
+  EcritVoie(Voie, int(n));
+  return moi && !moi->arrete;
+}
+
 bool AutomateSerie::Libre() const {
   if (LongEmission > 0 || Fichier.Actif())
     return false;
@@ -162,21 +173,18 @@ void AutomateSerie::Pas() {
     TraceReception(QStringLiteral("%1:").arg(v.NbTransferes), false);
     FixeEtat(E::Repos);
     break;
-  case E::Emission: {
+  case E::Emission:
     if (morceauFichier) {
       EcritMorceau();
       break;
     }
-    const std::int32_t n = LongEmission;
-    TraceEmission(Octets(v.BufEcrit.data(), std::uint32_t(n)));
-    EcritVoie(Voie, n);
-    if (!vivant())
+    if (Envoie(*this, Octets(v.BufEcrit.data(), std::uint32_t(LongEmission))) ==
+        IssueEnvoi::Disparue)
       return;
     LongEmission = 0;
     attendReponse = true;
     FixeEtat(E::EcritureEnCours);
     break;
-  }
   case E::EcritureEnCours:
     if (morceauFichier) {
       if (!FinEcriture(Voie, int(E::Repos)) || !vivant())
@@ -194,9 +202,10 @@ void AutomateSerie::Pas() {
       // réception sera datée de même.
       const DatesPort d = DatesVoie(Voie);
       if (d.FinEcriture >= 0)
-        Trace.Parti(d.FinEcriture);
+        fin = d.FinEcriture;
       else if (d.Maintenant < 0 && v.NbTransferes > 0)
-        Trace.Parti();
+        fin = Trace.MaintenantUs();
+      SuitDepart(*this);
     }
     break;
   case E::DialogueDemarrage:

@@ -50,7 +50,9 @@ protected:
   ~IVueSerie() = default;
 };
 
-class AutomateSerie : public QObject, public CoeurTerminal {
+// La voie est aussi la liaison de ses émissions : l'automate l'écrit par
+// Envoie, à son état d'émission.
+class AutomateSerie : public QObject, public CoeurTerminal, public Liaison {
   Q_OBJECT
 public:
   AutomateSerie(int voie, IVueSerie &vue, QObject *parent = nullptr);
@@ -79,7 +81,14 @@ public:
 
   // Aucun échange n'attend : ni trame à écrire, ni écriture en cours, ni
   // réponse attendue à la dernière émission.
-  bool Libre() const;
+  bool Libre() const override;
+
+  // La liaison : la voie ouverte prend toujours la trame (l'automate n'y
+  // arrive qu'au repos) ; elle est partie quand la ligne a pris son dernier
+  // octet.
+  QString Empechement() const override { return {}; }
+  bool Ecrit(const QByteArray &octets) override;
+  std::int64_t Depart() const override { return fin; }
 
   // Le port tel que l'utilisateur l'a nommé (lien stable compris) ; sans
   // elle, l'identité est cherchée à l'ouverture depuis NomPort.
@@ -114,5 +123,6 @@ private:
   bool arrete = false;
   bool attendReponse = false;
   std::int64_t finEcriture = 0;
+  std::int64_t fin = -1; // le départ de la dernière écriture ; -1 : pas encore
   bool sansDialogue = false;
 };

@@ -132,7 +132,17 @@ std::int64_t TraceTerminal::MaintenantUs() const {
   return depuis.nsecsElapsed() / 1000;
 }
 
-void TraceTerminal::Parti(std::int64_t us) { depart = us; }
+void TraceTerminal::Parti(std::int64_t us) {
+  if (!emissionRepond)
+    depart = us;
+}
+
+void TraceTerminal::Oublie(std::uint64_t lien) {
+  demandes.remove(lien);
+  interrogees.remove(lien);
+  if (lien == lienEmission)
+    depart = -1;
+}
 
 namespace {
 Transport TransportDe(SorteFenetre s) {
@@ -175,15 +185,25 @@ void TraceTerminal::Emet(EntreeTerminal e, std::int64_t ageMs) {
 }
 
 void TraceTerminal::Octets(SorteEntree sorte, const QString &entete, const QByteArray &octets,
-                           const QString &marqueur, std::uint32_t couleur, ArriveeOctets a) {
+                           const QString &marqueur, std::uint32_t couleur, ArriveeOctets a,
+                           const QList<MorceauTrace> &apres) {
   EntreeTerminal e;
   e.Sorte = sorte;
   e.Octets = octets;
   e.Rendu = EntreeOctets(entete, octets, reglages.AvecHexa, reglages.AvecChaine, marqueur, couleur);
+  for (const MorceauTrace &m : apres)
+    Ajoute(e.Rendu.suite, m);
   std::int64_t ageMs = 0;
   // Une émission ouvre un nouvel échange ; il compte quand elle est partie.
-  if (sorte == SorteEntree::Emission)
+  if (sorte == SorteEntree::Emission) {
     depart = -1;
+    lienEmission = a.Lien;
+    emissionRepond = demandes.remove(a.Lien);
+    if (emissionRepond)
+      interrogees.remove(a.Lien);
+    else
+      interrogees.insert(a.Lien);
+  }
   if (sorte == SorteEntree::Reception && !octets.isEmpty()) {
     const std::int64_t maintenant = a.Maintenant >= 0 ? a.Maintenant : MaintenantUs();
     const std::int64_t dernier = a.Dernier >= 0 ? a.Dernier : maintenant;
@@ -191,11 +211,15 @@ void TraceTerminal::Octets(SorteEntree sorte, const QString &entete, const QByte
     // Des octets arrivés avant la fin de l'émission n'en sont pas la réponse.
     // Le temps dans le vert des contrôles : un verdict bon le suit dans le
     // même morceau, et chaque morceau de plus coûte à la mise en page.
-    if (depart >= 0 && dernier >= depart) {
+    if (depart >= 0 && a.Lien == lienEmission && dernier >= depart) {
       if (reglages.TempsReponse)
         Ajoute(e.Rendu.suite,
                {QLatin1Char(' ') + TexteDelai((dernier - depart) * 1000), Couleur::Vert});
       depart = -1;
+    } else if (!interrogees.contains(a.Lien)) {
+      // Une liaison que la fenêtre n'interroge pas : ce qu'elle envoie est
+      // une demande, à laquelle l'émission suivante vers elle répond.
+      demandes.insert(a.Lien);
     }
     if (reglages.VerifierReponses)
       for (const MorceauTrace &m : VerifieTrailers(octets, reglages.Ecriture, regle.Somme))
@@ -256,8 +280,41 @@ bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {
   return true;
 }
 
-void CoeurTerminal::TraceEmission(const QByteArray &trame) {
-  Trace.Octets(SorteEntree::Emission, trame, Regle.Marqueur, Couleur::Gris);
+void CoeurTerminal::TraceEmission(const QByteArray &trame, std::uint64_t lien,
+                                  const QString &refus) {
+  ArriveeOctets a;
+  a.Lien = lien;
+  QList<MorceauTrace> apres;
+  if (!refus.isEmpty())
+    apres.append({QLatin1Char(' ') + TexteTerminal::NonEnvoye + refus, Couleur::Rouge});
+  Trace.Octets(SorteEntree::Emission, QString::number(trame.size()) + QLatin1Char(':'), trame,
+               Regle.Marqueur, Couleur::Gris, a, apres);
+}
+
+IssueEnvoi CoeurTerminal::Envoie(Liaison &lien, const QByteArray &trame) {
+  attendDepart = false;
+  // Une trame qui ne part pas reste dans la trace, dite non envoyée : rien
+  // n'est jamais montré comme parti qui ne l'est pas.
+  const QString empechement = lien.Empechement();
+  TraceEmission(trame, lien.Numero(), empechement);
+  if (!empechement.isEmpty())
+    return IssueEnvoi::NonEnvoyee;
+  if (!lien.Ecrit(trame))
+    return IssueEnvoi::Disparue;
+  attendDepart = true;
+  liaisonEnRoute = lien.Numero();
+  SuitDepart(lien);
+  return IssueEnvoi::Remise;
+}
+
+void CoeurTerminal::SuitDepart(const Liaison &lien) {
+  if (!attendDepart || lien.Numero() != liaisonEnRoute)
+    return;
+  const std::int64_t depart = lien.Depart();
+  if (depart < 0)
+    return;
+  attendDepart = false;
+  Trace.Parti(depart);
 }
 
 std::int64_t CoeurTerminal::Maintenant() const {

@@ -4,12 +4,14 @@
 // que « toutes les fenêtres terminal » doivent faire s'écrit ici, une fois ;
 // les fenêtres ne font que lire leurs contrôles et dessiner les entrées.
 #include "Decodage.h"
+#include "Liaison.h"
 #include "ReglagesFenetres.h"
 #include "ReglagesTerminal.h"
 #include "Repetition.h"
 #include "Trame.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -37,6 +39,9 @@ inline const QString ConnexionClient = QStringLiteral("Connexion client :");
 inline const QString ConnexionAcceptee = QStringLiteral("Connexion acceptée :");
 inline const QString DeconnexionClient = QStringLiteral("Déconnexion client :");
 inline const QString VoiePerdue = QStringLiteral("Voie perdue");
+// Après une émission que la liaison n'a pas prise, suivi de la raison.
+inline const QString NonEnvoye = QStringLiteral("non envoyé : ");
+inline const QString PasDeConnexion = QStringLiteral("pas de connexion");
 inline const QString VoieRetrouvee = QStringLiteral("Voie retrouvée");
 inline const QString VoiePerdueDeBon = QStringLiteral(
     "Voie perdue pour de bon : rien ne montre que ce qui revient sous ce nom est le même "
@@ -89,10 +94,12 @@ struct EntreeTerminal {
 };
 
 // Dates d'une réception sur l'horloge de l'échange (microsecondes, monotone) :
-// celle du port série, ou HorlogeUs pour les fenêtres TCP.
+// celle du port série, ou HorlogeUs pour les fenêtres TCP ; et la liaison où
+// passent les octets (Liaison::Numero), reçus ou émis.
 struct ArriveeOctets {
   std::int64_t Dernier = -1;    // arrivée du dernier octet ; -1 : maintenant
   std::int64_t Maintenant = -1; // cette horloge au moment du tracé ; -1 : HorlogeUs()
+  std::uint64_t Lien = 0;
 };
 
 // Ce qui dessine les entrées : la fenêtre.
@@ -122,13 +129,20 @@ public:
   std::int64_t MaintenantUs() const;
 
   // La dernière émission est partie, à cette date de l'horloge de l'échange :
-  // la prochaine réception qui apporte des octets clôt l'échange.
+  // la prochaine réception de sa liaison qui apporte des octets clôt
+  // l'échange. Une émission qui répond à une demande (une réception de sa
+  // liaison qui ne répondait à rien) n'ouvre pas d'échange : la demande
+  // suivante n'en est pas la réponse.
   void Parti(std::int64_t us);
   void Parti() { Parti(MaintenantUs()); }
+  // La liaison n'est plus (un client du serveur parti) : plus rien d'elle.
+  void Oublie(std::uint64_t lien);
 
-  // En-tête, octets rendus selon les réglages, puis le marqueur.
+  // En-tête, octets rendus selon les réglages, puis le marqueur ; apres :
+  // des morceaux à sa suite.
   void Octets(SorteEntree sorte, const QString &entete, const QByteArray &octets,
-              const QString &marqueur, std::uint32_t couleur, ArriveeOctets arrivee = {});
+              const QString &marqueur, std::uint32_t couleur, ArriveeOctets arrivee = {},
+              const QList<MorceauTrace> &apres = {});
   // En-tête par défaut : le nombre d'octets suivi de ':'.
   void Octets(SorteEntree sorte, const QByteArray &octets, const QString &marqueur,
               std::uint32_t couleur, ArriveeOctets arrivee = {});
@@ -150,13 +164,29 @@ private:
   const ReglagesTerminal &reglages;
   const RegleEmission &regle;
   SortieTrace &sortie;
-  std::int64_t depart = -1; // l'émission dont on attend la réponse ; -1 : aucune
+  std::int64_t depart = -1;       // l'émission dont on attend la réponse ; -1 : aucune
+  std::uint64_t lienEmission = 0; // la liaison de la dernière émission
+  bool emissionRepond = false;    // elle répondait à une demande
+  // Les liaisons dont la dernière réception ne répondait à rien : une demande,
+  // peut-être, à laquelle l'émission suivante vers elles répond.
+  QSet<std::uint64_t> demandes;
+  // Les liaisons que la fenêtre interroge : sa dernière émission vers elles
+  // ne répondait à rien. Ce qu'elles envoient de plus (la suite d'une
+  // réponse en plusieurs morceaux) n'est pas une demande.
+  QSet<std::uint64_t> interrogees;
   // Le second puits des entrées, ouvert tant que l'option le demande.
   std::unique_ptr<TJournal> journal;
   struct Demande {
     bool actif = false;
     QString fichier, nom;
   } demande; // ce que demandaient les réglages au dernier changement
+};
+
+// Ce que devient une trame confiée à CoeurTerminal::Envoie.
+enum class IssueEnvoi {
+  NonEnvoyee, // la liaison ne la prenait pas : rien n'est parti
+  Remise,     // écrite ; l'horloge de la réponse part à son départ
+  Disparue    // la liaison a disparu pendant l'écriture : plus rien n'est touché
 };
 
 // "hh:mm:ss.zzz", l'heure locale d'une entrée.
@@ -176,7 +206,15 @@ public:
   // La trame du texte, prête à partir ; faux quand rien ne part (l'erreur
   // est alors montrée). Un texte qui part va dans l'historique de sa sorte.
   bool PrepareEmission(const QString &texte, QByteArray &trame);
-  void TraceEmission(const QByteArray &trame);
+  // refus : pourquoi la liaison ne l'a pas prise, dit en rouge à sa suite.
+  void TraceEmission(const QByteArray &trame, std::uint64_t lien = 0, const QString &refus = {});
+  // La séquence d'une émission, la même pour toutes les liaisons : tracer,
+  // écrire, puis faire partir l'horloge de la réponse quand les octets sont
+  // partis. Après Disparue, le cœur lui-même peut ne plus exister.
+  IssueEnvoi Envoie(Liaison &lien, const QByteArray &trame);
+  // La liaison dit que ce qu'elle avait à écrire est parti (Depart() le
+  // date) : si c'est l'émission qu'on attendait, l'échange commence là.
+  void SuitDepart(const Liaison &lien);
 
   // Horloge monotone en millisecondes de l'envoi répété et des reprises de
   // liaison ; remplaçable par les tests.
@@ -189,4 +227,10 @@ public:
   RepetitionEnvoi Repetition;
   bool RepetitionDue(quint64 boitesAvant, bool libre);
   void ApresEnvoiRepete(quint64 boitesAvant);
+
+private:
+  // L'émission remise dont on attend le départ, par le numéro de sa liaison :
+  // un client du serveur parti entre-temps ne laisse rien derrière lui.
+  bool attendDepart = false;
+  std::uint64_t liaisonEnRoute = 0;
 };
