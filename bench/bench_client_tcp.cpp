@@ -2,7 +2,8 @@
 // fenêtre client TCP ; temps pour tout tracer, octets tracés contre octets
 // envoyés, plus long arrêt de la boucle d'événements, mémoire maximale.
 // Arguments : [Mo envoyés] [hexa : hexadécimal seul], par exemple
-// « 250 hexa » pour la mémoire d'une longue réception.
+// « 250 hexa » pour la mémoire d'une longue réception ; [octets par envoi],
+// « 0.5 tout 2 » pour des lectures de deux octets.
 #include "AideTcp.h"
 #include "CHILDWINIPCLIENT.h"
 #include "SuiviTrace.h"
@@ -19,13 +20,14 @@
 #include <atomic>
 #include <cstdio>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 qint64 Total = 10 * 1000 * 1000;
-constexpr int Bloc = 1400;
+int Bloc = 1400; // [octets par envoi] ; petits, un envoi à la fois
 
 // Pair bloquant sur son propre fil : il ne partage rien avec la fenêtre.
 struct Pair {
@@ -51,6 +53,9 @@ struct Pair {
 
   void Envoie() {
     const int s = ::accept(ecoute, nullptr, nullptr);
+    const int un = 1;
+    if (Bloc < 64)
+      ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
     QByteArray bloc(Bloc, '\0');
     for (int i = 0; i < Bloc; ++i)
       bloc[i] = char(i * 7);
@@ -66,6 +71,9 @@ struct Pair {
       }
       if (fait < n)
         break;
+      // De petits envois, chacun sa lecture : sans attente, TCP les regroupe.
+      if (Bloc < 64)
+        ::usleep(20);
       reste -= n;
       envoyes += n;
     }
@@ -96,6 +104,8 @@ int main(int argc, char *argv[]) {
   if (argc > 1)
     Total = qint64(std::atof(argv[1]) * 1e6);
   const bool hexaSeul = argc > 2 && QByteArray(argv[2]) == "hexa";
+  if (argc > 3)
+    Bloc = std::max(1, std::atoi(argv[3]));
   FenSelIp = new TFenSelIp;
   Pair pair;
   if (!pair.Ouvre()) {

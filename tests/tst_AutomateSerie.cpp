@@ -224,18 +224,31 @@ void TstAutomateSerie::receptions_data() {
   QTest::addColumn<bool>("siNonVide");
   QTest::addColumn<QByteArray>("envoi");
   QTest::addColumn<QStringList>("lignes");
+  QTest::addColumn<bool>("parTrame"); // « Une ligne par trame »
   QTest::newRow("longueur, complète")
       << false << true << QByteArray("0123456789")
-      << QStringList{"10/10: 30 31 32 33 34 35 36 37 38 39[0123456789]<OK>"};
-  QTest::newRow("longueur, incomplète")
-      << false << true << QByteArray("ABCD") << QStringList{"4/10: 41 42 43 44[ABCD]<TimeOut>"};
-  QTest::newRow("rien, SiNonVide") << false << true << QByteArray() << QStringList{};
+      << QStringList{"10/10: 30 31 32 33 34 35 36 37 38 39[0123456789]<OK>"} << false;
+  QTest::newRow("longueur, incomplète") << false << true << QByteArray("ABCD")
+                                        << QStringList{"4/10: 41 42 43 44[ABCD]<TimeOut>"} << false;
+  QTest::newRow("rien, SiNonVide") << false << true << QByteArray() << QStringList{} << false;
   QTest::newRow("rien, sans SiNonVide")
-      << false << false << QByteArray() << QStringList{"0/10:[]<TimeOut>", "0/10:[]<TimeOut>"};
+      << false << false << QByteArray() << QStringList{"0/10:[]<TimeOut>", "0/10:[]<TimeOut>"}
+      << false;
   QTest::newRow("stop, avec CR") << true << true << QByteArray("AB\r")
-                                 << QStringList{"3: 41 42 0D[AB.]<OK>"};
+                                 << QStringList{"3: 41 42 0D[AB.]<OK>"} << false;
   QTest::newRow("stop, sans CR") << true << true << QByteArray("ABCDE")
-                                 << QStringList{"5: 41 42 43 44 45[ABCDE]<TimeOut>"};
+                                 << QStringList{"5: 41 42 43 44 45[ABCDE]<TimeOut>"} << false;
+  // Une réception de plusieurs trames : une ligne chacune, le marqueur sur
+  // la dernière ; sans caractère de stop, une seule.
+  QTest::newRow("stop, une ligne par trame")
+      << true << true << QByteArray("AB\rC\r\r")
+      << QStringList{"3: 41 42 0D[AB.]", "2: 43 0D[C.]", "1: 0D[.]<OK>"} << true;
+  QTest::newRow("stop, une ligne par trame, sans CR")
+      << true << true << QByteArray("ABCDE") << QStringList{"5: 41 42 43 44 45[ABCDE]<TimeOut>"}
+      << true;
+  QTest::newRow("longueur, une ligne par trame sans effet")
+      << false << true << QByteArray("0123\r56789")
+      << QStringList{"10/10: 30 31 32 33 0D 35 36 37 38 39[0123.56789]<OK>"} << true;
 }
 
 void TstAutomateSerie::receptions() {
@@ -243,9 +256,11 @@ void TstAutomateSerie::receptions() {
   QFETCH(bool, siNonVide);
   QFETCH(QByteArray, envoi);
   QFETCH(QStringList, lignes);
+  QFETCH(bool, parTrame);
   PortEssai *port = demarre([&](AutomateSerie &a) {
     a.Reglages.SurCar = surCar;
     a.Reglages.SiNonVide = siNonVide;
+    a.Reglages.UneLigneParTrame = parTrame;
   });
   QVERIFY(port);
   if (!envoi.isEmpty())
@@ -253,13 +268,17 @@ void TstAutomateSerie::receptions() {
   // Un peu plus de deux time-outs de 300 ms.
   tics(65);
   QCOMPARE(vue->Lignes().mid(1), lignes);
+  QByteArray recus;
   for (const EntreeTerminal &e : vue->entrees.mid(1)) {
     QCOMPARE(e.Sorte, SorteEntree::Reception);
+    recus += e.Octets;
+    if (e.Rendu.suite.isEmpty())
+      continue; // une trame d'une réception, pas la dernière
     QCOMPARE(e.Rendu.suite.last().couleur,
              Texte(e).endsWith("<OK>") ? Couleur::Lime : Couleur::Rouge);
   }
-  if (!envoi.isEmpty())
-    QCOMPARE(vue->entrees.last().Octets, envoi);
+  // Rien de perdu, rien de doublé.
+  QCOMPARE(recus, envoi);
   QVERIFY(boites->boites.isEmpty());
 }
 

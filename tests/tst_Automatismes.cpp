@@ -64,12 +64,11 @@ struct Sortie : SortieAutomatismes {
   QStringList ecrits, lignes;
   QString refuse;
   int rapports = 0;
-  bool EcritTexte(const QString &texte, bool avecTrailers, int source, bool reponse,
+  bool EcritTexte(const QString &texte, bool avecTrailers, std::uint64_t source, bool reponse,
                   QString &raison) override {
-    ecrits << QStringLiteral("%1%2 vers %3%4")
+    ecrits << QStringLiteral("%1%2%3")
                   .arg(texte, avecTrailers ? "" : " brut")
-                  .arg(source)
-                  .arg(reponse ? " (réponse)" : "");
+                  .arg(reponse ? QStringLiteral(" vers %1 (réponse)").arg(source) : QString());
     raison = refuse;
     return refuse.isEmpty();
   }
@@ -691,9 +690,10 @@ void TstAutomatismes::coeur() {
   QVERIFY(a.Reponses.Remplace({{"#01#03*", "R1", true, true, 0}, {"#02", "R2", true, false, 5}}));
   QVERIFY(a.Reponses.ChangePlafond(2));
   a.Reponses.MetEnMarche(true);
-  a.Recu(Hex("01 03 00"), 4, 0);
+  // le numéro d'un client du serveur tient sur 64 bits
+  a.Recu(Hex("01 03 00"), std::uint64_t(1) << 40, 0);
   a.Recu(Hex("02"), 5, 1 * Ms);
-  QCOMPARE(s.ecrits, QStringList{"R1 vers 4 (réponse)"});
+  QCOMPARE(s.ecrits, QStringList{"R1 vers 1099511627776 (réponse)"});
   a.Tic(5 * Ms);
   QCOMPARE(s.ecrits.size(), 1);
   a.Tic(6 * Ms);
@@ -710,10 +710,10 @@ void TstAutomatismes::coeur() {
   s.ecrits.clear();
   QVERIFY(a.Deroulement.Charge({{Envoi("A"), Attente("OK", 100), Envoi("B"), Envoi("C")}, false}));
   a.DemarreSequence(0);
-  QCOMPARE(s.ecrits, QStringList{"A vers -1"});
+  QCOMPARE(s.ecrits, QStringList{"A"});
   s.refuse = QStringLiteral("pas de connexion");
   a.Recu("OK", 0, 2 * Ms);
-  QCOMPARE(s.ecrits, (QStringList{"A vers -1", "B vers -1"}));
+  QCOMPARE(s.ecrits, (QStringList{"A", "B"}));
   QCOMPARE(a.Deroulement.Etat(), EtatSequence::Finie);
   QCOMPARE(s.rapports, 1);
   QCOMPARE(s.lignes.last(),

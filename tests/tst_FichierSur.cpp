@@ -102,7 +102,7 @@ void TstFichierSur::refuseCeQuiNEstPasUnFichier() {
   QTemporaryDir d;
   const QString cible = d.filePath(QStringLiteral("profil.sh"));
   const QString nom = d.filePath(QStringLiteral("x.log"));
-  int lecteur = -1;
+  [[maybe_unused]] int lecteur = -1;
   if (sorte == QLatin1String("dossier")) {
     QVERIFY(QDir(d.path()).mkdir(QStringLiteral("x.log")));
   }

@@ -345,7 +345,12 @@ void TstModeleTrace::copieDepuisUnInstantane() {
       QVERIFY(f.startsWith("<!DOCTYPE html>"));
       QVERIFY(f.contains("<span style=\"color:#800080\">&lt;b&gt;&amp;</span>"));
     } else {
-      QCOMPARE(f, QByteArray("4:[<b>&]<OK>\nConnexion OK\n"));
+      QByteArray attendu("4:[<b>&]<OK>\nConnexion OK\n");
+#ifdef Q_OS_WIN
+      // En mode texte, Windows écrit ses propres fins de ligne.
+      attendu.replace("\n", "\r\n");
+#endif
+      QCOMPARE(f, attendu);
     }
   }
   CopieTrace echec(QList<LigneTrace>(), dossier.filePath("absent/t.txt"), false);

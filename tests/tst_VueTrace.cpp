@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,8 +65,17 @@ private slots:
 void TstVueTrace::lignesEtCouleurs() {
   TVueTrace v;
   QCOMPARE(v.objectName(), QStringLiteral("Affiche"));
-  // Les colonnes hexadécimales ne s'alignent qu'à chasse fixe.
-  QVERIFY(QFontInfo(v.font()).fixedPitch());
+  // Les colonnes hexadécimales ne s'alignent qu'à chasse fixe : la vue en
+  // prend une dès que le système en a une.
+  bool uneFixe = false;
+  for (const QString &f : QFontDatabase::families())
+    uneFixe = uneFixe || QFontDatabase::isFixedPitch(f);
+  if (uneFixe) {
+    const QFontMetrics m(v.font());
+    for (QChar c : QStringLiteral("iW.M "))
+      QVERIFY2(m.horizontalAdvance(c) == m.horizontalAdvance(QLatin1Char('0')),
+               qPrintable(QFontInfo(v.font()).family()));
+  }
   QCOMPARE(v.font().pixelSize(), 13);
   QVERIFY(v.font().bold());
   Remplit(v);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,26 +31,39 @@ constexpr int MargeGauche = 2;
 
 QColor CouleurQt(std::uint32_t c) { return QColor::fromRgb(QRgb(0xFF000000u | c)); }
 
+// Vrai si chaque caractère prend la même largeur : la vue compte en colonnes.
+// QFontInfo::fixedPitch ne suffit pas sous Wine, qui le dit faux ou vrai à tort.
+bool ChasseFixe(const QFont &f) {
+  const QFontMetrics m(f);
+  const int l = m.horizontalAdvance(QLatin1Char('0'));
+  for (QChar c : QStringLiteral("iW.M_ "))
+    if (m.horizontalAdvance(c) != l)
+      return false;
+  return l > 0;
+}
+
+QFont Gras13(QFont f) {
+  f.setPixelSize(13);
+  f.setBold(true);
+  f.setStyleStrategy(QFont::PreferNoShaping);
+  f.setKerning(false);
+  return f;
+}
+
 // Courier gras de 13 pixels ; sans lui (sous Wine, une police à empattements
-// proportionnelle le remplace), la police à chasse fixe du système : les
-// colonnes hexadécimales ne s'alignent qu'à chasse fixe.
+// proportionnelle le remplace), une autre à chasse fixe : les colonnes
+// hexadécimales ne s'alignent qu'à chasse fixe.
 QFont PoliceTrace() {
-  QFont police(QStringLiteral("Courier"));
-  police.setStyleHint(QFont::TypeWriter);
-  police.setFixedPitch(true);
-  police.setPixelSize(13);
-  police.setBold(true);
-  police.setStyleStrategy(QFont::PreferNoShaping);
-  police.setKerning(false);
-  if (!QFontInfo(police).fixedPitch()) {
-    QFont repli = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    repli.setPixelSize(13);
-    repli.setBold(true);
-    repli.setStyleStrategy(QFont::PreferNoShaping);
-    repli.setKerning(false);
-    police = repli;
+  for (const char *nom : {"Courier", "Courier New", "Liberation Mono", "DejaVu Sans Mono",
+                          "Consolas", "Lucida Console"}) {
+    QFont f(QString::fromLatin1(nom));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    f = Gras13(f);
+    if (ChasseFixe(f))
+      return f;
   }
-  return police;
+  return Gras13(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 } // namespace
 
@@ -68,6 +82,7 @@ TVueTrace::TVueTrace(QWidget *parent) : QAbstractScrollArea(parent) {
   setFont(PoliceTrace());
   const QFontMetrics m(font());
   largeurCar = std::max(1, m.horizontalAdvance(QLatin1Char('0')));
+  police = QRawFont::fromFont(font());
   hauteurLigne = std::max(1, m.height());
   montee = m.ascent();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -284,7 +299,7 @@ void TVueTrace::paintEvent(QPaintEvent *) {
     int c = gauche;
     for (const MorceauTrace &m : MorceauxColonnes(l.Rendu, gauche, gauche + colonnes)) {
       p.setPen(CouleurQt(m.couleur));
-      p.drawText(x(c), y + montee, m.texte);
+      Dessine(p, QPoint(x(c), y + montee), m.texte);
       c += int(m.texte.size());
     }
     if (ASelection() && l.Numero >= debutSel.numero && l.Numero <= finSel.numero) {
@@ -295,10 +310,32 @@ void TVueTrace::paintEvent(QPaintEvent *) {
       if (de < a_) {
         p.fillRect(x(de), y, (a_ - de) * largeurCar, hauteurLigne, fondSel);
         p.setPen(texteSel);
-        p.drawText(x(de), y + montee, TexteEntree(l.Rendu, de, a_));
+        Dessine(p, QPoint(x(de), y + montee), TexteEntree(l.Rendu, de, a_));
       }
     }
   }
+}
+
+// Chasse fixe : chaque caractère à sa colonne, sans mise en page. Un
+// caractère que la police n'a pas passe par drawText, qui en cherche une
+// autre : jamais un glyphe faux à la place d'un octet.
+void TVueTrace::Dessine(QPainter &p, const QPoint &ou, const QString &texte) {
+  QList<quint32> glyphes = police.glyphIndexesForString(texte);
+  bool complet = glyphes.size() == texte.size();
+  for (qsizetype i = 0; complet && i < glyphes.size(); ++i)
+    complet = glyphes[i] != 0 || texte[i] == QLatin1Char(' ');
+  if (!complet) {
+    p.drawText(ou, texte);
+    return;
+  }
+  QList<QPointF> places(glyphes.size());
+  for (qsizetype i = 0; i < places.size(); ++i)
+    places[i] = QPointF(qreal(i * largeurCar), 0);
+  QGlyphRun run;
+  run.setRawFont(police);
+  run.setGlyphIndexes(glyphes);
+  run.setPositions(places);
+  p.drawGlyphRun(ou, run);
 }
 
 // --- Sélection --------------------------------------------------------------

@@ -9,12 +9,14 @@
 #include "ModeleTrace.h"
 
 #include <QAbstractScrollArea>
+#include <QRawFont>
 #include <memory>
 
 class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QTimer;
 
 // La couleur des notes de l'utilisateur.
@@ -138,10 +140,11 @@ private:
   Place PlaceA(const QPoint &pixel) const;
   Place Borne(Place p) const;
   QStringList OctetsSelection(bool premiere) const;
-  int LargeurCar() const { return largeurCar; }
+  void Dessine(QPainter &p, const QPoint &ou, const QString &texte);
 
   ModeleTrace modele;
   int largeurCar = 8;
+  QRawFont police;
   int hauteurLigne = 16;
   int montee = 12;
   bool suit = true;

@@ -14,7 +14,7 @@ void Automatismes::Execute(QList<ActionSequence> actions, std::int64_t us) {
     switch (a.sorte) {
     case ActionSequence::Sorte::Envoi: {
       QString raison;
-      if (!sortie.EcritTexte(a.texte, a.avecTrailers, -1, false, raison))
+      if (!sortie.EcritTexte(a.texte, a.avecTrailers, 0, false, raison))
         actions.append(Deroulement.EnvoiRefuse(raison, us));
       break;
     }
@@ -29,7 +29,7 @@ void Automatismes::Execute(QList<ActionSequence> actions, std::int64_t us) {
   }
 }
 
-void Automatismes::Recu(const QByteArray &trame, int source, std::int64_t us) {
+void Automatismes::Recu(const QByteArray &trame, std::uint64_t source, std::int64_t us) {
   const DecisionReponse d = Reponses.Recoit(trame, us / 1000, source);
   if (d.miseEnPause)
     sortie.TraceLigne(Reponses.EnAttente() >= MaxReponsesEnAttente ? TexteTropEnAttente()

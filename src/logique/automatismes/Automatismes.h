@@ -14,11 +14,12 @@
 
 class SortieAutomatismes {
 public:
-  // Faux quand la liaison ne l'a pas prise, avec la raison. source : le
-  // client de la demande (réponse), -1 pour l'envoi ordinaire de la fenêtre
-  // (séquence). reponse : l'émission est une réponse automatique.
-  virtual bool EcritTexte(const QString &texte, bool avecTrailers, int source, bool reponse,
-                          QString &raison) = 0;
+  // Faux quand la liaison ne l'a pas prise, avec la raison. reponse : une
+  // réponse automatique, vers la liaison source (Liaison::Numero) de la
+  // demande ; sinon une trame de séquence, par l'envoi ordinaire de la
+  // fenêtre, source ignorée.
+  virtual bool EcritTexte(const QString &texte, bool avecTrailers, std::uint64_t source,
+                          bool reponse, QString &raison) = 0;
   virtual void TraceLigne(const QString &texte, bool rouge) = 0;
   // La séquence est finie (au bout, à son échec ou arrêtée) : son rapport.
   virtual void SequenceFinie(const RapportSequence &) {}
@@ -35,7 +36,7 @@ public:
 
   // Une réception (une trame quand la fenêtre les sépare), de ce client ;
   // us : horloge monotone de l'échange.
-  void Recu(const QByteArray &trame, int source, std::int64_t us);
+  void Recu(const QByteArray &trame, std::uint64_t source, std::int64_t us);
   // Le tic de la fenêtre : réponses retardées échues, séquence.
   void Tic(std::int64_t us);
   void DemarreSequence(std::int64_t us) { Execute(Deroulement.Demarre(us), us); }

@@ -98,7 +98,7 @@ bool ReponsesAutomatiques::ChangePlafond(int parSeconde) {
 }
 
 DecisionReponse ReponsesAutomatiques::Recoit(const QByteArray &recu, std::int64_t maintenant,
-                                             int source) {
+                                             std::uint64_t source) {
   DecisionReponse d;
   if (!marche || pause)
     return d;

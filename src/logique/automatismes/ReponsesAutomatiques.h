@@ -40,7 +40,7 @@ struct ReponsePrete {
   int regle = -1;
   QString texte;
   bool avecTrailers = true;
-  int source = 0; // le client du serveur qui a envoyé la demande
+  std::uint64_t source = 0; // la liaison de la demande (le client du serveur)
 };
 
 // Ce qu'une réception a donné.
@@ -76,7 +76,8 @@ public:
   // Une réception (une trame quand la fenêtre les sépare) : au plus une
   // réponse, de la première règle allumée dont le motif la couvre.
   // maintenantMs : horloge monotone.
-  DecisionReponse Recoit(const QByteArray &recu, std::int64_t maintenantMs, int source = 0);
+  DecisionReponse Recoit(const QByteArray &recu, std::int64_t maintenantMs,
+                         std::uint64_t source = 0);
   // Les réponses retardées dont l'heure est venue, dans l'ordre de leur heure.
   QList<ReponsePrete> Echues(std::int64_t maintenantMs);
   // Heure de la prochaine réponse retardée ; -1 s'il n'y en a pas.

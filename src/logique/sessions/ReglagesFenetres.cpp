@@ -126,6 +126,8 @@ QList<DefReglage> Table() {
       Ligne("VerifierReponses", &R::VerifierReponses, Booleen(false), Toutes,
             "Vérifier les réponses", PlaceReglage::Trace),
       Ligne("Decoder", &R::Decoder, Booleen(false), Toutes, "Décoder", PlaceReglage::Trace),
+      Ligne("UneLigneParTrame", &R::UneLigneParTrame, Booleen(false), Serie, "Une ligne par trame",
+            PlaceReglage::Trace),
       // Le journal et son fichier, sur la dernière ligne du groupe.
       Ligne("Journal", &R::Journal, Booleen(false), Toutes, "Journal :"),
       Ligne("FichierJournal", &R::FichierJournal, Texte(LongCheminJournal), Toutes),

@@ -29,6 +29,7 @@ struct ReglagesTerminal {
   bool TempsReponse{};     // après la réception qui clôt un échange
   bool VerifierReponses{}; // les trailers de la réception contrôlés
   bool Decoder{};          // une ligne grise : le sens de la trame
+  bool UneLigneParTrame{}; // capture sur caractère de stop : une ligne par trame
   bool Journal{};          // chaque entrée ajoutée à un fichier
   QString FichierJournal;  // vide : le chemin par défaut
 };

@@ -1,5 +1,7 @@
 #include "AutomateSerie.h"
 
+#include "LigneTrace.h"
+
 #include "COMDRV2.h"
 
 #include <QFileInfo>
@@ -70,9 +72,24 @@ void AutomateSerie::TraceReception(const QString &entete, bool complete) {
   const TVoie &v = Voies[Voie];
   // Daté par le port à l'arrivée du dernier octet, pas au tic qui le trace.
   const DatesPort d = DatesVoie(Voie);
-  Trace.Octets(SorteEntree::Reception, entete, Octets(v.BufLect.data(), v.NbTransferes),
-               complete ? TexteTerminal::ReceptionOk : TexteTerminal::ReceptionTimeOut,
-               complete ? Couleur::Lime : Couleur::Rouge, {d.DernierLu, d.Maintenant});
+  const QByteArray recus = Octets(v.BufLect.data(), v.NbTransferes);
+  const QString marqueur = complete ? TexteTerminal::ReceptionOk : TexteTerminal::ReceptionTimeOut;
+  const std::uint32_t couleur = complete ? Couleur::Lime : Couleur::Rouge;
+  // Un flot plus rapide que le tic arrive en une réception de beaucoup de
+  // trames : une ligne par trame, chacune avec son compte, le marqueur sur
+  // la dernière.
+  if (Reglages.SurCar && Reglages.UneLigneParTrame) {
+    const QList<QByteArray> trames = CoupeTrames(recus, char(v.CarFin));
+    for (qsizetype i = 0; i < trames.size(); ++i) {
+      const bool derniere = i + 1 == trames.size();
+      Trace.Octets(SorteEntree::Reception, trames[i], derniere ? marqueur : QString(), couleur,
+                   {d.DernierLu, d.Maintenant});
+    }
+    if (!trames.isEmpty())
+      return;
+  }
+  Trace.Octets(SorteEntree::Reception, entete, recus, marqueur, couleur,
+               {d.DernierLu, d.Maintenant});
 }
 
 // Qt ne relance pas le tic d'une minuterie pendant une boucle modale ouverte
