@@ -547,7 +547,9 @@ void TstCHILDWINIPCLIENT::ethernetIpLuParTshark() {
   QVERIFY(dossier.isValid());
   const QString capture = dossier.filePath(QStringLiteral("enip.pcapng"));
   QProcess tshark;
-  tshark.start(QStringLiteral("tshark"), {"-i", "lo", "-f", "tcp port " + port, "-w", capture});
+  // -l : chaque paquet écrit aussitôt, la capture se relit pendant qu'elle court
+  tshark.start(QStringLiteral("tshark"),
+               {"-l", "-i", "lo", "-f", "tcp port " + port, "-w", capture});
   QVERIFY2(tshark.waitForStarted(Delai), "tshark introuvable");
   QByteArray journal;
   QTRY_VERIFY_WITH_TIMEOUT((journal += tshark.readAllStandardError()).contains("Capturing on") ||
@@ -571,10 +573,6 @@ void TstCHILDWINIPCLIENT::ethernetIpLuParTshark() {
     // Un message par segment : le suivant part quand celui-ci est arrivé.
     QTRY_COMPARE_WITH_TIMEOUT(pair->bytesAvailable(), attendu, Delai);
   }
-  QTest::qWait(300); // le temps que la capture écrive le dernier paquet
-  tshark.terminate();
-  QVERIFY(tshark.waitForFinished(Delai));
-
   auto lit = [&](const QStringList &arguments) {
     QProcess p;
     p.start(QStringLiteral("tshark"),
@@ -582,6 +580,14 @@ void TstCHILDWINIPCLIENT::ethernetIpLuParTshark() {
     p.waitForFinished(Delai);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
   };
+  // Les cinq messages dans la capture avant de l'arrêter : sous charge, la
+  // capture peut lire le dernier paquet bien après son arrivée.
+  QTRY_COMPARE_WITH_TIMEOUT(lit({"-Y", "enip", "-T", "fields", "-e", "enip.command"})
+                                .split('\n', Qt::SkipEmptyParts)
+                                .size(),
+                            qsizetype(5), Delai);
+  tshark.terminate();
+  QVERIFY(tshark.waitForFinished(Delai));
   // Commande, services CIP, longueur, symbole du tag et commande PCCC.
   const QStringList lignes =
       lit({"-Y", "enip", "-T", "fields", "-E", "separator=;", "-e", "enip.command", "-e",
