@@ -120,7 +120,9 @@ int main(int argc, char *argv[]) {
     }
     if (total >= envoyes || sansProgres.elapsed() > 5000) {
       finEcoulement = horloge.nsecsElapsed();
-      app.quit();
+      // exit, pas quit : quit ferme d'abord le cadre, qui propose alors
+      // d'enregistrer la session et reste ouvert
+      app.exit(0);
     }
   });
   lecteur.start();
