@@ -149,21 +149,9 @@ std::int64_t ReponsesAutomatiques::ProchaineEcheance() const {
 bool ValideReglesJson(const QJsonValue &valeur, const QString &contexte,
                       QList<RegleReponse> &sortie, QString &erreur) {
   sortie.clear();
-  if (valeur.isUndefined())
-    return true;
-  if (!valeur.isArray()) {
-    erreur =
-        QStringLiteral("valeur refusée pour « %1 » : attendu une liste de règles").arg(contexte);
+  QJsonArray tableau;
+  if (!ListeJsonBornee(valeur, contexte, QStringLiteral("règles"), MaxRegles, tableau, erreur))
     return false;
-  }
-  const QJsonArray tableau = valeur.toArray();
-  if (tableau.size() > MaxRegles) {
-    erreur = QStringLiteral("valeur refusée pour « %1 » : %2 règles, au plus %3")
-                 .arg(contexte)
-                 .arg(tableau.size())
-                 .arg(MaxRegles);
-    return false;
-  }
   QList<RegleReponse> lues;
   for (qsizetype i = 0; i < tableau.size(); ++i) {
     const QString ici = QStringLiteral("%1[%2]").arg(contexte).arg(i);

@@ -76,3 +76,25 @@ bool OuvreDocumentJson(const QByteArray &octets, const QString &type, const QStr
   }
   return true;
 }
+
+bool ListeJsonBornee(const QJsonValue &valeur, const QString &contexte, const QString &quoi,
+                     qsizetype max, QJsonArray &tableau, QString &erreur) {
+  tableau = QJsonArray();
+  if (valeur.isUndefined())
+    return true;
+  if (!valeur.isArray()) {
+    erreur =
+        QStringLiteral("valeur refusée pour « %1 » : attendu une liste de %2").arg(contexte, quoi);
+    return false;
+  }
+  tableau = valeur.toArray();
+  if (tableau.size() > max) {
+    erreur = QStringLiteral("valeur refusée pour « %1 » : %2 %3, au plus %4")
+                 .arg(contexte)
+                 .arg(tableau.size())
+                 .arg(quoi)
+                 .arg(max);
+    return false;
+  }
+  return true;
+}

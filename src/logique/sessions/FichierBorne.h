@@ -2,6 +2,7 @@
 // Fichiers venus du dehors (sessions, trames partagées) : lus bornés ; ils
 // s'écrivent par EcritFichierSur (FichierSur.h).
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -17,3 +18,8 @@ bool LitFichierBorne(const QString &chemin, qint64 max, QByteArray &octets, QStr
 // fichier attendu dans le message (« une session Marvesto »).
 bool OuvreDocumentJson(const QByteArray &octets, const QString &type, const QString &description,
                        int versionMax, QJsonObject &racine, QString &erreur);
+
+// Une liste d'au plus max éléments sous contexte ; absente, elle est vide.
+// quoi nomme les éléments au pluriel dans le message (« trames »).
+bool ListeJsonBornee(const QJsonValue &valeur, const QString &contexte, const QString &quoi,
+                     qsizetype max, QJsonArray &tableau, QString &erreur);

@@ -102,21 +102,9 @@ QByteArray ListeTrames::Exporte() const { return EncodeFichierTrames(trames); }
 bool ValideTramesJson(const QJsonValue &valeur, const QString &contexte,
                       QList<TrameEnregistree> &sortie, QString &erreur) {
   sortie.clear();
-  if (valeur.isUndefined())
-    return true;
-  if (!valeur.isArray()) {
-    erreur =
-        QStringLiteral("valeur refusée pour « %1 » : attendu une liste de trames").arg(contexte);
+  QJsonArray tableau;
+  if (!ListeJsonBornee(valeur, contexte, QStringLiteral("trames"), MaxTrames, tableau, erreur))
     return false;
-  }
-  const QJsonArray tableau = valeur.toArray();
-  if (tableau.size() > MaxTrames) {
-    erreur = QStringLiteral("valeur refusée pour « %1 » : %2 trames, au plus %3")
-                 .arg(contexte)
-                 .arg(tableau.size())
-                 .arg(MaxTrames);
-    return false;
-  }
   for (qsizetype i = 0; i < tableau.size(); ++i) {
     const QString ici = QStringLiteral("%1[%2]").arg(contexte).arg(i);
     if (!tableau[i].isObject()) {
