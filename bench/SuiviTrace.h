@@ -38,7 +38,11 @@ struct SuiviTrace {
     QObject::connect(v, &TVueTrace::EntreeAjoutee, v, [this](const EntreeTrace &e) {
       longueurs.push_back(LargeurEntree(e));
       octets.push_back(int(e.octets.size()));
-      poids.push_back(ModeleTrace::PoidsDe(e));
+      // Les octets, leur bloc s'ils en ont un à eux et l'enregistrement ; les
+      // blocs partagés et les textes ne se répartissent pas entrée par entrée.
+      const qint64 n = e.octets.size();
+      poids.push_back(ModeleTrace::SurcoutEntree + n +
+                      (n > ModeleTrace::MaxPetite ? 2 * ModeleTrace::BlocTas : 0));
       const QString marque = e.suite.isEmpty() ? QString() : e.suite.last().texte;
       if (marque == QLatin1String("<OK>") || marque == QLatin1String("<TimeOut>")) {
         recus += e.octets.size();
@@ -57,7 +61,8 @@ struct SuiviTrace {
   }
 
   // Vrai si les blocs gardés sont les dernières entrées, entières, et si
-  // l'entrée d'avant n'aurait tenu ni sous la cible de chute ni sous le plafond.
+  // l'entrée d'avant n'aurait tenu ni sous la cible de chute ni sous le plafond
+  // (à un bloc de petites et aux textes partagés près).
   bool RegleRespectee() const {
     vue->TermineLot();
     const ModeleTrace &t = vue->Modele();
@@ -67,7 +72,7 @@ struct SuiviTrace {
     for (qsizetype i = 0; i < k && i < n; ++i) {
       const qsizetype e = n - 1 - i;
       const LigneTrace &l = t.A(k - 1 - i);
-      if (l.Largeur != longueurs[size_t(e)] || l.Rendu.octets.size() != octets[size_t(e)]) {
+      if (l.Largeur != longueurs[size_t(e)] || l.NOctets != octets[size_t(e)]) {
         std::printf("ligne %lld : %d colonnes, entrée attendue %d\n",
                     static_cast<long long>(k - 1 - i), l.Largeur, longueurs[size_t(e)]);
         return false;
@@ -77,7 +82,8 @@ struct SuiviTrace {
     if (k == 1 || k >= n)
       return true; // tout gardé, ou une seule entrée
     const qint64 avant = garde + poids[size_t(n - 1 - k)];
-    const bool ok = garde <= t.Budget() && (avant > t.Cible() || k == t.MaxLignes());
+    const qint64 pres = ModeleTrace::BlocPetits + 2 * ModeleTrace::BlocTas + 4096;
+    const bool ok = t.Poids() <= t.Budget() && (avant + pres > t.Cible() || k == t.MaxLignes());
     if (!ok)
       std::printf("poids gardé %lld, avec l'entrée d'avant %lld, budget %lld\n",
                   static_cast<long long>(garde), static_cast<long long>(avant),

@@ -46,7 +46,9 @@ double Passe(QApplication &app, TVueTrace &vue, Jeu jeu, int n, int parTour, int
   ReglagesTerminal &r = c.Reglages;
   r.AvecHexa = r.AvecChaine = true;
   r.Ecriture.AvecCRC16 = true;
-  r.Horodatage = r.TempsReponse = r.VerifierReponses = jeu != Jeu::Aucune;
+  // Le témoin n'a aucune option : seulement des lignes aussi longues.
+  r.Horodatage = r.TempsReponse = r.VerifierReponses =
+      jeu == Jeu::HeureTempsControle || jeu == Jeu::Toutes;
   r.Decoder = r.Journal = jeu == Jeu::Toutes;
   QTemporaryDir dossier;
   r.FichierJournal = dossier.filePath(QStringLiteral("banc.log"));

@@ -128,7 +128,7 @@ int main(int argc, char *argv[]) {
     const ModeleTrace &modele = f->Affiche->Modele();
     for (prochainBloc = std::max<std::int64_t>(prochainBloc, modele.Premier());
          prochainBloc < modele.Prochain(); ++prochainBloc) {
-      const QString t = TexteEntree(modele.Ligne(prochainBloc)->Rendu);
+      const QString t = TexteEntree(modele.Ligne(prochainBloc)->Rendu());
       if (t.startsWith(QStringLiteral("Déconnexion client :")))
         ++departs;
       if (!t.contains(QLatin1String("<DE 127.0.0.1:")))

@@ -8,17 +8,24 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *donnees, std::size_t taille) {
-  if (taille < 4)
+  if (taille < 5)
     return 0;
-  // Trois octets de choix : drapeaux, plage, longueur du motif.
-  const std::uint8_t choix = donnees[0], a = donnees[1], lm = donnees[2] % 8;
-  const QByteArray reste(reinterpret_cast<const char *>(donnees + 3), qsizetype(taille - 3));
+  // Quatre octets de choix : drapeaux, plage, longueur du motif, faits rendus
+  // à la demande (heure, temps de réponse, fin).
+  const std::uint8_t choix = donnees[0], a = donnees[1], lm = donnees[2] % 8, faits = donnees[3];
+  const QByteArray reste(reinterpret_cast<const char *>(donnees + 4), qsizetype(taille - 4));
   const QByteArray motif = reste.left(lm);
   EntreeTrace e =
       EntreeOctets(QString::number(reste.size()) + QLatin1Char(':'), reste, choix & 1, choix & 2,
                    (choix & 4) ? QStringLiteral("<OK>") : QString(), Couleur::Lime);
   if (choix & 8)
     e.suite.append({DepuisAnsi(motif), Couleur::Vert});
+  if (faits & 1)
+    e.heure = std::int64_t(faits) * 86'399'977;
+  if (faits & 2)
+    e.delaiNs = std::int64_t(faits) * std::int64_t(faits) * 7'777'777;
+  if (faits & 4)
+    e.fin.append({DepuisAnsi(motif), faits & 8 ? Couleur::Vert : Couleur::Rouge});
   const QString ligne = TexteEntree(e);
   const int l = LargeurEntree(e);
   if (ligne.size() != l)
@@ -27,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *donnees, std::size_t t
   const int debut = a % (l + 2), fin = debut + int(choix >> 4) * 37;
   if (TexteEntree(e, debut, fin) != ligne.mid(debut, fin - debut))
     std::abort();
+  // L'entrée gardée à plat se rend comme celle qui est venue.
   ModeleTrace t;
-  t.Ajoute(SorteLigne::Octets, e);
+  t.Ajoute(SorteLigne::Octets, e, e.heure);
+  if (TexteEntree(t.Derniere().Rendu()) != ligne || t.Derniere().Largeur != l)
+    std::abort();
   const bool hexa = choix & 16;
   const MotifTrace m = MotifRecherche(hexa ? QString::fromLatin1(motif.toHex()) : DepuisAnsi(motif),
                                       hexa, choix & 32);

@@ -580,7 +580,7 @@ void TstCoeurTerminal::journal() {
       "2026-12-23 10:00:00.000 Modbus 01 lecture de 3 registres à partir de 0000 (0), CRC OK\n"
       "2026-12-23 10:00:00.012 Erreur : 104\n";
   QTRY_COMPARE_WITH_TIMEOUT(Contenu(defaut), attendu, 5000);
-  QCOMPARE(s.entrees[1].Rendu.entete, QStringLiteral("10:00:00.000 8:"));
+  QVERIFY(Texte(s.entrees[1]).startsWith(QStringLiteral("10:00:00.000 8: ")));
 
   // Éteint : plus rien ; rallumé sur un autre fichier : il y reprend.
   r.Journal = false;

@@ -138,7 +138,7 @@ void TstModeleTrace::numerosApresLesChutes() {
   QCOMPARE(t.Premier(), std::int64_t(2));
   QCOMPARE(t.Tombees(), std::int64_t(2));
   QVERIFY(!t.Ligne(1));
-  QCOMPARE(t.Ligne(2)->Rendu.entete, QStringLiteral("2"));
+  QCOMPARE(TexteEntree(t.Ligne(2)->Rendu()), QStringLiteral("2"));
   QCOMPARE(t.Place(4), qsizetype(2));
   QCOMPARE(t.Place(5), qsizetype(-1));
   // Effacer ne réutilise aucun numéro.
@@ -159,23 +159,36 @@ void TstModeleTrace::numerosApresLesChutes() {
 // tient à la dernière entrée acceptée et fait tomber à la première de trop.
 void TstModeleTrace::budgetComptantLesOctetsGardes() {
   const EntreeTrace e = Octets("16384:", QByteArray(16384, 'x'), true, true);
-  const qint64 une = ModeleTrace::PoidsDe(e);
+  // La première porte aussi les textes partagés ; chaque suivante, ses octets
+  // et son enregistrement.
+  qint64 premiere = 0, une = 0;
+  {
+    ModeleTrace m;
+    m.Ajoute(SorteLigne::Octets, e);
+    premiere = m.Poids();
+    m.Ajoute(SorteLigne::Octets, e);
+    une = m.Poids() - premiere;
+  }
   QVERIFY(une >= 16384 && une < 16384 + 512);
+  QVERIFY(premiere > une && premiere < une + 1024);
   ModeleTrace t;
-  t.FixeBudget(10 * une);
+  t.FixeBudget(premiere + 9 * une);
   for (int i = 0; i < 10; ++i)
     t.Ajoute(SorteLigne::Octets, e);
   QCOMPARE(t.Taille(), qsizetype(10));
-  QCOMPARE(t.Poids(), 10 * une);
+  QCOMPARE(t.Poids(), t.Budget());
   t.Ajoute(SorteLigne::Octets, e);
   // Tombées entières jusqu'à la cible, un seizième sous le budget.
   QVERIFY(t.Poids() <= t.Cible());
-  QCOMPARE(t.Taille(), qsizetype(t.Cible() / une));
+  QCOMPARE(t.Taille(), qsizetype((t.Cible() - premiere) / une + 1));
   QCOMPARE(t.Premier() + t.Taille(), std::int64_t(11));
   // Une entrée plus grande que le budget reste, seule.
   t.FixeBudget(100);
   QCOMPARE(t.Taille(), qsizetype(1));
   QCOMPARE(t.Derniere().Numero, std::int64_t(10));
+  QCOMPARE(t.Poids(), premiere);
+  t.Efface();
+  QCOMPARE(t.Poids(), 0);
 }
 
 // Une lecture de ce qui est arrivé (read(bytesAvailable())) rend le morceau
@@ -197,19 +210,20 @@ void TstModeleTrace::lecturesDeDeuxOctetsDUneSocket() {
     const QByteArray o = client.read(client.bytesAvailable());
     lus += o.size();
     tenus = std::max<qint64>(tenus, o.capacity());
-    t.Ajoute(SorteLigne::Octets, Octets("2:", o, true, true));
+    t.Ajoute(SorteLigne::Octets, Octets(QString::number(o.size()) + ":", o, true, true));
   }
   QCOMPARE(lus, 600);
   // Ce que tient une lecture : bien plus que ses octets.
   QVERIFY(tenus > 1000);
-  qint64 poids = 0;
-  for (qsizetype i = 0; i < t.Taille(); ++i) {
-    const QByteArray &o = t.A(i).Rendu.octets;
-    QVERIFY(o.capacity() <= o.size() + 16);
-    poids += ModeleTrace::PoidsDe(t.A(i).Rendu);
-  }
-  QCOMPARE(t.Poids(), poids);
-  QVERIFY(t.Poids() < 300 * (ModeleTrace::SurcoutEntree + 200));
+  // Les octets gardés dans un bloc du modèle : un seul bloc de petites, et
+  // un seul jeu de textes pour toutes.
+  QByteArray gardes;
+  for (qsizetype i = 0; i < t.Taille(); ++i)
+    gardes += t.A(i).OctetsVus();
+  QCOMPARE(gardes, QByteArray(lus, 'z'));
+  QCOMPARE(t.Poids(), 300 * ModeleTrace::SurcoutEntree + ModeleTrace::BlocPetits +
+                          2 * ModeleTrace::BlocTas +
+                          ModeleTrace::PoidsDe({QString(), {{"<OK>", Couleur::Lime}}, {}}));
 }
 
 void TstModeleTrace::recherche_data() {
@@ -251,7 +265,7 @@ void TstModeleTrace::recherche() {
     toutes += ChercheLigne(t.A(i), m);
   QCOMPARE(toutes, attendues);
   for (const Trouvaille &x : toutes) {
-    const QString vu = TexteEntree(t.Ligne(x.numero)->Rendu, x.colonne, x.colonne + x.longueur);
+    const QString vu = TexteEntree(t.Ligne(x.numero)->Rendu(), x.colonne, x.colonne + x.longueur);
     QCOMPARE(vu.compare(hexa ? QString() : saisie, Qt::CaseInsensitive) == 0 || hexa, true);
   }
   BalayageTrace b;
@@ -353,7 +367,7 @@ void TstModeleTrace::copieDepuisUnInstantane() {
       QCOMPARE(f, attendu);
     }
   }
-  CopieTrace echec(QList<LigneTrace>(), dossier.filePath("absent/t.txt"), false);
+  CopieTrace echec(InstantaneTrace(), dossier.filePath("absent/t.txt"), false);
   QTRY_VERIFY(echec.Finie());
   QVERIFY(!echec.Ok());
   QVERIFY(!echec.Erreur().isEmpty());
@@ -361,7 +375,7 @@ void TstModeleTrace::copieDepuisUnInstantane() {
   // Un tube bloquerait le fil de la copie : refusé avant d'être ouvert.
   const QString tube = dossier.filePath("tube");
   QCOMPARE(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
-  CopieTrace refus(QList<LigneTrace>(), tube, false);
+  CopieTrace refus(InstantaneTrace(), tube, false);
   QTRY_VERIFY(refus.Finie());
   QVERIFY(!refus.Ok());
   QVERIFY2(refus.Erreur().contains(QLatin1String("FIFO")), qPrintable(refus.Erreur()));

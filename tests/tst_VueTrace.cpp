@@ -158,7 +158,7 @@ void TstVueTrace::suitLaFinOuResteSurLaLigneLue() {
   v.Ajoute(Recue("y"));
   v.TermineLot();
   QCOMPARE(b->value(), b->maximum());
-  QCOMPARE(v.Modele().A(v.LigneDuHaut() + v.LignesVisibles() - 1).Rendu.octets, QByteArray("y"));
+  QCOMPARE(v.Modele().A(v.LigneDuHaut() + v.LignesVisibles() - 1).OctetsVus(), QByteArrayView("y"));
 }
 
 void TstVueTrace::selectionEtCopie() {

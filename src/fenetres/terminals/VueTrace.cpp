@@ -215,14 +215,14 @@ QStringList TVueTrace::Lignes() const {
   QStringList r;
   r.reserve(modele.Taille());
   for (qsizetype i = 0; i < modele.Taille(); ++i)
-    r.append(TexteEntree(modele.A(i).Rendu));
+    r.append(TexteEntree(modele.A(i).Rendu()));
   return r;
 }
 
 QList<MorceauTrace> TVueTrace::MorceauxLigne(qsizetype ligne) const {
   if (ligne < 0 || ligne >= modele.Taille())
     return {};
-  return MorceauxColonnes(modele.A(ligne).Rendu);
+  return MorceauxColonnes(modele.A(ligne).Rendu());
 }
 
 void TVueTrace::Planifie() {
@@ -297,7 +297,8 @@ void TVueTrace::paintEvent(QPaintEvent *) {
       for (const Trouvaille &k : *t)
         p.fillRect(x(k.colonne), y, k.longueur * largeurCar, hauteurLigne, fondTrouve);
     int c = gauche;
-    for (const MorceauTrace &m : MorceauxColonnes(l.Rendu, gauche, gauche + colonnes)) {
+    const EntreeTrace rendu = l.Rendu();
+    for (const MorceauTrace &m : MorceauxColonnes(rendu, gauche, gauche + colonnes)) {
       p.setPen(CouleurQt(m.couleur));
       Dessine(p, QPoint(x(c), y + montee), m.texte);
       c += int(m.texte.size());
@@ -310,7 +311,7 @@ void TVueTrace::paintEvent(QPaintEvent *) {
       if (de < a_) {
         p.fillRect(x(de), y, (a_ - de) * largeurCar, hauteurLigne, fondSel);
         p.setPen(texteSel);
-        Dessine(p, QPoint(x(de), y + montee), TexteEntree(l.Rendu, de, a_));
+        Dessine(p, QPoint(x(de), y + montee), TexteEntree(rendu, de, a_));
       }
     }
   }
@@ -383,7 +384,7 @@ QString TVueTrace::TexteSelection() const {
       break;
     const int a = n == debut.numero ? debut.colonne : 0;
     const int b = n == fin.numero ? fin.colonne : -1;
-    r.append(TexteEntree(l->Rendu, a, b));
+    r.append(TexteEntree(l->Rendu(), a, b));
   }
   return r.join(QLatin1Char('\n'));
 }
@@ -527,7 +528,7 @@ void TVueTrace::keyPressEvent(QKeyEvent *e) {
     return;
   case Qt::Key_Backspace:
     if (noteOuverte) {
-      EntreeTrace n = modele.Derniere().Rendu;
+      EntreeTrace n = modele.Derniere().Rendu();
       n.entete.chop(1);
       modele.RemplaceDerniere(n);
       Planifie();
@@ -549,7 +550,7 @@ void TVueTrace::Tape(const QString &texte) {
     return;
   suit = true;
   if (noteOuverte) {
-    EntreeTrace n = modele.Derniere().Rendu;
+    EntreeTrace n = modele.Derniere().Rendu();
     n.entete += texte;
     modele.RemplaceDerniere(n);
   } else {
@@ -569,7 +570,7 @@ void TVueTrace::FermeNote() {
   if (!noteOuverte)
     return;
   noteOuverte = false;
-  const QString t = modele.Derniere().Rendu.entete;
+  const QString t = modele.Derniere().Rendu().entete;
   if (!t.isEmpty())
     emit NoteFinie(t);
 }
@@ -738,8 +739,9 @@ QStringList TVueTrace::OctetsSelection(bool premiere) const {
     const LigneTrace *l = modele.Ligne(n);
     if (!l)
       break;
-    if (!l->Rendu.octets.isEmpty()) {
-      lignes << QString::fromLatin1(l->Rendu.octets.toHex(' ').toUpper());
+    if (l->NOctets > 0) {
+      lignes << QString::fromLatin1(
+          QByteArray::fromRawData(l->Octets, l->NOctets).toHex(' ').toUpper());
       if (premiere)
         break;
     }

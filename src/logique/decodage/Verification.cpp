@@ -1,13 +1,16 @@
 #include "Decodage.h"
 #include "Lecteur.h"
 
+#include <charconv>
+
 namespace {
 
 // "faux" s'accorde : "<CRC faux ...>" mais "<Somme fausse ...>".
 MorceauTrace Verdict(const char *nom, const char *faux, const QByteArray &attendu,
                      const QByteArray &recu) {
+  // Le verdict bon revient à chaque réception : assemblé sans arg().
   if (attendu == recu)
-    return {QStringLiteral(" <%1 OK>").arg(QLatin1String(nom)), Couleur::Vert};
+    return {QLatin1String(" <") + QLatin1String(nom) + QLatin1String(" OK>"), Couleur::Vert};
   return {QStringLiteral(" <%1 %2 : attendu %3>")
               .arg(QLatin1String(nom), QLatin1String(faux), HexaEspaces(attendu)),
           Couleur::Rouge};
@@ -70,7 +73,19 @@ QString TexteDelai(qint64 nanosecondes) {
   // arrondi au dixième d'abord : 9,96 ms passe à "+10 ms", pas "+10.0 ms" ;
   // l'arrondi par le reste ne déborde pas, même au plus grand délai
   const qint64 dixiemes = ns / 100'000 + (ns % 100'000 >= 50'000 ? 1 : 0);
-  if (dixiemes < 100)
-    return QStringLiteral("+%1.%2 ms").arg(dixiemes / 10).arg(dixiemes % 10);
-  return QStringLiteral("+%1 ms").arg(ns / 1'000'000 + (ns % 1'000'000 >= 500'000 ? 1 : 0));
+  // Chiffres posés à la main : ce texte se refait à chaque ligne dessinée.
+  char t[32];
+  char *p = t;
+  *p++ = '+';
+  if (dixiemes < 100) {
+    p = std::to_chars(p, t + 24, dixiemes / 10).ptr;
+    *p++ = '.';
+    *p++ = char('0' + dixiemes % 10);
+  } else {
+    p = std::to_chars(p, t + 24, ns / 1'000'000 + (ns % 1'000'000 >= 500'000 ? 1 : 0)).ptr;
+  }
+  *p++ = ' ';
+  *p++ = 'm';
+  *p++ = 's';
+  return QString::fromLatin1(t, p - t);
 }

@@ -11,8 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 constexpr auto Periode = std::chrono::milliseconds(250);
@@ -23,11 +25,29 @@ std::condition_variable finFil;
 int filsVivants = 0;
 } // namespace
 
+namespace {
+// Une entrée, une ligne : une fin de ligne dans le texte n'en ouvre pas d'autre.
+QString CorpsLigne(QString t) {
+  t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  t += QLatin1Char('\n');
+  return t;
+}
+} // namespace
+
 // Partagé entre la fenêtre et le fil : le fil le garde jusqu'à sa fin.
 struct TJournal::Etat {
   std::mutex m;
   std::condition_variable reveil;
-  QByteArray enAttente;
+  // Les lignes pas encore mises en texte, dans leur ordre : le fil les
+  // met en forme, la fenêtre ne fait que les poser là.
+  struct Ligne {
+    std::int64_t ms = 0;
+    EntreeTrace entree;
+    QString texte;
+    bool enTexte = false; // une ligne déjà en texte, sans entrée
+  };
+  std::vector<Ligne> enAttente;
+  qsizetype tailleEnAttente = 0; // une estimation de leur texte, en octets
   QString chemin;
   bool arret = false;
   std::atomic<bool> enPanne{false};
@@ -40,8 +60,33 @@ struct TJournal::Etat {
       if (message.isEmpty())
         message = texte;
       enAttente.clear();
+      tailleEnAttente = 0;
     }
     enPanne = true;
+  }
+
+  // La date locale ne se calcule qu'une fois par minute (chaque conversion
+  // relit le fuseau du système) ; le reste se pose à la main.
+  std::int64_t minute = std::numeric_limits<std::int64_t>::min();
+  QString debutMinute;
+  QByteArray MetEnForme(const std::vector<Ligne> &lot) {
+    QString t;
+    for (const Ligne &l : lot) {
+      const std::int64_t debut = l.ms - ((l.ms % 60000) + 60000) % 60000;
+      if (debut != minute) {
+        minute = debut;
+        debutMinute =
+            QDateTime::fromMSecsSinceEpoch(debut).toString(QStringLiteral("yyyy-MM-dd HH:mm:"));
+      }
+      const int reste = int(l.ms - debut), s = reste / 1000, z = reste % 1000;
+      const QChar fin[] = {
+          QChar(u'0' + s / 10),      QChar(u'0' + s % 10), QChar(u'.'), QChar(u'0' + z / 100),
+          QChar(u'0' + z / 10 % 10), QChar(u'0' + z % 10), QChar(u' ')};
+      t += debutMinute;
+      t.append(fin, 7);
+      t += CorpsLigne(l.enTexte ? l.texte : TexteEntree(l.entree));
+    }
+    return t.toUtf8();
   }
 
   void Ecrit() {
@@ -59,15 +104,20 @@ struct TJournal::Etat {
                 .arg(QDir::toNativeSeparators(chemin), raison));
       return;
     }
+    std::vector<Ligne> lignes;
     for (;;) {
-      QByteArray lot;
+      // Le tableau vidé revient à la fenêtre avec sa place : pas de
+      // réallocation à chaque lot.
+      lignes.clear();
       bool fin;
       {
         std::unique_lock<std::mutex> l(m);
         reveil.wait_for(l, Periode, [this] { return arret; });
-        lot.swap(enAttente);
+        lignes.swap(enAttente);
+        tailleEnAttente = 0;
         fin = arret;
       }
+      const QByteArray lot = MetEnForme(lignes);
       if (!lot.isEmpty() && !EcritTout(f, lot, raison)) {
         Panne(QStringLiteral("Journal arrêté : écriture impossible dans « %1 » (%2).")
                   .arg(QDir::toNativeSeparators(chemin), raison));
@@ -119,24 +169,46 @@ void TJournal::Ferme() {
 
 bool TJournal::Actif() const { return etat && !etat->enPanne; }
 
-void TJournal::Ajoute(const QDateTime &quand, const QString &ligne) {
+void TJournal::Ajoute(std::int64_t ms, const EntreeTrace &entree, const QString &texte,
+                      bool enTexte) {
   if (!Actif())
     return;
-  const QByteArray texte = Ligne(quand, ligne).toUtf8();
+  // Ce que la ligne fera en UTF-8, au plus : l'hexa triple les octets.
+  const qsizetype taille = 40 + 3 * (2 * entree.entete.size() + 4 * entree.octets.size() +
+                                     2 * texte.size() + 32 * entree.suite.size());
   bool deborde;
   {
     std::lock_guard<std::mutex> l(etat->m);
-    deborde = etat->enAttente.size() + texte.size() > MaxEnAttente;
-    if (!deborde)
-      etat->enAttente.append(texte);
+    deborde = etat->tailleEnAttente + taille > MaxEnAttente;
+    if (!deborde) {
+      etat->tailleEnAttente += taille;
+      etat->enAttente.push_back({ms, entree, texte, enTexte});
+    }
   }
   if (deborde)
     etat->Panne(QStringLiteral("Journal arrêté : le disque ne suit pas les réceptions (« %1 »).")
                     .arg(QDir::toNativeSeparators(chemin)));
 }
 
+void TJournal::Ajoute(std::int64_t ms, const QString &ligne) {
+  Ajoute(ms, EntreeTrace{}, ligne, true);
+}
+
+void TJournal::Ajoute(std::int64_t ms, const EntreeTrace &entree) {
+  // Une copie serrée des octets : une tranche d'un tampon de socket le
+  // garderait entier jusqu'à l'écriture.
+  EntreeTrace e = entree;
+  if (e.octets.capacity() > e.octets.size() + 64)
+    e.octets = QByteArray(entree.octets.constData(), entree.octets.size());
+  Ajoute(ms, e, QString(), false);
+}
+
+void TJournal::Ajoute(const QDateTime &quand, const QString &ligne) {
+  Ajoute(quand.toMSecsSinceEpoch(), ligne);
+}
+
 void TJournal::Ajoute(const QDateTime &quand, const EntreeTrace &entree) {
-  Ajoute(quand, TexteEntree(entree));
+  Ajoute(quand.toMSecsSinceEpoch(), entree);
 }
 
 void TJournal::Regarde() {
@@ -165,10 +237,7 @@ QString TJournal::CheminDefaut(const QString &fenetre, const QDate &jour) {
 }
 
 QString TJournal::Ligne(const QDateTime &quand, const QString &texte) {
-  QString t = texte;
-  // Une entrée, une ligne : une fin de ligne dans le texte n'en ouvre pas d'autre.
-  t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return quand.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) + t + QLatin1Char('\n');
+  return quand.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) + CorpsLigne(texte);
 }
 
 bool TJournal::AttendFin(int delaiMs) {

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 class QTimer;
@@ -32,6 +33,10 @@ public:
   bool Actif() const;
   QString Chemin() const { return chemin; }
 
+  // La mise en texte et la date se font dans le fil : ajouter ne coûte
+  // qu'une copie de l'entrée. ms : depuis l'époque.
+  void Ajoute(std::int64_t ms, const QString &ligne);
+  void Ajoute(std::int64_t ms, const EntreeTrace &entree);
   void Ajoute(const QDateTime &quand, const QString &ligne);
   void Ajoute(const QDateTime &quand, const EntreeTrace &entree);
 
@@ -50,6 +55,7 @@ signals:
 
 private:
   struct Etat;
+  void Ajoute(std::int64_t ms, const EntreeTrace &entree, const QString &texte, bool enTexte);
   void Regarde();
   std::shared_ptr<Etat> etat;
   QString chemin;

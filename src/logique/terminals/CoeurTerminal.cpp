@@ -99,28 +99,6 @@ void TraceTerminal::SuitJournal() {
   journal->Ouvre(chemin);
 }
 
-QString TexteHeure(std::int64_t ms) {
-  // L'heure locale ne se calcule qu'une fois par minute : la conversion coûte
-  // plus que le reste de l'entrée. Les décalages horaires sont des minutes
-  // entières, une minute locale commence donc avec une minute de l'époque.
-  thread_local std::int64_t minute = std::numeric_limits<std::int64_t>::min();
-  thread_local QString hhmm;
-  const std::int64_t debut = ms - ((ms % 60000) + 60000) % 60000;
-  if (debut != minute) {
-    minute = debut;
-    hhmm = QDateTime::fromMSecsSinceEpoch(debut).time().toString(QStringLiteral("hh:mm:"));
-  }
-  const int reste = int(ms - debut); // 0 à 59999
-  const int s = reste / 1000, z = reste % 1000;
-  const QChar fin[] = {QChar(u'0' + s / 10),  QChar(u'0' + s % 10),      QChar(u'.'),
-                       QChar(u'0' + z / 100), QChar(u'0' + z / 10 % 10), QChar(u'0' + z % 10)};
-  QString t;
-  t.reserve(hhmm.size() + 6);
-  t.append(hhmm);
-  t.append(fin, 6);
-  return t;
-}
-
 std::int64_t TraceTerminal::MaintenantUs() const {
   if (HorlogeUs)
     return HorlogeUs();
@@ -173,14 +151,13 @@ void TraceTerminal::Emet(EntreeTerminal e, std::int64_t ageMs) {
   // Le journal date chaque ligne lui-même : il prend l'entrée sans l'heure.
   // Le ":" de départ n'est pas une entrée entière.
   if (journal && e.Sorte != SorteEntree::Marque) {
-    const QDateTime quand = QDateTime::fromMSecsSinceEpoch(e.Quand);
-    journal->Ajoute(quand, e.Rendu);
+    journal->Ajoute(e.Quand, e.Rendu);
     if (!e.Sens.isEmpty())
-      journal->Ajoute(quand, e.Sens);
+      journal->Ajoute(e.Quand, e.Sens);
   }
   // Le ":" de départ continue la ligne courante : il n'a pas d'en-tête à dater.
   if (reglages.Horodatage && e.Sorte != SorteEntree::Marque)
-    e.Rendu.entete = TexteHeure(e.Quand) + QLatin1Char(' ') + e.Rendu.entete;
+    e.Rendu.heure = e.Quand;
   sortie.AfficheEntree(e);
 }
 
@@ -209,12 +186,10 @@ void TraceTerminal::Octets(SorteEntree sorte, const QString &entete, const QByte
     const std::int64_t dernier = a.Dernier >= 0 ? a.Dernier : maintenant;
     ageMs = std::max<std::int64_t>(0, maintenant - dernier) / 1000;
     // Des octets arrivés avant la fin de l'émission n'en sont pas la réponse.
-    // Le temps dans le vert des contrôles : un verdict bon le suit dans le
-    // même morceau, et chaque morceau de plus coûte à la mise en page.
+    // Le temps reste une valeur : il n'est mis en texte qu'à l'affichage.
     if (depart >= 0 && a.Lien == lienEmission && dernier >= depart) {
       if (reglages.TempsReponse)
-        Ajoute(e.Rendu.suite,
-               {QLatin1Char(' ') + TexteDelai((dernier - depart) * 1000), Couleur::Vert});
+        e.Rendu.delaiNs = (dernier - depart) * 1000;
       depart = -1;
     } else if (!interrogees.contains(a.Lien)) {
       // Une liaison que la fenêtre n'interroge pas : ce qu'elle envoie est
@@ -222,13 +197,24 @@ void TraceTerminal::Octets(SorteEntree sorte, const QString &entete, const QByte
       demandes.insert(a.Lien);
     }
     if (reglages.VerifierReponses)
-      for (const MorceauTrace &m : VerifieTrailers(octets, reglages.Ecriture, regle.Somme))
-        Ajoute(e.Rendu.suite, m);
+      e.Rendu.fin = VerifieTrailers(octets, reglages.Ecriture, regle.Somme);
   }
   if (reglages.Decoder && sorte != SorteEntree::Evenement)
-    e.Sens = Decode(octets, sorte == SorteEntree::Reception ? Sens::Reception : Sens::Emission,
-                    TransportDe(regle.Sorte));
+    e.Sens = SensDe(octets, sorte == SorteEntree::Reception ? ::Sens::Reception : ::Sens::Emission);
   Emet(std::move(e), ageMs);
+}
+
+// Une interrogation cyclique redit les mêmes trames : leur sens se garde.
+QString TraceTerminal::SensDe(const QByteArray &octets, ::Sens sens) {
+  for (const SensConnu &c : sensConnus)
+    if (c.pris && c.sens == sens && c.octets == octets)
+      return c.texte;
+  const QString t = Decode(octets, sens, TransportDe(regle.Sorte));
+  if (octets.size() <= MaxOctetsSensConnu) {
+    SensConnu &c = sensConnus[prochainSens++ % std::size(sensConnus)];
+    c = {QByteArray(octets.constData(), octets.size()), sens, t, true};
+  }
+  return t;
 }
 
 void TraceTerminal::Octets(SorteEntree sorte, const QByteArray &octets, const QString &marqueur,
@@ -257,9 +243,8 @@ void TraceTerminal::Note(const QString &texte) {
   if (reglages.Journal || demande.actif)
     SuitJournal();
   if (journal)
-    journal->Ajoute(
-        QDateTime::fromMSecsSinceEpoch(Horloge ? Horloge() : QDateTime::currentMSecsSinceEpoch()),
-        QStringLiteral("Note : ") + texte);
+    journal->Ajoute(Horloge ? Horloge() : QDateTime::currentMSecsSinceEpoch(),
+                    QStringLiteral("Note : ") + texte);
 }
 
 // --- Cœur ------------------------------------------------------------------------

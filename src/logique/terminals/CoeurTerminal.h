@@ -5,6 +5,7 @@
 // les fenêtres ne font que lire leurs contrôles et dessiner les entrées.
 #include "Decodage.h"
 #include "Liaison.h"
+#include "LigneTrace.h"
 #include "ReglagesFenetres.h"
 #include "ReglagesTerminal.h"
 #include "Repetition.h"
@@ -159,6 +160,17 @@ public:
 
 private:
   void SuitJournal();
+  // Le sens d'une trame (option « Décoder »), gardé pour les dernières vues.
+  QString SensDe(const QByteArray &octets, ::Sens sens);
+  static constexpr qsizetype MaxOctetsSensConnu = 300;
+  struct SensConnu {
+    QByteArray octets;
+    ::Sens sens = ::Sens::Emission;
+    QString texte;
+    bool pris = false;
+  };
+  SensConnu sensConnus[8];
+  unsigned prochainSens = 0;
   // age : millisecondes entre le fait (l'arrivée du dernier octet) et le tracé.
   void Emet(EntreeTerminal e, std::int64_t ageMs = 0);
   const ReglagesTerminal &reglages;
@@ -188,9 +200,6 @@ enum class IssueEnvoi {
   Remise,     // écrite ; l'horloge de la réponse part à son départ
   Disparue    // la liaison a disparu pendant l'écriture : plus rien n'est touché
 };
-
-// "hh:mm:ss.zzz", l'heure locale d'une entrée.
-QString TexteHeure(std::int64_t msDepuisEpoque);
 
 // La part commune des cœurs : réglages, trace, émission.
 class CoeurTerminal {

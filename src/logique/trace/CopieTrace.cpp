@@ -14,16 +14,17 @@ struct CopieTrace::Partage {
   QString erreur;
 };
 
-CopieTrace::CopieTrace(QList<LigneTrace> lignes, const QString &chemin, bool html)
+CopieTrace::CopieTrace(InstantaneTrace instantane, const QString &chemin, bool html)
     : partage(std::make_shared<Partage>()) {
-  std::thread([p = partage, lignes = std::move(lignes), chemin, html] {
+  std::thread([p = partage, t = std::move(instantane), chemin, html] {
+    const std::vector<LigneTrace> &lignes = t.lignes;
     // Seulement un fichier ordinaire ou un nom libre ; l'erreur avec le texte du système.
     TFichierSur f(chemin);
     QString erreur;
     bool ok = f.Ouvre(html ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Text, erreur);
     ok = ok && f.Ecrit(DebutFichierTrace(html), erreur);
     QString tranche;
-    for (qsizetype i = 0; ok && i < lignes.size(); ++i) {
+    for (std::size_t i = 0; ok && i < lignes.size(); ++i) {
       AjouteLigneFichier(tranche, lignes[i], html);
       if (tranche.size() > 1 << 20 || i + 1 == lignes.size()) {
         ok = f.Ecrit(tranche.toUtf8(), erreur);

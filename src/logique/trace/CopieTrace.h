@@ -11,7 +11,7 @@
 
 class CopieTrace {
 public:
-  CopieTrace(QList<LigneTrace> lignes, const QString &chemin, bool html);
+  CopieTrace(InstantaneTrace instantane, const QString &chemin, bool html);
   // Abandonne une copie inachevée sans l'attendre : le fichier reste tel qu'il était.
   ~CopieTrace();
   CopieTrace(const CopieTrace &) = delete;

@@ -1,5 +1,9 @@
 #include "LigneTrace.h"
 
+#include "Decodage.h"
+
+#include <QDateTime>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -49,9 +53,15 @@ QString Tranche(Segment s, const QString &texte, const QByteArray &octets, int a
 }
 
 // Parcourt les segments de la ligne : f(sorte, texte, couleur, largeur).
+// L'heure et le temps de réponse ne sont mis en texte qu'ici, à la demande.
 template <class F> void Segments(const EntreeTrace &e, F f) {
   static const QString crochetO = QStringLiteral("["), crochetF = QStringLiteral("]");
   const int n = int(e.octets.size());
+  if (e.heure >= 0) {
+    const QString h = TexteHeure(e.heure) + QLatin1Char(' ');
+    if (!f(Segment::Texte, h, e.couleurEntete, int(h.size())))
+      return;
+  }
   if (!f(Segment::Texte, e.entete, e.couleurEntete, int(e.entete.size())))
     return;
   if (e.hexa && !f(Segment::Hexa, QString(), Couleur::Noir, 3 * n))
@@ -65,11 +75,53 @@ template <class F> void Segments(const EntreeTrace &e, F f) {
   for (const MorceauTrace &m : e.suite)
     if (!f(Segment::Texte, m.texte, m.couleur, int(m.texte.size())))
       return;
+  if (e.delaiNs >= 0) {
+    const QString d = TexteDelaiTrace(e.delaiNs);
+    if (!f(Segment::Texte, d, Couleur::Vert, int(d.size())))
+      return;
+  }
+  for (const MorceauTrace &m : e.fin)
+    if (!f(Segment::Texte, m.texte, m.couleur, int(m.texte.size())))
+      return;
 }
 } // namespace
 
+QString TexteHeure(std::int64_t ms) {
+  // L'heure locale ne se calcule qu'une fois par minute : la conversion coûte
+  // plus que le reste de l'entrée. Les décalages horaires sont des minutes
+  // entières, une minute locale commence donc avec une minute de l'époque.
+  thread_local std::int64_t minute = std::numeric_limits<std::int64_t>::min();
+  thread_local QString hhmm;
+  const std::int64_t debut = ms - ((ms % 60000) + 60000) % 60000;
+  if (debut != minute) {
+    minute = debut;
+    hhmm = QDateTime::fromMSecsSinceEpoch(debut).time().toString(QStringLiteral("hh:mm:"));
+  }
+  const int reste = int(ms - debut); // 0 à 59999
+  const int s = reste / 1000, z = reste % 1000;
+  const QChar fin[] = {QChar(u'0' + s / 10),  QChar(u'0' + s % 10),      QChar(u'.'),
+                       QChar(u'0' + z / 100), QChar(u'0' + z / 10 % 10), QChar(u'0' + z % 10)};
+  QString t;
+  t.reserve(hhmm.size() + 6);
+  t.append(hhmm);
+  t.append(fin, 6);
+  return t;
+}
+
+int DebutHexa(const EntreeTrace &e) {
+  return int(e.entete.size()) + (e.heure >= 0 ? LargeurHeure : 0);
+}
+
+QString TexteDelaiTrace(std::int64_t ns) { return QLatin1Char(' ') + TexteDelai(ns); }
+
 int LargeurEntree(const EntreeTrace &e) {
   qint64 l = e.entete.size();
+  if (e.heure >= 0)
+    l += LargeurHeure;
+  if (e.delaiNs >= 0)
+    l += TexteDelaiTrace(e.delaiNs).size();
+  for (const MorceauTrace &m : e.fin)
+    l += m.texte.size();
   const qint64 n = e.octets.size();
   if (e.hexa)
     l += 3 * n;

@@ -10,10 +10,17 @@
 #include <QList>
 #include <QString>
 
+// "hh:mm:ss.zzz", l'heure locale d'une entrée.
+QString TexteHeure(std::int64_t msDepuisEpoque);
+// Ses colonnes devant l'en-tête, espace comprise.
+inline constexpr int LargeurHeure = 13;
+// " +1.4 ms" : le temps de réponse tel que la ligne le montre.
+QString TexteDelaiTrace(std::int64_t nanosecondes);
+
 // Colonnes de la ligne entière.
 int LargeurEntree(const EntreeTrace &e);
 // La première colonne des octets en hexadécimal (après l'en-tête).
-inline int DebutHexa(const EntreeTrace &e) { return int(e.entete.size()); }
+int DebutHexa(const EntreeTrace &e);
 
 // Les morceaux des colonnes [debut, fin) ; fin < 0 : jusqu'au bout. Deux
 // morceaux voisins ne sont jamais de la même couleur.

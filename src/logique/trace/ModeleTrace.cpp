@@ -1,39 +1,159 @@
 #include "ModeleTrace.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 // --- Modèle --------------------------------------------------------------------
 
-// Ce que l'entrée tient vraiment : elle-même dans la file, puis un bloc du
-// tas (en-tête de bloc et de tableau compris) par texte, par octets et par
-// liste de morceaux.
-qint64 ModeleTrace::PoidsDe(const EntreeTrace &e) {
-  qint64 p = SurcoutEntree + BlocTas + 2 * e.entete.size();
-  if (!e.octets.isEmpty())
-    p += BlocTas + e.octets.size();
-  if (!e.suite.isEmpty())
-    p += BlocTas + e.suite.size() * qint64(sizeof(MorceauTrace));
-  for (const MorceauTrace &m : e.suite)
-    p += BlocTas + 2 * m.texte.size();
+size_t qHash(const TextesTrace &t, size_t graine) {
+  QtPrivate::QHashCombine c;
+  graine = c(graine, t.entete);
+  for (const QList<MorceauTrace> *l : {&t.suite, &t.fin})
+    for (const MorceauTrace &m : *l) {
+      graine = c(graine, m.texte);
+      graine = c(graine, m.couleur);
+    }
+  return c(graine, t.fin.size());
+}
+
+EntreeTrace LigneTrace::Rendu() const {
+  EntreeTrace e;
+  if (Drapeaux & EnteteCompte)
+    e.entete = QString::number(NOctets) + QLatin1Char(':');
+  else
+    e.entete = Textes->entete;
+  e.couleurEntete = CouleurEntete;
+  e.suite = Textes->suite;
+  e.fin = Textes->fin;
+  e.octets = QByteArray::fromRawData(Octets, NOctets);
+  e.hexa = Drapeaux & Hexa;
+  e.chaine = Drapeaux & Chaine;
+  e.heure = Drapeaux & Heure ? Quand : -1;
+  e.delaiNs = DelaiNs;
+  return e;
+}
+
+// Chaque bloc du tas qui porte un texte ou une liste, en-têtes compris ; le
+// nœud et sa place dans la table.
+qint64 ModeleTrace::PoidsDe(const TextesTrace &t) {
+  qint64 p = qint64(sizeof(Noeud)) + 2 * BlocTas + 2 * qint64(sizeof(TextesTrace));
+  if (!t.entete.isEmpty())
+    p += BlocTas + 2 * t.entete.size();
+  for (const QList<MorceauTrace> *l : {&t.suite, &t.fin}) {
+    if (!l->isEmpty())
+      p += BlocTas + l->size() * qint64(sizeof(MorceauTrace));
+    for (const MorceauTrace &m : *l)
+      p += BlocTas + 2 * m.texte.size();
+  }
   return p;
 }
 
-// Pose le rendu dans la ligne, avec sa propre copie des octets : jamais une
-// part d'un tampon partagé. Compte ou décompte la ligne (signe).
-void ModeleTrace::Compte(const LigneTrace &l, int signe) {
-  poids += signe * PoidsDe(l.Rendu);
-  qsizetype &n = largeurs[l.Largeur];
-  n += signe;
+namespace {
+// "16:" pour 16 octets : l'en-tête par défaut se refait du compte.
+bool EnteteDuCompte(const QString &entete, qsizetype n) {
+  const qsizetype k = entete.size();
+  if (k < 2 || k > 12 || entete[k - 1] != QLatin1Char(':') || (entete[0] == u'0' && k > 2))
+    return false;
+  qsizetype v = 0;
+  for (qsizetype i = 0; i + 1 < k; ++i) {
+    const char16_t c = entete[i].unicode();
+    if (c < u'0' || c > u'9')
+      return false;
+    v = v * 10 + (c - u'0');
+  }
+  return v == n;
+}
+} // namespace
+
+const TextesTrace *ModeleTrace::Prend(TextesTrace &&t) {
+  // Les entrées qui se suivent ont presque toujours les textes d'une des
+  // dernières : une comparaison coûte moins que le hachage.
+  for (Noeud *n : recents)
+    if (n && n->textes == t) {
+      ++n->parts;
+      return &n->textes;
+    }
+  auto i = textes.find(t);
+  if (i == textes.end()) {
+    auto n = std::make_shared<Noeud>();
+    n->poids = PoidsDe(t);
+    n->textes = t;
+    poids += n->poids;
+    i = textes.insert(std::move(t), std::move(n));
+  }
+  Noeud *n = i.value().get();
+  ++n->parts;
+  recents[prochainRecent++ % std::size(recents)] = n;
+  return &n->textes;
+}
+
+// Une copie serrée : dans le bloc courant des petites, ou dans un bloc à
+// elle pour une grande.
+const char *ModeleTrace::Copie(std::int64_t numero, const QByteArray &o) {
+  const qsizetype n = o.size();
   if (n == 0)
-    largeurs.erase(l.Largeur);
+    return nullptr;
+  const bool petite = n <= MaxPetite;
+  std::deque<BlocOctets> &blocs = petite ? petits : grands;
+  if (!petite || blocs.empty() || blocs.back().taille - blocs.back().pris < n) {
+    BlocOctets b;
+    b.taille = petite ? BlocPetits : n;
+    b.octets = std::shared_ptr<char[]>(new char[std::size_t(b.taille)]);
+    poids += b.taille + 2 * BlocTas;
+    blocs.push_back(std::move(b));
+  }
+  BlocOctets &b = blocs.back();
+  char *ou = b.octets.get() + b.pris;
+  std::memcpy(ou, o.constData(), std::size_t(n));
+  b.pris += n;
+  b.dernier = numero;
+  return ou;
+}
+
+void ModeleTrace::LibereBlocs(std::deque<BlocOctets> &blocs) {
+  while (!blocs.empty() && blocs.front().dernier < premier) {
+    poids -= blocs.front().taille + 2 * BlocTas;
+    blocs.pop_front();
+  }
 }
 
 void ModeleTrace::Pose(LigneTrace &l, const EntreeTrace &e) {
-  l.Rendu = e;
-  if (!e.octets.isEmpty())
-    l.Rendu.octets = QByteArray(e.octets.constData(), e.octets.size());
-  l.Largeur = LargeurEntree(l.Rendu);
-  Compte(l, +1);
+  l.NOctets = std::int32_t(std::min<qsizetype>(e.octets.size(), INT32_MAX));
+  l.Octets = Copie(l.Numero, e.octets.size() > l.NOctets ? e.octets.left(l.NOctets) : e.octets);
+  l.DelaiNs = e.delaiNs;
+  l.CouleurEntete = e.couleurEntete;
+  l.Drapeaux = (e.hexa ? LigneTrace::Hexa : 0) | (e.chaine ? LigneTrace::Chaine : 0);
+  if (e.heure >= 0) {
+    l.Drapeaux |= LigneTrace::Heure;
+    l.Quand = e.heure;
+  }
+  TextesTrace t{e.entete, e.suite, e.fin};
+  if (!e.octets.isEmpty() && EnteteDuCompte(e.entete, e.octets.size())) {
+    l.Drapeaux |= LigneTrace::EnteteCompte;
+    t.entete.clear();
+  }
+  l.Textes = Prend(std::move(t));
+  l.Largeur = LargeurEntree(e);
+  poids += SurcoutEntree;
+  qsizetype &n = largeurs[l.Largeur];
+  ++n;
+}
+
+// Les octets restent dans leur bloc jusqu'à ce qu'il tombe.
+void ModeleTrace::Lache(const LigneTrace &l) {
+  poids -= SurcoutEntree;
+  auto i = textes.find(*l.Textes);
+  if (i != textes.end() && --i.value()->parts == 0) {
+    poids -= i.value()->poids;
+    for (Noeud *&n : recents)
+      if (n == i.value().get())
+        n = nullptr;
+    textes.erase(i);
+  }
+  auto w = largeurs.find(l.Largeur);
+  if (w != largeurs.end() && --w->second == 0)
+    largeurs.erase(w);
 }
 
 std::int64_t ModeleTrace::Ajoute(SorteLigne sorte, const EntreeTrace &e, std::int64_t quand) {
@@ -42,7 +162,7 @@ std::int64_t ModeleTrace::Ajoute(SorteLigne sorte, const EntreeTrace &e, std::in
   l.Quand = quand;
   l.Sorte = sorte;
   Pose(l, e);
-  lignes.push_back(std::move(l));
+  lignes.push_back(l);
   Borne();
   return lignes.back().Numero;
 }
@@ -50,16 +170,18 @@ std::int64_t ModeleTrace::Ajoute(SorteLigne sorte, const EntreeTrace &e, std::in
 void ModeleTrace::RemplaceDerniere(const EntreeTrace &e) {
   if (lignes.empty())
     return;
-  Compte(lignes.back(), -1);
+  Lache(lignes.back());
   Pose(lignes.back(), e);
   Borne();
 }
 
 void ModeleTrace::Retire() {
-  Compte(lignes.front(), -1);
+  Lache(lignes.front());
   lignes.pop_front();
   ++premier;
   ++tombees;
+  LibereBlocs(petits);
+  LibereBlocs(grands);
 }
 
 // Budget dépassé, les plus anciennes tombent jusqu'à la cible : une chute pour
@@ -77,6 +199,10 @@ void ModeleTrace::Efface() {
   premier = Prochain();
   lignes.clear();
   largeurs.clear();
+  textes.clear();
+  std::fill(std::begin(recents), std::end(recents), nullptr);
+  petits.clear();
+  grands.clear();
   poids = 0;
 }
 
@@ -99,11 +225,18 @@ void ModeleTrace::FixeMaxLignes(qsizetype n) {
   Borne();
 }
 
-QList<LigneTrace> ModeleTrace::Instantane() const {
-  QList<LigneTrace> r;
-  r.reserve(Taille());
-  for (const LigneTrace &l : lignes)
-    r.append(l);
+// Les lignes à plat, et de quoi garder leurs textes et leurs octets : le
+// bloc courant continue de se remplir après la copie, mais seulement
+// au-delà de ce que la copie lit.
+InstantaneTrace ModeleTrace::Instantane() const {
+  InstantaneTrace r;
+  r.lignes.assign(lignes.begin(), lignes.end());
+  r.gardes.reserve(std::size_t(textes.size()) + petits.size() + grands.size());
+  for (auto i = textes.cbegin(); i != textes.cend(); ++i)
+    r.gardes.push_back(i.value());
+  for (const std::deque<BlocOctets> *b : {&petits, &grands})
+    for (const BlocOctets &x : *b)
+      r.gardes.push_back(x.octets);
   return r;
 }
 
@@ -138,15 +271,16 @@ QList<Trouvaille> ChercheLigne(const LigneTrace &l, const MotifTrace &m) {
     return r;
   if (m.hexa) {
     // Les octets tels que la trace les rend : " 0A 0F", espaces compris.
-    if (!l.Rendu.hexa)
+    if (!(l.Drapeaux & LigneTrace::Hexa))
       return r;
-    const QByteArray &o = l.Rendu.octets;
+    const QByteArrayView o = l.OctetsVus();
     const int n = int(m.octets.size());
+    const int debut = DebutHexa(l.Rendu());
     for (qsizetype i = o.indexOf(m.octets); i >= 0; i = o.indexOf(m.octets, i + 1))
-      r.append({l.Numero, DebutHexa(l.Rendu) + 3 * int(i), 3 * n});
+      r.append({l.Numero, debut + 3 * int(i), 3 * n});
     return r;
   }
-  const QString texte = TexteEntree(l.Rendu);
+  const QString texte = TexteEntree(l.Rendu());
   const Qt::CaseSensitivity cs = m.casse ? Qt::CaseSensitive : Qt::CaseInsensitive;
   const int n = int(m.texte.size());
   for (qsizetype i = texte.indexOf(m.texte, 0, cs); i >= 0; i = texte.indexOf(m.texte, i + 1, cs))
@@ -224,9 +358,9 @@ QByteArray FinFichierTrace(bool html) {
 
 void AjouteLigneFichier(QString &sortie, const LigneTrace &l, bool html) {
   if (html) {
-    AjouteHtml(sortie, l.Rendu);
+    AjouteHtml(sortie, l.Rendu());
   } else {
-    sortie += TexteEntree(l.Rendu);
+    sortie += TexteEntree(l.Rendu());
     sortie += QLatin1Char('\n');
   }
 }

@@ -7,13 +7,17 @@
 // enregistrement la retrouvent après une chute.
 #include "LigneTrace.h"
 
+#include <QByteArrayView>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 enum class SorteLigne : std::uint8_t {
   Octets,    // émis ou reçus
@@ -23,26 +27,76 @@ enum class SorteLigne : std::uint8_t {
   Note       // tapée par l'utilisateur
 };
 
+// Ce que des entrées ont en commun (en-tête, suite, fin) : gardé une fois
+// pour toutes celles qui le partagent. Les textes qui sont le fait même (un
+// événement, une note) en ont un à eux.
+struct TextesTrace {
+  QString entete;
+  QList<MorceauTrace> suite, fin;
+  bool operator==(const TextesTrace &) const = default;
+};
+size_t qHash(const TextesTrace &t, size_t graine = 0);
+
+// Une entrée gardée : un petit enregistrement à plat. Ses octets sont une
+// copie serrée à elle (dans un bloc partagé avec ses voisines pour les
+// petites), ses textes partagés ; l'heure et le temps de réponse restent
+// des valeurs.
 struct LigneTrace {
   std::int64_t Numero = 0;
   std::int64_t Quand = 0; // millisecondes depuis l'époque
-  SorteLigne Sorte = SorteLigne::Evenement;
+  std::int64_t DelaiNs = -1;
+  const TextesTrace *Textes = nullptr;
+  const char *Octets = nullptr;
+  std::int32_t NOctets = 0;
   int Largeur = 0; // en colonnes
-  EntreeTrace Rendu;
+  std::uint32_t CouleurEntete = Couleur::Bleu;
+  SorteLigne Sorte = SorteLigne::Evenement;
+  std::uint8_t Drapeaux = 0;
+  enum : std::uint8_t { Hexa = 1, Chaine = 2, Heure = 4, EnteteCompte = 8 };
+
+  QByteArrayView OctetsVus() const { return {Octets, NOctets}; }
+  // L'entrée à rendre ; ses octets restent ceux du modèle (ou de
+  // l'instantané) : à rendre tout de suite, pas à garder.
+  EntreeTrace Rendu() const;
+};
+
+// Les blocs qui portent les octets, partagés avec les instantanés.
+struct BlocOctets {
+  std::shared_ptr<char[]> octets;
+  qsizetype taille = 0;
+  qsizetype pris = 0;
+  std::int64_t dernier = -1; // numéro de la dernière entrée qu'il porte
+};
+
+// Une copie qui garde textes et octets en vie : un fil peut la lire pendant
+// que la trace continue.
+struct InstantaneTrace {
+  std::vector<LigneTrace> lignes;
+  std::vector<std::shared_ptr<const void>> gardes;
 };
 
 class ModeleTrace {
 public:
   static constexpr qsizetype MaxLignesDefaut = 100000;
   static constexpr qint64 BudgetDefaut = 64'000'000;
-  // Ce qu'une entrée coûte en plus de ses octets et de ses textes : sa place
-  // dans la file, et chaque bloc du tas qui les porte (mesuré : environ 280
-  // octets par entrée de 16 octets).
-  static constexpr qint64 SurcoutEntree = 144;
+  // Ce qu'une entrée coûte en plus de ses octets : son enregistrement de 56
+  // octets, sa part des blocs de la file et du tas qu'elle agite en passant
+  // (mesuré sur 200 000 entrées de 16 octets : environ 85 octets de mémoire
+  // du processus par entrée en plus de ses octets). Les textes partagés et
+  // les blocs d'octets sont comptés une fois, à leur taille.
+  static constexpr qint64 SurcoutEntree = 80;
   static constexpr qint64 BlocTas = 32;
+  // Jusqu'à tant d'octets, une entrée va dans un bloc partagé de BlocPetits.
+  static constexpr qsizetype MaxPetite = 512;
+  static constexpr qsizetype BlocPetits = 32 * 1024;
+
+  ModeleTrace() = default;
+  ModeleTrace(const ModeleTrace &) = delete;
+  ModeleTrace &operator=(const ModeleTrace &) = delete;
 
   // L'entrée prend sa propre copie des octets : une tranche d'un tampon plus
-  // grand (QTcpSocket::read) garderait le tampon entier. Son numéro.
+  // grand (QTcpSocket::read) garderait le tampon entier. Son numéro. Avec
+  // une heure, elle est datée de son heure.
   std::int64_t Ajoute(SorteLigne sorte, const EntreeTrace &e, std::int64_t quand = 0);
   // Remplace la dernière entrée (une note qu'on tape) ; son numéro reste.
   void RemplaceDerniere(const EntreeTrace &e);
@@ -61,7 +115,8 @@ public:
   int LargeurMax() const { return largeurs.empty() ? 0 : largeurs.rbegin()->first; }
 
   qint64 Poids() const { return poids; }
-  static qint64 PoidsDe(const EntreeTrace &e);
+  // Ce que coûtent des textes gardés pour la première fois.
+  static qint64 PoidsDe(const TextesTrace &t);
   qint64 Budget() const { return budget; }
   // Ce qui reste après une chute : un seizième de marge sous le budget.
   qint64 Cible() const { return budget - budget / 16; }
@@ -71,16 +126,28 @@ public:
   // Entrées tombées depuis le début (ou le dernier effacement compris).
   std::int64_t Tombees() const { return tombees; }
 
-  // Une copie qui partage textes et octets : un fil peut la lire pendant que
-  // la trace continue.
-  QList<LigneTrace> Instantane() const;
+  InstantaneTrace Instantane() const;
 
 private:
+  struct Noeud {
+    TextesTrace textes;
+    qint64 poids = 0;
+    std::int64_t parts = 0; // entrées du modèle qui le portent
+  };
   void Borne();
   void Retire();
-  void Compte(const LigneTrace &l, int signe);
   void Pose(LigneTrace &l, const EntreeTrace &e);
+  void Lache(const LigneTrace &l);
+  const TextesTrace *Prend(TextesTrace &&t);
+  const char *Copie(std::int64_t numero, const QByteArray &o);
+  void LibereBlocs(std::deque<BlocOctets> &blocs);
   std::deque<LigneTrace> lignes;
+  QHash<TextesTrace, std::shared_ptr<Noeud>> textes;
+  Noeud *recents[4] = {};
+  unsigned prochainRecent = 0;
+  // Les petites et les grandes à part : chaque file de blocs reste dans
+  // l'ordre des entrées, le plus ancien bloc tombe avec sa dernière entrée.
+  std::deque<BlocOctets> petits, grands;
   std::int64_t premier = 0;
   std::int64_t tombees = 0;
   qint64 poids = 0;

@@ -88,6 +88,12 @@ struct EntreeTrace {
   QByteArray octets;
   bool hexa = false;
   bool chaine = false;
+  // Des faits gardés comme valeurs, mis en texte seulement au rendu :
+  // l'heure (millisecondes depuis l'époque) devant l'en-tête, le temps de
+  // réponse en vert après la suite, puis la fin (les contrôles). -1 : aucun.
+  std::int64_t heure = -1;
+  std::int64_t delaiNs = -1;
+  QList<MorceauTrace> fin;
 };
 
 EntreeTrace EntreeOctets(const QString &entete, const QByteArray &octets, bool avecHexa,
