@@ -99,7 +99,11 @@ TVueTrace::TVueTrace(QWidget *parent) : QAbstractScrollArea(parent) {
   rafraichit = new QTimer(this);
   rafraichit->setSingleShot(true);
   rafraichit->setInterval(PeriodeMs);
-  connect(rafraichit, &QTimer::timeout, this, &TVueTrace::MetAJour);
+  connect(rafraichit, &QTimer::timeout, this, &TVueTrace::Rafraichit);
+  peint = new QTimer(this);
+  peint->setSingleShot(true);
+  peint->setInterval(PeriodeMs / 2);
+  connect(peint, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
   defilement = new QTimer(this);
   defilement->setInterval(50);
   connect(defilement, &QTimer::timeout, this, &TVueTrace::Defile);
@@ -232,7 +236,18 @@ void TVueTrace::Planifie() {
 
 void TVueTrace::TermineLot() {
   rafraichit->stop();
+  peint->stop();
   MetAJour();
+}
+
+// Les barres, puis la vue une demi-image plus tard : chacune se peint en
+// quelques millisecondes, les deux dans la même image bloqueraient la boucle
+// deux fois plus longtemps.
+void TVueTrace::Rafraichit() {
+  retarde = true;
+  MetAJour();
+  retarde = false;
+  peint->start();
 }
 
 int TVueTrace::LignesVisibles() const { return std::max(1, viewport()->height() / hauteurLigne); }
@@ -263,10 +278,14 @@ void TVueTrace::MetAJour() {
   h->setPageStep(colonnes);
   h->setSingleStep(1);
   ajuste = false;
-  viewport()->update();
+  if (!retarde)
+    viewport()->update();
 }
 
-void TVueTrace::scrollContentsBy(int, int) { viewport()->update(); }
+void TVueTrace::scrollContentsBy(int, int) {
+  if (!retarde)
+    viewport()->update();
+}
 
 void TVueTrace::resizeEvent(QResizeEvent *e) {
   QAbstractScrollArea::resizeEvent(e);

@@ -127,6 +127,7 @@ private:
   struct Barre;
   void Planifie();
   void MetAJour();
+  void Rafraichit();
   void PlaceBarre();
   void Balaye();
   void AfficheCompte();
@@ -151,6 +152,8 @@ private:
   std::int64_t haut = 0; // numéro de la ligne du haut quand la vue ne suit pas
   bool ajuste = false;   // les barres changées par la vue, pas par l'utilisateur
   QTimer *rafraichit = nullptr;
+  QTimer *peint = nullptr; // la vue, après les barres
+  bool retarde = false;    // la vue se peindra au tic de peint
   Place ancre, curseur;
   bool glisse = false;
   QTimer *defilement = nullptr;

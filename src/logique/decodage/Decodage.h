@@ -66,3 +66,5 @@ QString NomTypeAppareilCip(std::uint16_t type);
 // --- Délai de réponse ----------------------------------------------------
 // "+1.4 ms" sous 10 ms, "+12 ms" au-delà ; un délai négatif compte pour 0.
 QString TexteDelai(qint64 nanosecondes);
+// Ses caractères, sans le mettre en texte.
+int LongueurDelai(qint64 nanosecondes);

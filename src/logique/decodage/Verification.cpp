@@ -6,15 +6,19 @@
 namespace {
 
 // "faux" s'accorde : "<CRC faux ...>" mais "<Somme fausse ...>".
-MorceauTrace Verdict(const char *nom, const char *faux, const QByteArray &attendu,
-                     const QByteArray &recu) {
-  // Le verdict bon revient à chaque réception : assemblé sans arg().
+// Le verdict bon revient à chaque réception : un texte partagé, sans
+// allocation.
+MorceauTrace Verdict(const QString &ok, const char *nom, const char *faux, QByteArrayView attendu,
+                     QByteArrayView recu) {
   if (attendu == recu)
-    return {QLatin1String(" <") + QLatin1String(nom) + QLatin1String(" OK>"), Couleur::Vert};
+    return {ok, Couleur::Vert};
   return {QStringLiteral(" <%1 %2 : attendu %3>")
-              .arg(QLatin1String(nom), QLatin1String(faux), HexaEspaces(attendu)),
+              .arg(QLatin1String(nom), QLatin1String(faux), HexaEspaces(attendu.toByteArray())),
           Couleur::Rouge};
 }
+const QString LrcOk = QStringLiteral(" <LRC OK>");
+const QString CrcOk = QStringLiteral(" <CRC OK>");
+const QString SommeOk = QStringLiteral(" <Somme OK>");
 
 } // namespace
 
@@ -45,7 +49,7 @@ QList<MorceauTrace> VerifieTrailers(const QByteArray &recue, const Trailers &t, 
     const TrameEncadree e = EncadreTrame(couvert, seulLrc, somme);
     const QByteArray recu = recue.mid(fin, 2);
     if (e.ok) {
-      r.append(Verdict("LRC", "faux", e.trame.right(2), recu));
+      r.append(Verdict(LrcOk, "LRC", "faux", e.trame.right(2), recu));
     } else {
       // une paire non hexadécimale : aucun LRC ne peut être attendu
       r.append({QStringLiteral(" <LRC faux : paire non hexadécimale>"), Couleur::Rouge});
@@ -55,26 +59,29 @@ QList<MorceauTrace> VerifieTrailers(const QByteArray &recue, const Trailers &t, 
   if (t.AvecCRLF)
     fin += 2;
   if (t.AvecCRC16) {
-    const std::uint16_t crc = CRC16(recue.mid(debut, fin - debut));
+    const QByteArrayView v(recue);
+    const std::uint16_t crc = CRC16(v.sliced(debut, fin - debut));
     // octet de poids faible en tête, comme à l'envoi
-    const QByteArray attendu = QByteArray() + char(crc & 0xFF) + char(crc >> 8);
-    r.append(Verdict("CRC", "faux", attendu, recue.mid(fin, 2)));
+    const char attendu[2] = {char(crc & 0xFF), char(crc >> 8)};
+    r.append(Verdict(CrcOk, "CRC", "faux", QByteArrayView(attendu, 2), v.sliced(fin, 2)));
     fin += 2;
   }
   if (t.AvecFFSomme) {
-    const QByteArray attendu(1, char(OctetSomme(recue.mid(debut, fin - debut), somme)));
-    r.append(Verdict("Somme", "fausse", attendu, recue.mid(fin, 1)));
+    const QByteArrayView v(recue);
+    const char attendu = char(OctetSomme(v.sliced(debut, fin - debut), somme));
+    r.append(Verdict(SommeOk, "Somme", "fausse", QByteArrayView(&attendu, 1), v.sliced(fin, 1)));
   }
   return r;
 }
 
-QString TexteDelai(qint64 nanosecondes) {
+namespace {
+// "+1.4 ms" posé dans t (32 octets) ; sa longueur.
+int EcritDelai(char *t, qint64 nanosecondes) {
   const qint64 ns = nanosecondes < 0 ? 0 : nanosecondes;
   // arrondi au dixième d'abord : 9,96 ms passe à "+10 ms", pas "+10.0 ms" ;
   // l'arrondi par le reste ne déborde pas, même au plus grand délai
   const qint64 dixiemes = ns / 100'000 + (ns % 100'000 >= 50'000 ? 1 : 0);
   // Chiffres posés à la main : ce texte se refait à chaque ligne dessinée.
-  char t[32];
   char *p = t;
   *p++ = '+';
   if (dixiemes < 100) {
@@ -87,5 +94,16 @@ QString TexteDelai(qint64 nanosecondes) {
   *p++ = ' ';
   *p++ = 'm';
   *p++ = 's';
-  return QString::fromLatin1(t, p - t);
+  return int(p - t);
+}
+} // namespace
+
+QString TexteDelai(qint64 nanosecondes) {
+  char t[32];
+  return QString::fromLatin1(t, EcritDelai(t, nanosecondes));
+}
+
+int LongueurDelai(qint64 nanosecondes) {
+  char t[32];
+  return EcritDelai(t, nanosecondes);
 }

@@ -119,7 +119,7 @@ int LargeurEntree(const EntreeTrace &e) {
   if (e.heure >= 0)
     l += LargeurHeure;
   if (e.delaiNs >= 0)
-    l += TexteDelaiTrace(e.delaiNs).size();
+    l += 1 + LongueurDelai(e.delaiNs);
   for (const MorceauTrace &m : e.fin)
     l += m.texte.size();
   const qint64 n = e.octets.size();

@@ -93,14 +93,27 @@ std::uint16_t CalculCRC16(std::uint8_t octet, std::uint16_t crc) {
   return crc;
 }
 
-std::uint16_t CRC16(const QByteArray &octets) {
+namespace {
+// Un octet à la fois par une table : la vérification refait le CRC de
+// chaque réception.
+struct TableCRC16 {
+  std::uint16_t v[256];
+  TableCRC16() {
+    for (int i = 0; i < 256; ++i)
+      v[i] = CalculCRC16(std::uint8_t(i), 0);
+  }
+};
+} // namespace
+
+std::uint16_t CRC16(QByteArrayView octets) {
+  static const TableCRC16 table;
   std::uint16_t crc = 0xFFFF;
   for (char c : octets)
-    crc = CalculCRC16(std::uint8_t(c), crc);
+    crc = std::uint16_t((crc >> 8) ^ table.v[(crc ^ std::uint8_t(c)) & 0xFF]);
   return crc;
 }
 
-std::uint8_t OctetSomme(const QByteArray &trame, SorteSomme sorte) {
+std::uint8_t OctetSomme(QByteArrayView trame, SorteSomme sorte) {
   unsigned somme = 0;
   for (char c : trame) {
     if (sorte == SorteSomme::ComplementDeux && std::uint8_t(c) == 27)

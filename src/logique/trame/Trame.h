@@ -2,6 +2,7 @@
 // Notation des trames ("#hh", "##"), trailers d'émission, CRC-16 et morceaux
 // de trace. Fonctions pures : aucune fenêtre, aucune boîte.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -24,7 +25,7 @@ int ValeurHexa(char c);
 
 // --- Trailers ------------------------------------------------------------
 std::uint16_t CalculCRC16(std::uint8_t octet, std::uint16_t crc);
-std::uint16_t CRC16(const QByteArray &octets); // départ 0xFFFF, CRC-16/MODBUS
+std::uint16_t CRC16(QByteArrayView octets); // départ 0xFFFF, CRC-16/MODBUS
 
 // Chaque sorte de fenêtre calcule l'octet "$FF - Somme()" à sa façon.
 enum class SorteSomme {
@@ -32,7 +33,7 @@ enum class SorteSomme {
   ComplementDeux, // client TCP : 256 - somme, octets ESC exclus
   ComplementUn    // serveur TCP : 255 - somme, ESC compris
 };
-std::uint8_t OctetSomme(const QByteArray &trame, SorteSomme sorte);
+std::uint8_t OctetSomme(QByteArrayView trame, SorteSomme sorte);
 
 struct Trailers {
   bool AvecDebut = false;
