@@ -680,7 +680,12 @@ void TstCHILDWINIPCLIENT::sequenceContreModbus() {
   QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine() || peer.state() != QProcess::Running, Delai);
   const QByteArray ligne = peer.readLine().trimmed();
   QVERIFY2(ligne.startsWith("PORT "), ligne.constData());
-  TMDIChildIPClient *f = Ouvre(quint16(ligne.mid(5).toUInt()));
+  // Le dialogue garde ses cases d'un essai à l'autre : la trace sans options.
+  TMDIChildIPClient *f = Ouvre(quint16(ligne.mid(5).toUInt()), [](TFenSelIp *d) {
+    for (QCheckBox *c :
+         {d->SelHorodatage, d->SelTempsReponse, d->SelVerifierReponses, d->SelDecoder})
+      c->setChecked(false);
+  });
   QTRY_VERIFY_WITH_TIMEOUT(LignesTrace(f->Affiche).contains("Connexion OK"), Delai);
   Sequence s;
   s.etapes = {{SorteEtape::Repete, {}, true, 0, 5},
