@@ -230,7 +230,9 @@ void AccesVueTrace::Synchronise(bool annonce) {
   curseurAnnonce = c;
   std::pair<int, int> s{-1, -1};
   if (v->ASelection()) {
-    const auto [a, b] = std::minmax(v->Ancre(), v->Curseur());
+    // Des copies : minmax rend des références, ici vers des temporaires.
+    const TVueTrace::Place ancre = v->Ancre(), curseur = v->Curseur();
+    const auto [a, b] = std::minmax(ancre, curseur);
     s = {Offset(a, true), Offset(b, true)};
     if (s.first == s.second)
       s = {-1, -1};
@@ -418,7 +420,8 @@ void AccesVueTrace::selection(int selectionIndex, int *startOffset, int *endOffs
   const TVueTrace *v = Vue();
   if (selectionIndex != 0 || !v->ASelection())
     return;
-  const auto [a, b] = std::minmax(v->Ancre(), v->Curseur());
+  const TVueTrace::Place ancre = v->Ancre(), curseur = v->Curseur();
+  const auto [a, b] = std::minmax(ancre, curseur);
   const int de = Offset(a, true), a_ = Offset(b, true);
   if (de < a_) {
     *startOffset = de;
