@@ -333,6 +333,10 @@ void TstAccesVueTrace::chutesParLeHaut() {
   int a = -1, b = -1;
   const int o = int(avant.indexOf(QStringLiteral("ligne 12")));
   QCOMPARE(t->textAtOffset(o, QAccessible::LineBoundary, &a, &b), QStringLiteral("ligne 12\n"));
+  v.Selectionne({12, 3}, {12, 3});
+  Image(v);
+  QCOMPARE(an.curseur, 1);
+  QCOMPARE(an.dernierCurseur, o + 3);
   for (int i = 50; i < 55; ++i)
     v.AjouteLigne(QStringLiteral("ligne %1").arg(i), Couleur::Bleu);
   QCOMPARE(v.Modele().Premier(), std::int64_t(5));
@@ -347,6 +351,10 @@ void TstAccesVueTrace::chutesParLeHaut() {
   const int o2 = int(t->text(0, -1).indexOf(QStringLiteral("ligne 12")));
   QCOMPARE(o2, o - int(avant.indexOf(QStringLiteral("ligne 5"))));
   QCOMPARE(t->textAtOffset(o2, QAccessible::LineBoundary, &a, &b), QStringLiteral("ligne 12\n"));
+  // Le curseur n'a pas bougé dans la trace : sa position suit, sans annonce
+  // qui ferait relire sa ligne.
+  QCOMPARE(t->cursorPosition(), o2 + 3);
+  QCOMPARE(an.curseur, 1);
   // Tout tombe : un retrait, puis plus rien à lire.
   v.Efface();
   Image(v);

@@ -189,8 +189,18 @@ void AccesVueTrace::Synchronise(bool annonce) {
   }
   const std::deque<Exposee> anciennes = std::exchange(lignes, std::move(neuves));
   Debuts();
-  if (!annonce)
-    return;
+  if (annonce)
+    AnnonceTexte(anciennes, oa, ob, change);
+  AnnonceCurseur(annonce);
+}
+
+// Les changements du texte, en deux annonces au plus : devant (les lignes
+// sorties ou entrées par le haut), puis derrière.
+void AccesVueTrace::AnnonceTexte(const std::deque<Exposee> &anciennes, std::int64_t oa,
+                                 std::int64_t ob, std::int64_t change) {
+  TVueTrace *v = Vue();
+  const std::int64_t na = lignes.empty() ? v->Modele().Prochain() : lignes.front().numero;
+  const std::int64_t nb = lignes.empty() ? na : lignes.back().numero + 1;
   const auto na_ = qsizetype(anciennes.size());
   const std::int64_t ka = std::max(oa, na), kb = std::min(ob, nb);
   if (anciennes.empty() || lignes.empty() || ka >= kb) {
@@ -222,26 +232,36 @@ void AccesVueTrace::Synchronise(bool annonce) {
       ++p;
     Annonce(v, pos + int(p), ancienFin.mid(p), neufFin.mid(p));
   }
-  const int c = Offset(v->Curseur(), false);
-  if (c != curseurAnnonce && c >= 0) {
+}
+
+// Le curseur et la sélection ne s'annoncent que quand ils changent de place,
+// ou entrent dans la fenêtre ou en sortent : que la fenêtre glisse sous eux
+// (lignes tombées, vue qui suit la fin) ne fait pas relire la ligne.
+void AccesVueTrace::AnnonceCurseur(bool annonce) {
+  TVueTrace *v = Vue();
+  const TVueTrace::Place ancre = v->Ancre(), curseur = v->Curseur();
+  const int c = Offset(curseur, false);
+  if (annonce && c >= 0 && (curseurAnnonce < 0 || !(curseur == placeCurseur))) {
     QAccessibleTextCursorEvent e(v, c);
     Envoie(e);
   }
   curseurAnnonce = c;
+  placeCurseur = curseur;
   std::pair<int, int> s{-1, -1};
+  const auto [a, b] = std::minmax(ancre, curseur);
   if (v->ASelection()) {
-    // Des copies : minmax rend des références, ici vers des temporaires.
-    const TVueTrace::Place ancre = v->Ancre(), curseur = v->Curseur();
-    const auto [a, b] = std::minmax(ancre, curseur);
     s = {Offset(a, true), Offset(b, true)};
     if (s.first == s.second)
       s = {-1, -1};
   }
-  if (s != selectionAnnoncee) {
+  const std::pair<TVueTrace::Place, TVueTrace::Place> places{a, b};
+  if (annonce && ((s.first < 0) != (selectionAnnoncee.first < 0) ||
+                  (s.first >= 0 && places != placesSelection))) {
     QAccessibleTextSelectionEvent e(v, s.first, s.second);
     Envoie(e);
   }
   selectionAnnoncee = s;
+  placesSelection = places;
 }
 
 void AccesVueTrace::Prepare() const {

@@ -80,6 +80,9 @@ private:
   qsizetype LigneA(int offset) const;
   int Offset(const TVueTrace::Place &p, bool borne) const;
   TVueTrace::Place PlaceDe(int offset) const;
+  void AnnonceTexte(const std::deque<Exposee> &anciennes, std::int64_t oa, std::int64_t ob,
+                    std::int64_t change);
+  void AnnonceCurseur(bool annonce);
   static QString Joint(const std::deque<Exposee> &d, qsizetype de, qsizetype a);
   // La fenêtre refaite sans annonce si aucune image ne l'a tenue à jour.
   void Prepare() const;
@@ -90,5 +93,7 @@ private:
   bool pret = false;
   int curseurAnnonce = -1;
   std::pair<int, int> selectionAnnoncee{-1, -1};
+  TVueTrace::Place placeCurseur;
+  std::pair<TVueTrace::Place, TVueTrace::Place> placesSelection;
   std::unique_ptr<Suivi> suivi;
 };
