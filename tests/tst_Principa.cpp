@@ -102,7 +102,8 @@ void TstPrincipa::titreEtMenus() {
            (QStringList{"&Cascade", "Mosaïque &horizontale", "Mosaïque &verticale", "&Tout réduire",
                         "Tout ré&organiser"}));
   QCOMPARE(textes(FenPrinc->IP1),
-           (QStringList{"Nouvelle fenêtre IP Client", "Nouvelle fenêtre IP Serveur"}));
+           (QStringList{"Nouvelle fenêtre IP Client", "Nouvelle fenêtre IP Serveur", "-",
+                        "Rechercher les équipements EtherNet/IP..."}));
   QCOMPARE(textes(FenPrinc->Aide1), QStringList{"À propos de Marvesto"});
   QCOMPARE(FenPrinc->Ouvrir1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
   QVERIFY(FenPrinc->Fermer1->shortcut().isEmpty());

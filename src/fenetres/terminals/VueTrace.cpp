@@ -1,6 +1,7 @@
 #include "VueTrace.h"
 #include "AccesVueTrace.h"
 #include "Boites.h"
+#include "Composants.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -770,13 +769,9 @@ void TVueTrace::Efface() {
 void TVueTrace::EnregistreSous() {
   if (copie)
     return;
-  QString dossier;
-#ifdef Q_OS_WIN
-  dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-#endif
   QString filtre;
   QString chemin = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Enregistrer la trace"), dossier,
+      this, QStringLiteral("Enregistrer la trace"), Fabrique::DossierDepart(),
       QStringLiteral("Texte (*.txt);;HTML, couleurs gardées (*.html)"), &filtre);
   if (chemin.isEmpty())
     return;
@@ -784,9 +779,8 @@ void TVueTrace::EnregistreSous() {
                     chemin.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
                     chemin.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive);
   // Sans suffixe donné, celui du format choisi.
-  if (QFileInfo(chemin).suffix().isEmpty())
-    chemin += html ? QStringLiteral(".html") : QStringLiteral(".txt");
-  Enregistre(chemin, html);
+  Enregistre(Fabrique::AvecSuffixe(chemin, html ? QStringLiteral("html") : QStringLiteral("txt")),
+             html);
 }
 
 bool TVueTrace::Enregistre(const QString &chemin, bool html) {
