@@ -76,7 +76,9 @@ void TstFenRechercheEnip::deuxEquipementsPuisClient() {
   QCOMPARE(Ligne(f->Table, 0), QStringList({"127.0.0.1", "1 (Rockwell Automation/Allen-Bradley)",
                                             "12 (Communications Adapter)", "65", "2.3", "0x0030",
                                             "0x12345678", "Adaptateur <b>essai</b>"}));
-  QCOMPARE(Ligne(f->Table, 1).constLast(), QStringLiteral("NJ501-1300"));
+  QCOMPARE(Ligne(f->Table, 1),
+           QStringList({"127.0.0.2", "47 (Omron)", "14 (Programmable Logic Controller)", "1700",
+                        "1.10", "0x0030", "0x12345679", "NJ501-1300"}));
   QCOMPARE(f->lEtat->text(), QStringLiteral("2 équipements trouvés."));
   if (const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES"); !captures.isEmpty())
     QVERIFY(FenPrinc->grab().save(captures + QStringLiteral("/recherche-enip.png")));
@@ -129,11 +131,13 @@ void TstFenRechercheEnip::reponseIllisibleEtErreurs() {
   f->btnRafraichir->click();
   QVERIFY(finie.wait(10000));
   QCOMPARE(f->Table->rowCount(), 1);
-  const QString t = f->Table->item(0, 1)->text();
-  QVERIFY2(t.startsWith("Réponse illisible, 80 octets : 63 00 39 00"), qPrintable(t));
-  QCOMPARE(f->Table->columnSpan(0, 1), f->Table->columnCount() - 1);
+  QCOMPARE(f->Table->item(0, 1)->text(), QStringLiteral("Réponse illisible, 80 octets"));
+  const QString t = f->Table->item(0, 7)->text();
+  QVERIFY2(t.startsWith("63 00 39 00 00 00 00 00") && t.endsWith("73 61 69 03"), qPrintable(t));
   QCOMPARE(f->Table->item(0, 0)->text(), QStringLiteral("127.0.0.1 (TCP)"));
   QCOMPARE(f->lEtat->text(), QStringLiteral("0 équipement trouvé, 1 réponse illisible."));
+  if (const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES"); !captures.isEmpty())
+    QVERIFY(FenPrinc->grab().save(captures + QStringLiteral("/recherche-enip-illisible.png")));
   f->close();
 }
 

@@ -172,6 +172,19 @@ void TstRechercheEnip::parTcp() {
   QCOMPARE(e.identite->nomProduit, QStringLiteral("Par TCP"));
   QCOMPARE(r.Demandes(), QList<QByteArray>{DemandeListIdentity()});
 
+  // relancée depuis le signal de sa réponse : l'ancienne socket n'est plus touchée
+  RechercheEnip relancee;
+  int fois = 0;
+  connect(&relancee, &RechercheEnip::NouvelleReponse, &relancee, [&] {
+    if (++fois == 1)
+      QVERIFY(relancee.Lance(d));
+  });
+  QSignalSpy finRelancee(&relancee, &RechercheEnip::Finie);
+  QVERIFY(relancee.Lance(d));
+  QVERIFY(finRelancee.wait(10000));
+  QCOMPARE(fois, 2);
+  QCOMPARE(relancee.Reponses().size(), 1);
+
   // personne n'écoute : la recherche le dit et finit quand même
   RechercheEnip seule;
   QSignalSpy incidents(&seule, &RechercheEnip::Incident);
@@ -298,6 +311,12 @@ void TstRechercheEnip::diffusionDansUnEspaceDeNoms() {
     }
     vus.sort();
     QCOMPARE(vus, QStringList({"10.77.0.2 1001 Equipement 1", "10.77.0.3 1002 Equipement 2"}));
+    // la diffusion du pont tapée comme adresse ne part pas sans la case cochée
+    DemandeRecherche tapee;
+    tapee.cibles = {QHostAddress(QStringLiteral("10.77.0.255")).toIPv4Address()};
+    QVERIFY(!recherche.Lance(tapee));
+    QVERIFY2(recherche.Erreur().contains("10.77.0.255 est la diffusion de br0"),
+             qPrintable(recherche.Erreur()));
     return;
   }
   for (const char *outil : {"unshare", "nsenter", "ip"})

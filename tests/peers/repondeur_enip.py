@@ -16,12 +16,12 @@ import sys
 import time
 
 
-def identite(args, adresse, port, serie, nom):
+def identite(args, adresse, port, serie, nom, fabricant, sorte, produit, revision):
     nom = nom.encode("ascii")
-    majeure, mineure = (int(x) for x in args.revision.split("."))
+    majeure, mineure = (int(x) for x in revision.split("."))
     element = struct.pack("<H", 1)  # version du protocole
     element += struct.pack(">HH4s8x", socket.AF_INET, port, socket.inet_aton(adresse))
-    element += struct.pack("<HHHBBHIB", args.fabricant, args.type, args.produit, majeure, mineure,
+    element += struct.pack("<HHHBBHIB", fabricant, sorte, produit, majeure, mineure,
                            args.statut, serie, len(nom))
     element += nom + bytes([args.etat])
     return struct.pack("<HHH", 1, 0x000C, len(element)) + element
@@ -50,6 +50,10 @@ def principal():
     p.add_argument("--etat", type=int, default=3)
     p.add_argument("--second", default=None)
     p.add_argument("--nom-second", default="Second appareil")
+    p.add_argument("--fabricant-second", type=int, default=47)
+    p.add_argument("--type-second", type=int, default=0x0E)
+    p.add_argument("--produit-second", type=int, default=1700)
+    p.add_argument("--revision-second", default="1.10")
     p.add_argument("--abime", action="store_true")
     p.add_argument("--diffusion", action="store_true",
                    help="écoute sur toutes les adresses (les diffusions arrivent)")
@@ -58,22 +62,37 @@ def principal():
     p.add_argument("--duree", type=float, default=60)
     args = p.parse_args()
 
-    sel = selectors.DefaultSelector()
-    port = args.port
-    appareils = [(args.adresse, args.serie, args.nom)]
+    appareils = [(args.adresse, args.serie, args.nom, args.fabricant, args.type, args.produit,
+                  args.revision)]
     if args.second:
-        appareils.append((args.second, args.serie + 1, args.nom_second))
-    for adresse, serie, nom in appareils:
-        u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        u.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        u.bind(("0.0.0.0" if args.diffusion else adresse, port))
-        port = u.getsockname()[1]
-        t = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        t.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        t.bind((adresse, port))
-        t.listen(4)
-        sel.register(u, selectors.EVENT_READ, ("udp", (adresse, port, serie, nom)))
-        sel.register(t, selectors.EVENT_READ, ("tcp", (adresse, port, serie, nom)))
+        appareils.append((args.second, args.serie + 1, args.nom_second, args.fabricant_second,
+                          args.type_second, args.produit_second, args.revision_second))
+    # port choisi par le système pour la première socket, le même pour les
+    # autres : il peut être pris ailleurs en TCP, on recommence alors
+    for essai in range(50):
+        sel = selectors.DefaultSelector()
+        ouvertes = []
+        port = args.port
+        try:
+            for adresse, serie, *reste in appareils:
+                u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                # sans SO_REUSEADDR : deux essais ne partagent jamais un port UDP
+                ouvertes.append(u)
+                u.bind(("0.0.0.0" if args.diffusion else adresse, port))
+                port = u.getsockname()[1]
+                t = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                ouvertes.append(t)
+                t.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                t.bind((adresse, port))
+                t.listen(4)
+                sel.register(u, selectors.EVENT_READ, ("udp", (adresse, port, serie, *reste)))
+                sel.register(t, selectors.EVENT_READ, ("tcp", (adresse, port, serie, *reste)))
+            break
+        except OSError:
+            for o in ouvertes:
+                o.close()
+            if args.port or essai == 49:
+                raise
     if not args.sans_entree:
         sel.register(sys.stdin, selectors.EVENT_READ, ("fin", None))
     print("PORT", port, flush=True)

@@ -24,7 +24,7 @@ TFenRechercheEnip::TFenRechercheEnip(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FenRechercheEnip"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Recherche des équipements EtherNet/IP"));
-  resize(980, 420);
+  resize(1100, 420);
 
   GroupeInterfaces = new QGroupBox(QStringLiteral("Diffusion sur les interfaces"), this);
   auto *cases = new QVBoxLayout(GroupeInterfaces);
@@ -69,8 +69,10 @@ TFenRechercheEnip::TFenRechercheEnip(QWidget *parent) : QWidget(parent) {
   Table->setSelectionBehavior(QAbstractItemView::SelectRows);
   Table->setSelectionMode(QAbstractItemView::SingleSelection);
   Table->verticalHeader()->hide();
+  // une ligne par réponse : un nom trop long se coupe, entier dans sa bulle
+  Table->setWordWrap(false);
   Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  Table->horizontalHeader()->setStretchLastSection(true);
+  Table->horizontalHeader()->setSectionResizeMode(Nom, QHeaderView::Stretch);
   Table->setToolTip(QStringLiteral("Double-clic : une fenêtre client TCP vers l'équipement"));
 
   auto *ligne = new QHBoxLayout;
@@ -160,17 +162,17 @@ void TFenRechercheEnip::AjouteLigne(int rang) {
     pose(Revision, QStringLiteral("%1.%2").arg(id.revisionMajeure).arg(id.revisionMineure));
     pose(Statut, QStringLiteral("0x") + Hexa(id.statut, 4));
     pose(Serie, QStringLiteral("0x") + Hexa(id.numeroSerie, 8));
-    pose(Nom, id.nomProduit);
+    pose(Nom, id.nomProduit)->setToolTip(id.nomProduit);
     return;
   }
-  QString t = QStringLiteral("Réponse illisible, %1 octets : %2")
-                  .arg(r.tailleRecue)
-                  .arg(HexaEspaces(r.octets));
+  // les octets dans la dernière colonne, qui prend la place restante : une
+  // longue réponse ne fait pas déborder les colonnes taillées sur leur texte
+  pose(Fabricant, QStringLiteral("Réponse illisible, %1 octets").arg(r.tailleRecue))
+      ->setForeground(QColor(0xB0, 0, 0));
+  QString t = HexaEspaces(r.octets);
   if (r.octets.size() < r.tailleRecue)
     t += QStringLiteral(" ... (les %1 premiers)").arg(r.octets.size());
-  QTableWidgetItem *e = pose(Fabricant, t);
-  e->setForeground(QColor(0xB0, 0, 0));
-  Table->setSpan(ligne, Fabricant, 1, Colonnes - Fabricant);
+  pose(Nom, t)->setToolTip(t);
 }
 
 void TFenRechercheEnip::Finie() {

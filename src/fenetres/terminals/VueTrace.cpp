@@ -1,5 +1,7 @@
 #include "VueTrace.h"
+#include "AccesVueTrace.h"
 #include "Boites.h"
+#include "Composants.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,7 +10,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -27,7 +27,6 @@
 namespace {
 // Une tranche de travail par tour de la boucle : la réception passe entre deux.
 constexpr qint64 TrancheNs = 4'000'000;
-constexpr int MargeGauche = 2;
 
 QColor CouleurQt(std::uint32_t c) { return QColor::fromRgb(QRgb(0xFF000000u | c)); }
 
@@ -77,6 +76,7 @@ struct TVueTrace::Barre {
 };
 
 TVueTrace::TVueTrace(QWidget *parent) : QAbstractScrollArea(parent) {
+  InstalleAccesTrace();
   setObjectName(QStringLiteral("Affiche"));
   setAccessibleName(QStringLiteral("Trace"));
   setFont(PoliceTrace());
@@ -790,13 +790,9 @@ void TVueTrace::Efface() {
 void TVueTrace::EnregistreSous() {
   if (copie)
     return;
-  QString dossier;
-#ifdef Q_OS_WIN
-  dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-#endif
   QString filtre;
   QString chemin = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Enregistrer la trace"), dossier,
+      this, QStringLiteral("Enregistrer la trace"), Fabrique::DossierDepart(),
       QStringLiteral("Texte (*.txt);;HTML, couleurs gardées (*.html)"), &filtre);
   if (chemin.isEmpty())
     return;
@@ -804,9 +800,8 @@ void TVueTrace::EnregistreSous() {
                     chemin.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
                     chemin.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive);
   // Sans suffixe donné, celui du format choisi.
-  if (QFileInfo(chemin).suffix().isEmpty())
-    chemin += html ? QStringLiteral(".html") : QStringLiteral(".txt");
-  Enregistre(chemin, html);
+  Enregistre(Fabrique::AvecSuffixe(chemin, html ? QStringLiteral("html") : QStringLiteral("txt")),
+             html);
 }
 
 bool TVueTrace::Enregistre(const QString &chemin, bool html) {

@@ -292,8 +292,14 @@ void RechercheEnip::LitTcp() {
   const qint64 longueur = quint8(tamponTcp[2]) | (quint8(tamponTcp[3]) << 8);
   if (tamponTcp.size() < EnTeteEnip + longueur)
     return;
-  Garde(tcp->peerAddress(), tcp->peerPort(), true, tamponTcp.left(EnTeteEnip + longueur));
+  const QByteArray trame = tamponTcp.left(EnTeteEnip + longueur);
   tamponTcp.clear();
+  QTcpSocket *const socket = tcp;
+  Garde(tcp->peerAddress(), tcp->peerPort(), true, trame);
+  // un abonné a pu relancer la recherche depuis le signal : la socket n'est
+  // plus la nôtre, la nouvelle recherche suit son cours
+  if (tcp != socket)
+    return;
   tcp->disconnect(this);
   tcp->abort();
   // TCP seul : la réponse est là, inutile d'écouter plus
