@@ -100,7 +100,7 @@ void Image(TVueTrace &v) {
 QString Lignes(const TVueTrace &v, std::int64_t de, std::int64_t a) {
   QStringList r;
   for (std::int64_t n = de; n < a; ++n)
-    r << TexteEntree(v.Modele().Ligne(n)->Rendu);
+    r << TexteEntree(v.Modele().Ligne(n)->Rendu());
   return r.join(QLatin1Char('\n'));
 }
 } // namespace

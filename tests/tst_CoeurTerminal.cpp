@@ -507,6 +507,23 @@ void TstCoeurTerminal::sensSelonLaFenetre() {
   QCOMPARE(s.entrees.size(), 2);
   QCOMPARE(s.entrees[0].Sens, QString()); // option éteinte
   QCOMPARE(s.entrees[1].Sens, sens);
+  // Redite, la trame garde son sens ; dans l'autre sens de passage ou après
+  // une autre trame, elle se lit comme la lirait une fenêtre neuve.
+  const SorteEntree autre =
+      SorteEntree(sorte) == SorteEntree::Emission ? SorteEntree::Reception : SorteEntree::Emission;
+  Sortie neuve;
+  CoeurTerminal n(*regle, neuve);
+  n.Reglages.Decoder = true;
+  n.Trace.Octets(autre, octets, QStringLiteral("<OK>"), Couleur::Lime);
+  n.Trace.Octets(SorteEntree(sorte), Hex("01 03 00 00 00 03 05 CB"), QStringLiteral("<OK>"),
+                 Couleur::Lime);
+  for (SorteEntree so : {autre, SorteEntree(sorte)})
+    c.Trace.Octets(so, octets, QStringLiteral("<OK>"), Couleur::Lime);
+  c.Trace.Octets(SorteEntree(sorte), Hex("01 03 00 00 00 03 05 CB"), QStringLiteral("<OK>"),
+                 Couleur::Lime);
+  QCOMPARE(s.entrees[2].Sens, neuve.entrees[0].Sens);
+  QCOMPARE(s.entrees[3].Sens, sens);
+  QCOMPARE(s.entrees[4].Sens, neuve.entrees[1].Sens);
 }
 
 void TstCoeurTerminal::texteHeure_data() {

@@ -146,6 +146,13 @@ void TstModeleTrace::numerosApresLesChutes() {
   QVERIFY(t.Vide());
   QCOMPARE(t.Ajoute(SorteLigne::Note, Ligne("n")), std::int64_t(5));
   QCOMPARE(t.Premier(), std::int64_t(5));
+  // Une note qu'on tape et qu'on reprend : ses textes d'avant ne restent pas
+  // comptés.
+  const qint64 avant = t.Poids();
+  t.RemplaceDerniere(Ligne("nn"));
+  t.RemplaceDerniere(Ligne("n"));
+  QCOMPARE(t.Poids(), avant);
+  QCOMPARE(TexteEntree(t.Derniere().Rendu()), QStringLiteral("n"));
   // La plus large tombée, la largeur suit.
   t.FixeMaxLignes(2);
   t.Ajoute(SorteLigne::Evenement, Ligne("une longue ligne"));

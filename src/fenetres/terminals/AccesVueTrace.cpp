@@ -175,7 +175,7 @@ void AccesVueTrace::Synchronise(bool annonce) {
       e.texte = lignes[std::size_t(k - oa)].texte;
       // Une note s'écrit encore ; une entrée enregistrée ne change jamais.
       if (l->Sorte == SorteLigne::Note) {
-        const QString t = TexteEntree(l->Rendu);
+        const QString t = TexteEntree(l->Rendu());
         if (t != e.texte) {
           e.texte = t;
           if (change < 0)
@@ -183,7 +183,7 @@ void AccesVueTrace::Synchronise(bool annonce) {
         }
       }
     } else {
-      e.texte = TexteEntree(l->Rendu);
+      e.texte = TexteEntree(l->Rendu());
     }
     neuves.push_back(std::move(e));
   }
