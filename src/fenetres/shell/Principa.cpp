@@ -4,6 +4,7 @@
 #include "CHILDWIN.h"
 #include "CHILDWINIPCLIENT.h"
 #include "CHILDWINIPSERVEUR.h"
+#include "CHILDWINUDP.h"
 #include "COMDRV2.h"
 #include "Composants.h"
 #include "Descripteurs.h"
@@ -99,6 +100,7 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
       action(IP1, "NouvelleIPClient1", QStringLiteral("Nouvelle fenêtre IP Client"));
   NouvelleIPServeur1 =
       action(IP1, "NouvelleIPServeur1", QStringLiteral("Nouvelle fenêtre IP Serveur"));
+  NouvelleUdp1 = action(IP1, "NouvelleUdp1", QStringLiteral("Nouvelle fenêtre UDP"));
 
   Aide1 = MainMenu1->addMenu(QStringLiteral("&Aide"));
   Aide1->setObjectName(QStringLiteral("Aide1"));
@@ -113,6 +115,7 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
   connect(ToutReorganiser1, &QAction::triggered, this, &TFenPrinc::ToutReorganiser1Click);
   connect(NouvelleIPClient1, &QAction::triggered, this, &TFenPrinc::NouvelleIPClient1Click);
   connect(NouvelleIPServeur1, &QAction::triggered, this, &TFenPrinc::NouvelleIPServeur1Click);
+  connect(NouvelleUdp1, &QAction::triggered, this, [this] { NouvelleFenetre(SorteFenetre::Udp); });
   connect(OuvrirSession1, &QAction::triggered, this, &TFenPrinc::OuvrirSession1Click);
   connect(EnregistrerSession1, &QAction::triggered, this, &TFenPrinc::EnregistrerSession1Click);
   // Les sessions récentes, comme la liste des fenêtres, sont relues à chaque
@@ -194,6 +197,9 @@ TFenetreTerminal *TFenPrinc::NouvelleFenetre(SorteFenetre sorte) {
   case SorteFenetre::ServeurIp:
     f = new TMDIChildIPServeur;
     f->setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
+    break;
+  case SorteFenetre::Udp:
+    f = new TMDIChildUdp;
     break;
   }
   AjouteEnfant(f);

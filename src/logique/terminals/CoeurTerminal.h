@@ -1,6 +1,6 @@
 #pragma once
-// Le cœur commun des trois fenêtres terminal (série, client TCP, serveur
-// TCP) : leurs réglages, le chemin d'une émission et celui de la trace. Ce
+// Le cœur commun des fenêtres terminal (série, client TCP, serveur TCP,
+// UDP) : leurs réglages, le chemin d'une émission et celui de la trace. Ce
 // que « toutes les fenêtres terminal » doivent faire s'écrit ici, une fois ;
 // les fenêtres ne font que lire leurs contrôles et dessiner les entrées.
 #include "Decodage.h"
@@ -42,6 +42,8 @@ inline const QString VoiePerdue = QStringLiteral("Voie perdue");
 // Après une émission que la liaison n'a pas prise, suivi de la raison.
 inline const QString NonEnvoye = QStringLiteral("non envoyé : ");
 inline const QString PasDeConnexion = QStringLiteral("pas de connexion");
+// %1 : octets de la trame, %2 : ce que la liaison prend au plus.
+inline const QString TropLong = QStringLiteral("trop long (%1 octets, au plus %2)");
 inline const QString VoieRetrouvee = QStringLiteral("Voie retrouvée");
 inline const QString VoiePerdueDeBon = QStringLiteral(
     "Voie perdue pour de bon : rien ne montre que ce qui revient sous ce nom est le même "
@@ -70,6 +72,7 @@ struct RegleEmission {
 extern const RegleEmission EmissionSerie;
 extern const RegleEmission EmissionClient;
 extern const RegleEmission EmissionServeur;
+extern const RegleEmission EmissionUdp;
 
 // Texte de l'édition vers la trame qui part, trailers compris ; ou l'erreur
 // à montrer. Une trame vide est valable : rien ne part.
