@@ -49,6 +49,8 @@ void TstFenetreSerieWin::echange() {
   QPointer<TMDIChild> f = OuvreFenetreSerie(com5, {}, true, [&](TFenSelCom &d) {
     for (int i = 0; i < d.SelPort->count(); ++i)
       liste.append(d.SelPort->itemText(i));
+    d.SelTimeOut->setValue(1000);
+    d.SelTempsReponse->setChecked(true);
   });
   QVERIFY(f);
   // Les ports déclarés : les deux reliés, libres.
@@ -71,6 +73,23 @@ void TstFenetreSerieWin::echange() {
   const QString reponse = lignes.filter(QStringLiteral("10/10:")).value(0);
   QVERIFY2(reponse.startsWith(QStringLiteral("10/10: 06 4F 4B 20 31 32 2E 35 0D 0A")),
            qPrintable(reponse));
+
+  // Une réponse plus courte que la longueur attendue, 30 ms après la trame :
+  // tracée au time-out, mais son temps est celui de son dernier octet.
+  QCOMPARE(pair.Commande("R 0 30 " + QByteArray("\x06OK\r\n").toHex()), QByteArray("OK"));
+  f->btnEcrire->click();
+  const auto courte = [&] {
+    return f->Affiche->toPlainText().split(QLatin1Char('\n')).filter(QStringLiteral("5/10:"));
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(!courte().isEmpty(), 5000);
+  const QString ligne = courte().value(0);
+  const qsizetype plus = ligne.lastIndexOf(QStringLiteral(" +"));
+  const qsizetype ms = ligne.indexOf(QStringLiteral(" ms"), plus);
+  QVERIFY2(plus > 0 && ms > plus, qPrintable(ligne));
+  bool ok = false;
+  const double temps = ligne.mid(plus + 2, ms - plus - 2).toDouble(&ok);
+  qInfo() << "réponse courte :" << ligne;
+  QVERIFY2(ok && temps >= 15 && temps < 300, qPrintable(ligne));
 
   const QString capture = qEnvironmentVariable("MARVESTO_CAPTURE");
   if (!capture.isEmpty()) {

@@ -36,6 +36,8 @@ private slots:
   void lectureLongueur();
   void lectureDelais_data();
   void lectureDelais();
+  void dateReponse();
+  void flot();
   void ecriture();
   void caractereEvenement();
   void purge();
@@ -270,17 +272,77 @@ void TstPortSerieWin::lectureDelais() {
   const qint64 ms = montre.elapsed();
   qInfo() << "lecture finie en" << ms << "ms, resultat" << resultat << "octets"
           << Voies[1].NbTransferes << boites->textes();
-  if (octets.isEmpty() && SousWine())
-    QEXPECT_FAIL("",
-                 "Wine : une lecture finie par son délai sans octet échoue avec 1460 "
-                 "(ERROR_TIMEOUT) au lieu de réussir avec 0 octet",
-                 Abort);
   QVERIFY2(boites->boites.isEmpty(), qPrintable(boites->textes().join(QLatin1Char('|'))));
   QCOMPARE(resultat, 1);
   QCOMPARE(Voies[1].NbTransferes, std::uint32_t(octets.size()));
   QCOMPARE(QByteArray(reinterpret_cast<const char *>(Voies[1].BufLect.data()), octets.size()),
            octets);
   QVERIFY2(ms >= minMs && ms <= maxMs, qPrintable(QString::number(ms)));
+}
+
+// Une réponse plus courte que la longueur attendue finit au délai total,
+// mais se date à son dernier octet : le temps de réponse est celui du pair
+// (30 ms après avoir reçu la trame), au tic de scrutation près, pas celui
+// du délai.
+void TstPortSerieWin::dateReponse() {
+  QVERIFY(ouvreVoie(1000, 0));
+  TVoie &v = Voies[1];
+  const QByteArray reponse("\x06OK\r\n");
+  QList<double> temps;
+  for (int tour = 0; tour < 5; ++tour) {
+    QCOMPARE(pair.Commande("R 0 30 " + reponse.toHex()), QByteArray("OK"));
+    const QByteArray trame("\x05?");
+    std::copy(trame.begin(), trame.end(), v.BufEcrit.begin());
+    EcritVoie(1, int(trame.size()));
+    QVERIFY(scrute([&] { return FinEcriture(1, 0); }) >= 0);
+    const DatesPort ecrite = DatesVoie(1);
+    QVERIFY(ecrite.FinEcriture >= 0);
+    QElapsedTimer montre;
+    montre.start();
+    QVERIFY(LitVoie(1, 16, 0));
+    std::int32_t resultat = -1;
+    QVERIFY(scrute([&] { return FinLecture(1, resultat); }) >= 0);
+    const qint64 duree = montre.elapsed();
+    QCOMPARE(resultat, 1);
+    QCOMPARE(v.NbTransferes, std::uint32_t(reponse.size()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(v.BufLect.data()), reponse.size()), reponse);
+    // La lecture a attendu son délai ; la date, elle, est restée au dernier octet.
+    QVERIFY2(duree >= 900, qPrintable(QString::number(duree)));
+    const DatesPort d = DatesVoie(1);
+    const double ms = double(d.DernierLu - ecrite.FinEcriture) / 1000;
+    temps.append(ms);
+    QVERIFY2(ms >= 15 && ms < 300, qPrintable(QString::number(ms)));
+    QVERIFY(d.Maintenant - d.DernierLu > 500000);
+    QCOMPARE(pair.Recu(0), trame);
+  }
+  qInfo() << "temps de réponse (ms), pair à 30 ms :" << temps;
+}
+
+// Un flot plus long que deux tampons : chaque lecture prend sa longueur
+// entière (au plus 16 384 octets, le reste attend la suivante), dans
+// l'ordre, rien de perdu ni de doublé.
+void TstPortSerieWin::flot() {
+  QVERIFY(ouvreVoie(5000, 0));
+  TVoie &v = Voies[1];
+  QByteArray flot(40000, '\0');
+  for (qsizetype i = 0; i < flot.size(); ++i)
+    flot[i] = char((i * 7 + i / 251) & 0xFF);
+  QVERIFY(pair.Ecrit(0, flot));
+  QByteArray lu;
+  const int reste = int(flot.size()) - 2 * TailleBuffer;
+  for (const auto &[demandes, attendus] :
+       {std::pair{TailleBuffer + 1, TailleBuffer}, {TailleBuffer, TailleBuffer}, {reste, reste}}) {
+    QVERIFY(LitVoie(1, demandes, 0));
+    std::int32_t resultat = -1;
+    QVERIFY(scrute([&] { return FinLecture(1, resultat); }, 20000) >= 0);
+    QCOMPARE(resultat, 0);
+    QCOMPARE(v.NbTransferes, std::uint32_t(attendus));
+    lu += QByteArray(reinterpret_cast<const char *>(v.BufLect.data()), attendus);
+  }
+  QVERIFY(lu == flot);
+  QVERIFY(LitEtatVoie(1));
+  QCOMPARE(NbEnAttente(1), 0u);
+  QVERIFY(boites->boites.isEmpty());
 }
 
 void TstPortSerieWin::ecriture() {

@@ -5,6 +5,10 @@ par nom de lien donné, le lien pointant sur son esclave, et un serveur TCP sur
 
 Commandes, une par ligne, réponse d'une ligne :
   E n HEX   écrit les octets sur le maître n            -> OK
+            (sans attendre : ce que le pseudo-terminal ne prend pas
+            encore part dès qu'il a de la place, dans l'ordre)
+  R n MS HEX  répond HEX sur le maître n, MS ms après les prochains
+            octets qu'il reçoit                         -> OK
   L n       rend les octets reçus par le maître n       -> HEX (vide : -)
   F n       ferme le maître n (périphérique disparu)    -> OK
   N n       nouveau pseudo-terminal pour le lien n      -> OK
@@ -14,6 +18,7 @@ import selectors
 import socket
 import sys
 import termios
+import time
 import tty
 
 
@@ -23,6 +28,10 @@ class Voie:
         self.maitre = -1
         self.esclave = -1
         self.recu = bytearray()
+        self.sortie = bytearray()
+        # Réponse armée : (délai en s, octets), puis l'heure où elle part.
+        self.reponse = None
+        self.depart = None
         self.neuve()
 
     def neuve(self):
@@ -39,6 +48,8 @@ class Voie:
         os.symlink(chemin, provisoire)
         os.replace(provisoire, self.lien)
         self.recu.clear()
+        self.sortie.clear()
+        self.reponse = self.depart = None
 
     def ferme(self):
         # L'esclave gardé ouvert ici, la ligne ne raccroche pas quand Wine
@@ -57,8 +68,27 @@ class Voie:
                 if not morceau:
                     return
                 self.recu += morceau
+                if self.reponse and self.depart is None:
+                    self.depart = time.monotonic() + self.reponse[0]
         except (BlockingIOError, OSError):
             return
+
+    def pousse(self):
+        """Écrit ce que le maître prend sans attendre ; la réponse armée à son heure."""
+        if self.maitre < 0:
+            return
+        if self.depart is not None and time.monotonic() >= self.depart:
+            self.sortie += self.reponse[1]
+            self.reponse = self.depart = None
+        try:
+            while self.sortie:
+                n = os.write(self.maitre, self.sortie)
+                del self.sortie[:n]
+        except (BlockingIOError, OSError):
+            return
+
+    def presse(self):
+        return bool(self.sortie) or self.reponse is not None
 
 
 def traite(ligne, voies):
@@ -69,9 +99,14 @@ def traite(ligne, voies):
     if mots[0] == "E" and len(mots) == 3:
         if v.maitre < 0:
             return "ERREUR"
-        os.set_blocking(v.maitre, True)
-        os.write(v.maitre, bytes.fromhex(mots[2]))
-        os.set_blocking(v.maitre, False)
+        v.sortie += bytes.fromhex(mots[2])
+        v.pousse()
+        return "OK"
+    if mots[0] == "R" and len(mots) == 4 and mots[2].isdigit():
+        if v.maitre < 0:
+            return "ERREUR"
+        v.reponse = (int(mots[2]) / 1000, bytes.fromhex(mots[3]))
+        v.depart = None
         return "OK"
     if mots[0] == "L":
         v.lit()
@@ -103,7 +138,9 @@ def main():
     choix.register(ecoute, selectors.EVENT_READ)
     tampons = {}
     while True:
-        for cle, _ in choix.select(timeout=0.05):
+        # Une réponse armée ou des octets en attente : au plus 1 ms de retard.
+        presse = any(v.presse() for v in voies)
+        for cle, _ in choix.select(timeout=0.001 if presse else 0.05):
             if cle.fileobj is ecoute:
                 client, _ = ecoute.accept()
                 choix.register(client, selectors.EVENT_READ)
@@ -125,6 +162,7 @@ def main():
         # remplit jamais.
         for v in voies:
             v.lit()
+            v.pousse()
 
 
 main()

@@ -1,6 +1,10 @@
 // Backend Windows : un passage direct vers l'API de communication du
-// système. Les délais de lecture et l'octet d'événement sont ceux du pilote
-// du port ; rien n'est gardé ici que ce qu'une opération en cours exige.
+// système. L'octet d'événement et les délais d'écriture sont ceux du pilote
+// du port ; une lecture se fait par morceaux, chacun pris dès que la file du
+// pilote le tient, pour dater l'arrivée du dernier octet : le pilote ne dit
+// pas quand un octet est arrivé, et une lecture qui attend son délai total
+// ne finit qu'à lui. Rien n'est gardé ici que ce qu'une opération en cours
+// exige.
 #include "PortSerie_win.h"
 
 #include <QString>
@@ -8,6 +12,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -22,6 +27,13 @@ static_assert(RTS_CONTROL_DISABLE == DTR_CONTROL_DISABLE &&
 namespace {
 
 void NoteErreur() { FixeDerniereErreur(int(GetLastError())); }
+
+// L'horloge des dates du port, en microsecondes.
+std::int64_t HorlogeUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // Codes par lesquels le système dit qu'un port n'est plus là (adaptateur
 // USB retiré, pilote arrêté).
@@ -162,6 +174,7 @@ public:
     if (!SetCommTimeouts(port, &t))
       return NoteErreur(), false;
     delaiLecture = dp.ConstLecture;
+    delais = dp;
     return true;
   }
 
@@ -185,18 +198,28 @@ public:
       return Issue::Echec;
     if (disparu)
       return LigneMuette(Sorte::Lecture, transferes);
-    bloc->tampon.resize(nombre);
-    DWORD n = 0;
+    dateDernierLu = -1;
     Demarre(Sorte::Lecture, dest);
-    if (ReadFile(port, bloc->tampon.data(), nombre, &n, &bloc->ov))
-      return Termine(n, transferes), Issue::Finie;
-    return Pendante(transferes);
+    lecture = {};
+    lecture.demandes = nombre;
+    const std::uint64_t totalMs = std::uint64_t(delais.MultLecture) * nombre + delais.ConstLecture;
+    if (totalMs > 0)
+      lecture.finTotale = HorlogeUs() + std::int64_t(totalMs) * 1000;
+    if (delais.IntervalleLecture > 0)
+      lecture.intervalle = std::int64_t(delais.IntervalleLecture) * 1000;
+    // MAXDWORD sans délai total : ce qui est là, tout de suite (documenté).
+    lecture.immediate =
+        delais.IntervalleLecture == MAXDWORD && delais.MultLecture == 0 && delais.ConstLecture == 0;
+    bloc->tampon.resize(nombre);
+    return PoursuitLecture(transferes);
   }
 
   Issue DemarreEcriture(const std::uint8_t *source, std::uint32_t nombre,
                         std::uint32_t &transferes) override {
     if (!Libre())
       return Issue::Echec;
+    dateFinEcriture = -1;
+    demandesEcriture = nombre;
     if (cadence.Active()) {
       // Une suite d'écritures à leur heure : chaque scrutation lance la
       // suivante quand son délai est passé.
@@ -240,6 +263,8 @@ public:
       return ResultatMuet(transferes);
     if (enCadence)
       return PoursuitCadence(transferes);
+    if (sorte == Sorte::Lecture)
+      return PoursuitLecture(transferes);
     DWORD n = 0;
     if (GetOverlappedResult(port, &bloc->ov, &n, FALSE))
       return Termine(n, transferes), Issue::Finie;
@@ -264,6 +289,12 @@ public:
     }
     if (muette) {
       muetteAnnulee = true;
+      return true;
+    }
+    if (sorte == Sorte::Lecture) {
+      lecture.annulee = true;
+      if (lecture.morceau && !CancelIo(port))
+        return NoteErreur(), false;
       return true;
     }
     if (!CancelIo(port))
@@ -388,10 +419,12 @@ public:
     return true;
   }
 
+  DatesPort Dates() override { return {HorlogeUs(), dateFinEcriture, dateDernierLu}; }
+
   bool Ferme() override {
     if (port == INVALID_HANDLE_VALUE)
       return true;
-    if (sorte != Sorte::Aucune && !muette)
+    if (sorte != Sorte::Aucune && !muette && (sorte != Sorte::Lecture || lecture.morceau))
       CancelIo(port);
     sorte = Sorte::Aucune;
     const BOOL ok = CloseHandle(port);
@@ -410,7 +443,8 @@ public:
 private:
   // Une seule opération à la fois : le système écrit dans le même bloc.
   bool Libre() {
-    if (sorte == Sorte::Aucune || (!muette && bloc->Fini()))
+    // Une lecture par morceaux n'est finie que par PoursuitLecture.
+    if (sorte == Sorte::Aucune || (!muette && sorte != Sorte::Lecture && bloc->Fini()))
       return true;
     FixeDerniereErreur(ERROR_BUSY);
     return false;
@@ -421,6 +455,88 @@ private:
     destLecture = dest;
     muette = false;
     enCadence = false;
+  }
+
+  // Une lecture par morceaux : chaque appel prend ce que la file du pilote
+  // tient (la lecture de ce qui est là finit aussitôt, quels que soient les
+  // délais), et les délais se jugent ici sur les dates où les octets ont été
+  // vus. Aucune lecture n'attend dans le pilote : Wine n'en finit pas
+  // certaines (MAXDWORD/0/0 sans octet), et en fait échouer d'autres (1460).
+  Issue PoursuitLecture(std::uint32_t &transferes) {
+    for (int tour = 0; tour < 8; ++tour) {
+      if (lecture.morceau) {
+        DWORD n = 0;
+        if (!GetOverlappedResult(port, &bloc->ov, &n, FALSE)) {
+          const DWORD e = GetLastError();
+          if (e == ERROR_IO_INCOMPLETE)
+            return Issue::EnCours;
+          if (e != ERROR_OPERATION_ABORTED || !lecture.annulee)
+            return FinLectureEchouee(e, transferes);
+        }
+        // Un morceau fini avant que l'annulation ne l'atteigne compte aussi.
+        lecture.morceau = false;
+        Pris(n);
+      }
+      if (lecture.annulee || lecture.pris >= lecture.demandes)
+        break;
+      DWORD erreurs = 0;
+      COMSTAT s{};
+      if (!ClearCommError(port, &erreurs, &s))
+        return FinLectureEchouee(GetLastError(), transferes);
+      if (s.cbInQue == 0)
+        break;
+      const DWORD n = std::min<DWORD>(s.cbInQue, lecture.demandes - lecture.pris);
+      DWORD fait = 0;
+      if (ReadFile(port, bloc->tampon.data() + lecture.pris, n, &fait, &bloc->ov)) {
+        Pris(fait);
+        continue;
+      }
+      const DWORD e = GetLastError();
+      if (e != ERROR_IO_PENDING)
+        return FinLectureEchouee(e, transferes);
+      lecture.morceau = true;
+    }
+    if (lecture.annulee) {
+      // Ce qui a été pris reste à l'appelant : rien de lu n'est perdu.
+      FinLecture(transferes);
+      FixeDerniereErreur(ERROR_OPERATION_ABORTED);
+      return Issue::Annulee;
+    }
+    if (lecture.morceau)
+      return Issue::EnCours;
+    const std::int64_t maintenant = HorlogeUs();
+    const bool fini = lecture.pris >= lecture.demandes || lecture.immediate ||
+                      (lecture.finTotale >= 0 && maintenant >= lecture.finTotale) ||
+                      (lecture.intervalle >= 0 && lecture.dernierVu >= 0 &&
+                       maintenant - lecture.dernierVu > lecture.intervalle);
+    if (!fini)
+      return Issue::EnCours;
+    FinLecture(transferes);
+    return Issue::Finie;
+  }
+
+  // Un morceau lu : daté de maintenant, l'octet le plus récent ayant pu
+  // arriver jusqu'à cet appel.
+  void Pris(DWORD n) {
+    if (n == 0)
+      return;
+    lecture.pris += std::min<std::uint32_t>(n, lecture.demandes - lecture.pris);
+    lecture.dernierVu = HorlogeUs();
+  }
+
+  void FinLecture(std::uint32_t &transferes) {
+    if (destLecture && lecture.pris > 0)
+      std::memcpy(destLecture, bloc->tampon.data(), lecture.pris);
+    dateDernierLu = lecture.pris > 0 ? lecture.dernierVu : -1;
+    sorte = Sorte::Aucune;
+    transferes = dernier = lecture.pris;
+  }
+
+  Issue FinLectureEchouee(DWORD e, std::uint32_t &transferes) {
+    lecture.morceau = false;
+    sorte = Sorte::Aucune;
+    transferes = dernier = 0;
+    return Echoue(e);
   }
 
   // Une écriture cadencée : le morceau en cours fini, le suivant part à son
@@ -472,6 +588,8 @@ private:
   }
 
   void FinCadence(std::uint32_t &transferes) {
+    if (partis == cadencee.size())
+      dateFinEcriture = HorlogeUs();
     sorte = Sorte::Aucune;
     enCadence = false;
     morceau = 0;
@@ -479,10 +597,11 @@ private:
   }
 
   void Termine(DWORD n, std::uint32_t &transferes) {
-    if (sorte == Sorte::Lecture && destLecture && n > 0)
-      std::memcpy(destLecture, bloc->tampon.data(), std::min<std::size_t>(n, bloc->tampon.size()));
     if (sorte == Sorte::Attente && destMasque)
       *destMasque = bloc->masque;
+    // Pris entier par le pilote : daté quand on le voit fini, au tic près.
+    if (sorte == Sorte::Ecriture && n == demandesEcriture)
+      dateFinEcriture = HorlogeUs();
     sorte = Sorte::Aucune;
     transferes = dernier = n;
   }
@@ -529,9 +648,26 @@ private:
     return Issue::Finie;
   }
 
+  // La lecture en cours ; dates en microsecondes de HorlogeUs, -1 : aucune.
+  struct Lecture {
+    std::uint32_t demandes = 0;
+    std::uint32_t pris = 0;
+    std::int64_t finTotale = -1;
+    std::int64_t intervalle = -1;
+    std::int64_t dernierVu = -1;
+    bool immediate = false;
+    bool morceau = false; // un ReadFile est en cours dans le pilote
+    bool annulee = false;
+  };
+
   HANDLE port;
   std::unique_ptr<BlocES> bloc;
   Sorte sorte = Sorte::Aucune;
+  Lecture lecture;
+  DelaisPort delais;
+  DWORD demandesEcriture = 0;
+  std::int64_t dateFinEcriture = -1;
+  std::int64_t dateDernierLu = -1;
   std::uint8_t *destLecture = nullptr;
   std::uint32_t *destMasque = nullptr;
   std::uint32_t dernier = 0;

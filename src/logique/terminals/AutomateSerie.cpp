@@ -215,8 +215,8 @@ void AutomateSerie::Pas() {
     if (FinEcriture(Voie, int(E::Repos)) && vivant()) {
       finEcriture = Maintenant();
       // Le temps de réponse part du dernier octet pris par la ligne. Un port
-      // qui ne date rien (celui de Windows) : au tic qui voit la fin, et la
-      // réception sera datée de même.
+      // qui ne date rien : au tic qui voit la fin, et la réception sera
+      // datée de même.
       const DatesPort d = DatesVoie(Voie);
       if (d.FinEcriture >= 0)
         fin = d.FinEcriture;
