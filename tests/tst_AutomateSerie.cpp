@@ -99,6 +99,7 @@ private slots:
   void breakTenu();
   void fichier_data();
   void fichier();
+  void reponseAutomatique();
 
 private:
   std::unique_ptr<PlateformeEssai> essai;
@@ -724,4 +725,28 @@ void TstAutomateSerie::reponseAvantLaFinDEcriture() {
   port->Programme(fin + 25, "uv");
   tics(10);
   QCOMPARE(vue->Lignes().mid(1), (QStringList{"2:<EMISSION>", "2/2:<OK>", "2/2:<OK> +25 ms"}));
+}
+
+void TstAutomateSerie::reponseAutomatique() {
+  // Voie fermée : la réponse est dite non envoyée.
+  QString raison;
+  QVERIFY(!automate->EcritTexte("A", false, 0, true, raison));
+  QCOMPARE(raison, TexteTerminal::PasDeConnexion);
+  vue->entrees.clear();
+  // Ouverte : la réponse attend le repos, puis part par l'émission, marquée.
+  PortEssai *port = demarre();
+  QVERIFY(port);
+  QVERIFY(automate->Auto.Reponses.Remplace({{"XY", "OK", true, false, 0}}));
+  automate->Auto.Reponses.MetEnMarche(true);
+  port->Arrive("XY");
+  tics(40);
+  QCOMPARE(port->Ecrits, QByteArray("OK"));
+  QCOMPARE(vue->Lignes().mid(1),
+           (QStringList{"2/10: 58 59[XY]<TimeOut>", "2: 4F 4B[OK]<EMISSION> <AUTO>"}));
+  // La file est bornée : la dernière place prise, la suivante refusée.
+  for (int i = 0; i < MaxReponsesEnAttente; ++i)
+    QVERIFY(automate->EcritTexte("B", false, 0, true, raison));
+  QVERIFY(!automate->EcritTexte("C", false, 0, true, raison));
+  QVERIFY(raison.contains(QString::number(MaxReponsesEnAttente)));
+  QVERIFY(Texte(vue->entrees.last()).endsWith(QStringLiteral("<AUTO> non envoyé : ") + raison));
 }

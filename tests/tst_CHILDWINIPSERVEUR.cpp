@@ -341,12 +341,12 @@ void TstCHILDWINIPSERVEUR::envoiQuiAttendLaSocket() {
   // Par rafales : la socket ne dit qu'elle attend qu'en écrivant une partie
   // de ce qu'elle tient.
   int envois = 0;
-  while (envois < 4000 && !f->Connexions[0].Envoi.EnAttente()) {
+  while (envois < 4000 && !f->Connexions[0].Envoi->EnAttente()) {
     for (int k = 0; k < 20; ++k, ++envois)
       f->btnEcrireClick();
     QTest::qWait(5);
   }
-  QVERIFY2(f->Connexions[0].Envoi.EnAttente(), "la socket a tout pris");
+  QVERIFY2(f->Connexions[0].Envoi->EnAttente(), "la socket a tout pris");
   QCOMPARE(Compte(f->Affiche, pret), 1);
   QByteArray recu;
   QTRY_COMPARE_WITH_TIMEOUT((recu += c->readAll()).size(), envois * 255, Delai);

@@ -28,6 +28,7 @@ private slots:
   void cleanup();
   void echangeAvecUnPair();
   void expediteursEtReponse();
+  void automatismes();
   void tailleDuDatagramme_data();
   void tailleDuDatagramme();
   void portInjoignable();
@@ -191,6 +192,35 @@ void TstCHILDWINUDP::expediteursEtReponse() {
   QVERIFY(!dest->hasPendingDatagrams());
   QVERIFY(!a->hasPendingDatagrams());
   QVERIFY(Boites->boites.isEmpty());
+}
+
+void TstCHILDWINUDP::automatismes() {
+  auto dest = Pair(), a = Pair(), b = Pair();
+  QVERIFY(dest && a && b);
+  TMDIChildUdp *f = Ouvre(dest->localPort());
+  QVERIFY(f->Coeur.Auto.Reponses.Remplace({{"PING", "PONG", true, false, 0}}));
+  f->Coeur.Auto.Reponses.MetEnMarche(true);
+  const QHostAddress ici(QHostAddress::LocalHost);
+  // Chaque réponse va à l'expéditeur de sa demande, pas à la destination ni
+  // au dernier expéditeur.
+  a->writeDatagram("PING", ici, f->PortLie());
+  QCOMPARE(Attend(*a).data(), QByteArray("PONG"));
+  b->writeDatagram("rien", ici, f->PortLie());
+  b->writeDatagram("PING", ici, f->PortLie());
+  a->writeDatagram("autre", ici, f->PortLie());
+  QCOMPARE(Attend(*b).data(), QByteArray("PONG"));
+  QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 7, Delai);
+  QCOMPARE(LignesTrace(f->Affiche)[2], QStringLiteral("4: 50 4F 4E 47[PONG]<EMMISSION> <AUTO>"));
+  QVERIFY(!a->hasPendingDatagrams());
+  QVERIFY(!dest->hasPendingDatagrams());
+
+  // Une trame de séquence part par l'envoi ordinaire : vers la destination.
+  Sequence s;
+  s.etapes = {{SorteEtape::Envoi, "SEQ", false, 0, 1}};
+  QVERIFY(f->Coeur.Auto.Deroulement.Charge(s));
+  f->Coeur.Auto.DemarreSequence(f->Coeur.Trace.MaintenantUs());
+  QCOMPARE(Attend(*dest).data(), QByteArray("SEQ"));
+  QVERIFY(!b->hasPendingDatagrams());
 }
 
 void TstCHILDWINUDP::tailleDuDatagramme_data() {

@@ -86,6 +86,8 @@ private slots:
   void journalEnPanne();
   void carteAllerRetour_data();
   void carteAllerRetour();
+  void reponsesAutomatiques();
+  void sequenceParLeCoeur();
 };
 
 void TstCoeurTerminal::emission_data() {
@@ -655,3 +657,106 @@ void TstCoeurTerminal::journalEnPanne() {
 }
 
 #include "tst_CoeurTerminal.moc"
+
+void TstCoeurTerminal::reponsesAutomatiques() {
+  // Le serveur : chaque réponse va au client de sa demande, avec ou sans les
+  // trailers de la fenêtre, marquée ; elle ne redéclenche aucune règle.
+  VueTcp v;
+  CoeurTcp c(EmissionServeur, v);
+  std::int64_t us = 0;
+  c.Trace.HorlogeUs = [&] { return us; };
+  c.Reglages.AvecHexa = c.Reglages.AvecChaine = false;
+  c.Reglages.Ecriture.AvecCRLF = true;
+  LiaisonEssai un, deux;
+  un.numero = 1;
+  deux.numero = 2;
+  c.PoseLiaison(un);
+  c.PoseLiaison(deux);
+  QVERIFY(c.Auto.Reponses.Remplace({{"#01*", "#AA", true, true, 0},
+                                    {"#02*", "#BB", true, false, 0},
+                                    {"*", "#CC", true, true, 0}}));
+  c.Auto.Reponses.MetEnMarche(true);
+  QVERIFY(c.Auto.Reponses.ChangePlafond(4));
+  auto recoit = [&](std::uint64_t lien, const QByteArray &o) {
+    us += 1000;
+    ArriveeOctets a;
+    a.Lien = lien;
+    c.TraceReception(o, TexteTerminal::ReceptionOk, Couleur::Lime, a);
+  };
+  recoit(2, "\x01\x05");
+  recoit(1, "\x02");
+  QCOMPARE(deux.ecrits, QList<QByteArray>{"\xAA\r\n"});
+  QCOMPARE(un.ecrits, QList<QByteArray>{"\xBB"});
+  QStringList lignes;
+  for (const EntreeTerminal &e : v.entrees)
+    lignes.append(Texte(e));
+  QCOMPARE(lignes,
+           (QStringList{"2:<OK>", "3:<EMMISSION> <AUTO>", "1:<OK>", "1:<EMMISSION> <AUTO>"}));
+  // Le client parti : la réponse reste dans la trace, dite non envoyée.
+  c.OteLiaison(2);
+  recoit(2, "\x01");
+  QCOMPARE(deux.ecrits.size(), 1);
+  QCOMPARE(Texte(v.entrees.last()),
+           QStringLiteral("3:<EMMISSION> <AUTO> non envoyé : pas de connexion"));
+  // La quatrième réponse de la seconde passe encore, la cinquième met les
+  // règles en pause, en rouge ; plus rien ne répond ensuite.
+  recoit(1, "\x09");
+  QCOMPARE(un.ecrits.size(), 2);
+  const qsizetype avant = v.entrees.size();
+  recoit(1, "\x09");
+  QCOMPARE(un.ecrits.size(), 2);
+  QVERIFY(c.Auto.Reponses.EnPause());
+  QCOMPARE(v.entrees.size(), avant + 2);
+  QCOMPARE(Texte(v.entrees.last()), TextePause(4));
+  QCOMPARE(v.entrees.last().Rendu.couleurEntete, Couleur::Rouge);
+  us += 2000000;
+  recoit(1, "\x09");
+  QCOMPARE(un.ecrits.size(), 2);
+}
+
+void TstCoeurTerminal::sequenceParLeCoeur() {
+  // Les trames de séquence vont à la liaison choisie ; sans elle l'étape
+  // échoue avec sa raison, et le rapport arrive une fois tracé.
+  VueTcp v;
+  CoeurTcp c(EmissionServeur, v);
+  std::int64_t us = 0;
+  c.Trace.HorlogeUs = [&] { return us; };
+  c.Reglages.AvecHexa = c.Reglages.AvecChaine = false;
+  LiaisonEssai l;
+  l.numero = 3;
+  c.PoseLiaison(l);
+  c.ChoisitLiaison(3);
+  Sequence s;
+  s.etapes = {{SorteEtape::Envoi, "#01", false, 0, 1},
+              {SorteEtape::Attente, "#81", true, 200, 1},
+              {SorteEtape::Envoi, "#02", false, 0, 1}};
+  QVERIFY(c.Auto.Deroulement.Charge(s));
+  QList<RapportSequence> rapports;
+  qsizetype tracees = -1;
+  c.QuandSequenceFinie = [&](const RapportSequence &r) {
+    rapports.append(r);
+    tracees = v.entrees.size();
+  };
+  c.Auto.DemarreSequence(us);
+  QCOMPARE(l.ecrits, QList<QByteArray>{"\x01"});
+  us += 5000;
+  ArriveeOctets a;
+  a.Lien = 3;
+  c.TraceReception("\x81", TexteTerminal::ReceptionOk, Couleur::Lime, a);
+  c.TicAutomatismes();
+  QCOMPARE(l.ecrits, (QList<QByteArray>{"\x01", "\x02"}));
+  QCOMPARE(rapports.size(), 1);
+  QCOMPARE(rapports[0].reussies, 3);
+  QCOMPARE(rapports[0].tempsUs, std::vector<std::int64_t>{5000});
+  QCOMPARE(tracees, v.entrees.size());
+  QCOMPARE(Texte(v.entrees.last()), rapports[0].Resume());
+
+  // Aucun client choisi : la première étape échoue, dite par la séquence.
+  c.ChoisitLiaison(CoeurTerminal::AucuneLiaison);
+  c.Auto.DemarreSequence(us);
+  QCOMPARE(l.ecrits.size(), 2);
+  QCOMPARE(rapports.size(), 2);
+  QVERIFY(rapports[1].premierEchec);
+  QCOMPARE(rapports[1].premierEchec->etape, 1);
+  QCOMPARE(rapports[1].premierEchec->raison, TexteTerminal::AucunClientChoisi);
+}

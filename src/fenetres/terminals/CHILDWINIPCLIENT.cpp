@@ -207,7 +207,7 @@ void TFenetreIp::PoseTexteEnvoi(const QString &texte) { eEcritText->setText(text
 
 void TFenetreIp::TraceReception(const QByteArray &octets, const QString &marqueur,
                                 ArriveeOctets a) {
-  Coeur.Trace.Octets(SorteEntree::Reception, octets, marqueur, Couleur::Lime, a);
+  Coeur.TraceReception(octets, marqueur, Couleur::Lime, a);
 }
 
 TMDIChildIPClient::TMDIChildIPClient(QWidget *parent)
@@ -222,6 +222,7 @@ TMDIChildIPClient::TMDIChildIPClient(QWidget *parent)
   Client = SocketDirecte<QTcpSocket>(this, "Client");
   Client->setReadBufferSize(TailleLectureMax);
   Envoi = std::make_unique<LiaisonTcp>(Coeur, Client);
+  Coeur.PoseLiaison(*Envoi);
 
   connect(Button1, &QPushButton::clicked, this, &TMDIChildIPClient::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TMDIChildIPClient::Button2Click);

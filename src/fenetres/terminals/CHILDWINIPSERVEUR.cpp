@@ -71,6 +71,11 @@ TMDIChildIPServeur::TMDIChildIPServeur(QWidget *parent)
   Liste->setPlaceholderText(QStringLiteral("Liste"));
   Barre->addWidget(Label1);
   Barre->addWidget(Liste);
+  // Les trames de séquence vont au client choisi, comme l'envoi du bouton.
+  Coeur.ChoisitLiaison(CoeurTerminal::AucuneLiaison);
+  connect(Liste, &QComboBox::currentIndexChanged, this, [this](int i) {
+    Coeur.ChoisitLiaison(i < 0 ? CoeurTerminal::AucuneLiaison : Liste->itemData(i).toULongLong());
+  });
 
   Serveur = SocketDirecte<QTcpServer>(this, "Serveur");
   // Des clients nombreux qui arrivent ensemble ne doivent pas être refusés
@@ -136,6 +141,7 @@ void TMDIChildIPServeur::FermeServeur() {
     c.Socket->disconnect(this);
     c.Socket->abort();
     c.Socket->deleteLater();
+    Coeur.OteLiaison(c.Numero);
   }
   Connexions.clear();
   EnAttente.clear();
@@ -206,7 +212,7 @@ void TMDIChildIPServeur::btnEcrireClick() {
   }
   QByteArray trame;
   if (Coeur.PrepareEmission(eEcritText->text(), trame))
-    Coeur.Envoie(dest->Envoi, trame);
+    Coeur.Envoie(*dest->Envoi, trame);
 }
 
 bool TMDIChildIPServeur::EnvoiLibre() const {
@@ -271,8 +277,9 @@ void TMDIChildIPServeur::NouvellesConnexions() {
     // La connexion est dans la liste du serveur dès son acceptation ; ses
     // lignes suivent dans l'ordre des événements.
     const quint64 numero = ProchainNumero++;
-    Connexions.append(
-        {s, AdresseOuInconnue(AdressePair(s)), numero, LiaisonTcp(Coeur, s, numero), -1});
+    Connexions.append({s, AdresseOuInconnue(AdressePair(s)), numero,
+                       std::make_shared<LiaisonTcp>(Coeur, s, numero), -1});
+    Coeur.PoseLiaison(*Connexions.last().Envoi);
     connect(s, &QTcpSocket::readyRead, this, [this, s] {
       if (Connexion *c = Trouve(s))
         c->Arrivee = Coeur.Trace.MaintenantUs();
@@ -322,6 +329,7 @@ void TMDIChildIPServeur::ServeurClientDisconnect(QTcpSocket *Socket) {
   for (qsizetype i = 0; i < Connexions.size(); ++i)
     if (Connexions[i].Socket == Socket) {
       Coeur.Trace.Oublie(Connexions[i].Numero);
+      Coeur.OteLiaison(Connexions[i].Numero);
       Connexions.removeAt(i);
       break;
     }
@@ -346,7 +354,7 @@ void TMDIChildIPServeur::OctetsEcrits(QTcpSocket *Socket) {
   Connexion *c = Trouve(Socket);
   if (!c)
     return;
-  if (c->Envoi.OctetsEcrits())
+  if (c->Envoi->OctetsEcrits())
     ServeurClientWrite(Socket);
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -39,7 +40,9 @@ public:
     QTcpSocket *Socket = nullptr;
     QString Adresse;
     quint64 Numero = 0; // identifie l'entrée de Liste qui la désigne
-    LiaisonTcp Envoi;   // la socket, vue du cœur, sous le même numéro
+    // La socket, vue du cœur, sous le même numéro ; à part, le cœur la
+    // retrouve à la même adresse quand la liste bouge.
+    std::shared_ptr<LiaisonTcp> Envoi;
     // Arrivée des derniers octets pas encore lus (horloge de l'échange) : la
     // lecture se fait un peu plus tard, par tranches.
     std::int64_t Arrivee = -1;

@@ -38,10 +38,12 @@ TMDIChildUdp::TMDIChildUdp(QWidget *parent)
   Barre->addWidget(SelRepondre);
 
   Socket = SocketDirecte<QUdpSocket>(this, "Socket");
-  Envoi = std::make_unique<LiaisonUdp>(Coeur, Socket);
-  Envoi->Refus = [this](QAbstractSocket::SocketError e, const QString &texte) {
+  Pairs = std::make_unique<PairsUdp>(Coeur, Socket);
+  Pairs->Refus = [this](QAbstractSocket::SocketError e, const QString &texte) {
     TraceErreur(CodeErreurSocket(e, texte), texte);
   };
+  SansCible = std::make_unique<LiaisonUdp>(Coeur, Socket);
+  Coeur.PoseLiaison(*SansCible);
   Suite = new QTimer(this);
   Suite->setObjectName(QStringLiteral("Suite"));
   Suite->setSingleShot(true);
@@ -63,6 +65,7 @@ TMDIChildUdp::TMDIChildUdp(QWidget *parent)
 TMDIChildUdp::~TMDIChildUdp() {
   Socket->disconnect(this);
   Socket->abort();
+  Coeur.OteLiaison(0);
 }
 
 QString TMDIChildUdp::Adresse() const {
@@ -104,30 +107,28 @@ void TMDIChildUdp::OuvreLien() {
   Vise();
 }
 
-void TMDIChildUdp::Vise() {
+LiaisonUdp &TMDIChildUdp::Vise() {
+  LiaisonUdp *l = nullptr;
   if (SelRepondre->isChecked()) {
-    const PairUdp *p = DernierExpediteur ? Pairs.Trouve(DernierExpediteur) : nullptr;
-    Envoi->Vise(p ? *p : PairUdp{}, p ? DernierExpediteur : 0);
-    lDestination->setText(p ? QStringLiteral("vers ") + TexteAdresse(p->adresse, p->port)
+    l = DernierExpediteur ? Pairs->Trouve(DernierExpediteur) : nullptr;
+    lDestination->setText(l ? QStringLiteral("vers ") +
+                                  TexteAdresse(l->Cible().adresse, l->Cible().port)
                             : QStringLiteral("vers : aucun expéditeur encore"));
-    return;
+  } else if (Coeur.Port) {
+    l = &Pairs->De(QHostAddress(Adresse()), quint16(Coeur.Port));
+    lDestination->setText(QStringLiteral("vers ") +
+                          TexteAdresse(l->Cible().adresse, l->Cible().port));
+  } else {
+    lDestination->setText(QStringLiteral("vers : aucune destination"));
   }
-  const PairUdp dest{QHostAddress(Adresse()), quint16(Coeur.Port)};
-  std::uint64_t oublie = 0;
-  Envoi->Vise(dest, Pairs.Numero(dest.adresse, dest.port, &oublie));
-  if (oublie)
-    Coeur.Trace.Oublie(oublie);
-  lDestination->setText(dest.port ? QStringLiteral("vers ") + TexteAdresse(dest.adresse, dest.port)
-                                  : QStringLiteral("vers : aucune destination"));
+  Coeur.ChoisitLiaison(l ? l->Numero() : 0);
+  return l ? *l : *SansCible;
 }
 
 void TMDIChildUdp::Lecture() {
   const LectureUdp l = LitDatagrammes(Socket, TrancheLectureMs);
   for (const DatagrammeLu &d : l.datagrammes) {
-    std::uint64_t oublie = 0;
-    const std::uint64_t n = Pairs.Numero(d.de.adresse, d.de.port, &oublie);
-    if (oublie)
-      Coeur.Trace.Oublie(oublie);
+    const std::uint64_t n = Pairs->De(d.de.adresse, d.de.port).Numero();
     DernierExpediteur = n;
     ArriveeOctets a;
     a.Lien = n;
@@ -156,13 +157,14 @@ void TMDIChildUdp::TraceErreur(int code, const QString &texte) {
 }
 
 void TMDIChildUdp::btnEcrireClick() {
-  Vise();
+  // La liaison prise juste avant l'envoi : la boîte d'une trame fautive
+  // laisse arriver des datagrammes, et d'autres pairs.
   QByteArray trame;
   if (Coeur.PrepareEmission(eEcritText->text(), trame))
-    Coeur.Envoie(*Envoi, trame);
+    Coeur.Envoie(Vise(), trame);
 }
 
-bool TMDIChildUdp::EnvoiLibre() const { return Envoi->Libre(); }
+bool TMDIChildUdp::EnvoiLibre() const { return SansCible->Libre(); }
 
 void TMDIChildUdp::AppliqueReglages() {
   IP[0] = FenSelIp->SelIP1->value();

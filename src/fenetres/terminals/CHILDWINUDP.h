@@ -38,9 +38,6 @@ public:
   QString Adresse() const;
   // La socket prend des datagrammes : le port où elle est liée ; 0 sinon.
   quint16 PortLie() const;
-  // Le pair que vise le prochain envoi.
-  const PairUdp &Cible() const { return Envoi->Cible(); }
-  LiaisonUdp &Liaison() { return *Envoi; }
 
 protected:
   void OuvreLien() override;
@@ -51,11 +48,14 @@ protected:
 private:
   void Titre();
   void Lecture();
-  // Destination du prochain envoi : la choisie, ou le dernier expéditeur.
-  void Vise();
+  // La liaison du prochain envoi : la destination choisie, ou le dernier
+  // expéditeur ; sans elle, une liaison sans pair qui dit pourquoi rien ne
+  // part. Les trames de séquence y vont aussi.
+  LiaisonUdp &Vise();
   void TraceErreur(int code, const QString &texte);
-  PairsUdp Pairs;
+  std::unique_ptr<PairsUdp> Pairs;
   std::uint64_t DernierExpediteur = 0;
-  std::unique_ptr<LiaisonUdp> Envoi;
+  std::unique_ptr<LiaisonUdp> SansCible; // numéro 0
+
   QTimer *Suite = nullptr; // une lecture reprise au tour suivant
 };

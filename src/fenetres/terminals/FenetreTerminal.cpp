@@ -31,6 +31,8 @@ void TFenetreTerminal::Tic() {
       return;
     Commun().ApresEnvoiRepete(avant);
   }
+  // Les automatismes n'ouvrent pas de boîte : leurs fautes vont à la trace.
+  Commun().TicAutomatismes();
   Envois->Actualise(Commun().Repetition);
 }
 

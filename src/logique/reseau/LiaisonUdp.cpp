@@ -14,28 +14,44 @@
 
 // --- Pairs ---------------------------------------------------------------------------
 
-std::uint64_t PairsUdp::Numero(const QHostAddress &adresse, quint16 port, std::uint64_t *oublie) {
-  if (oublie)
-    *oublie = 0;
-  const QString cle = TexteAdresse(adresse, port);
-  if (const auto it = parTexte.constFind(cle); it != parTexte.constEnd())
-    return *it;
-  if (parNumero.size() >= Max) {
-    const auto premier = parNumero.begin();
-    parTexte.remove(TexteAdresse(premier->adresse, premier->port));
-    if (oublie)
-      *oublie = premier.key();
-    parNumero.erase(premier);
-  }
-  const std::uint64_t n = prochain++;
-  parTexte.insert(cle, n);
-  parNumero.insert(n, {adresse, port});
-  return n;
+PairsUdp::PairsUdp(CoeurTerminal &c, QUdpSocket *s) : coeur(c), socket(s) {}
+
+PairsUdp::~PairsUdp() {
+  for (const auto &[n, l] : parNumero)
+    coeur.OteLiaison(n);
 }
 
-const PairUdp *PairsUdp::Trouve(std::uint64_t numero) const {
-  const auto it = parNumero.constFind(numero);
-  return it == parNumero.constEnd() ? nullptr : &*it;
+LiaisonUdp &PairsUdp::De(const QHostAddress &adresse, quint16 port) {
+  const QString cle = TexteAdresse(adresse, port);
+  if (const auto it = parTexte.constFind(cle); it != parTexte.constEnd())
+    return *parNumero.at(*it);
+  if (int(parNumero.size()) >= Max) {
+    const auto premier = parNumero.begin();
+    parTexte.remove(TexteAdresse(premier->second->Cible().adresse, premier->second->Cible().port));
+    coeur.OteLiaison(premier->first);
+    coeur.Trace.Oublie(premier->first);
+    parNumero.erase(premier);
+  }
+  // Une IPv4 vue par une socket double pile s'écrit sans son préfixe.
+  bool v4 = false;
+  const quint32 n4 = adresse.toIPv4Address(&v4);
+  const std::uint64_t n = prochain++;
+  auto l = std::make_unique<LiaisonUdp>(coeur, socket);
+  l->Vise({v4 ? QHostAddress(n4) : adresse, port}, n);
+  l->Refus = [this](QAbstractSocket::SocketError e, const QString &t) {
+    if (Refus)
+      Refus(e, t);
+  };
+  LiaisonUdp &r = *l;
+  parTexte.insert(cle, n);
+  parNumero.emplace(n, std::move(l));
+  coeur.PoseLiaison(r);
+  return r;
+}
+
+LiaisonUdp *PairsUdp::Trouve(std::uint64_t numero) {
+  const auto it = parNumero.find(numero);
+  return it == parNumero.end() ? nullptr : it->second.get();
 }
 
 // --- Liaison -------------------------------------------------------------------------

@@ -11,10 +11,11 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
-#include <QMap>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 
 class QUdpSocket;
 
@@ -28,37 +29,19 @@ struct PairUdp {
   quint16 port = 0;
 };
 
-// Les pairs d'une socket, chacun sous un numéro donné à sa première vue et
-// jamais repris. Bornée : des milliers d'expéditeurs (un balayage) ne font
-// pas grandir la mémoire ; le plus ancien est alors oublié.
-class PairsUdp {
-public:
-  static constexpr int Max = 4096;
-  // Le numéro du pair, jamais 0 ; oublie reçoit celui qu'il a fallu oublier
-  // pour lui faire place (0 : aucun).
-  std::uint64_t Numero(const QHostAddress &adresse, quint16 port, std::uint64_t *oublie = nullptr);
-  const PairUdp *Trouve(std::uint64_t numero) const;
-  int Nombre() const { return int(parNumero.size()); }
-
-private:
-  QHash<QString, std::uint64_t> parTexte;
-  QMap<std::uint64_t, PairUdp> parNumero;
-  std::uint64_t prochain = 1;
-};
-
 class LiaisonUdp final : public Liaison {
 public:
   LiaisonUdp(CoeurTerminal &coeur, QUdpSocket *socket);
 
-  // Le pair du prochain envoi, et son numéro (PairsUdp).
+  // Le pair de ses envois, et son numéro de liaison.
   void Vise(const PairUdp &pair, std::uint64_t numero);
   const PairUdp &Cible() const { return cible; }
 
   // Sans socket liée, ou sans destination (adresse nulle, port 0), rien ne part.
   QString Empechement() const override;
   bool Libre() const override;
-  // Un datagramme, remis au système d'un coup ou refusé par lui (l'erreur
-  // de la socket le dit alors).
+  // Un datagramme, remis au système d'un coup ou refusé par lui (Refus le
+  // dit alors).
   bool Ecrit(const QByteArray &octets) override;
   std::int64_t Depart() const override { return depart; }
   std::uint64_t Numero() const override { return numero; }
@@ -73,6 +56,36 @@ private:
   PairUdp cible;
   std::uint64_t numero = 0;
   std::int64_t depart = -1;
+};
+
+// Les pairs d'une socket, chacun une liaison sous un numéro donné à sa
+// première vue et jamais repris, posée dans le cœur : une réponse
+// automatique va à l'expéditeur de sa demande, et la réponse d'un pair
+// clôt l'échange ouvert vers lui. Bornée : des milliers d'expéditeurs (un
+// balayage) ne font pas grandir la mémoire ; le plus ancien est alors oublié
+// du cœur et de la trace.
+class PairsUdp {
+public:
+  static constexpr int Max = 4096;
+  PairsUdp(CoeurTerminal &coeur, QUdpSocket *socket);
+  ~PairsUdp();
+  PairsUdp(const PairsUdp &) = delete;
+  PairsUdp &operator=(const PairsUdp &) = delete;
+
+  // La liaison du pair. Valable jusqu'au prochain appel : il peut oublier
+  // le plus ancien.
+  LiaisonUdp &De(const QHostAddress &adresse, quint16 port);
+  LiaisonUdp *Trouve(std::uint64_t numero);
+  int Nombre() const { return int(parNumero.size()); }
+  // Donné à chaque liaison.
+  std::function<void(QAbstractSocket::SocketError, const QString &)> Refus;
+
+private:
+  CoeurTerminal &coeur;
+  QUdpSocket *socket;
+  QHash<QString, std::uint64_t> parTexte;
+  std::map<std::uint64_t, std::unique_ptr<LiaisonUdp>> parNumero;
+  std::uint64_t prochain = 1;
 };
 
 // Ce que la socket a lu d'un tour.

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using E = EtatSerie;
 
@@ -19,7 +20,10 @@ QByteArray Octets(const std::uint8_t *debut, std::uint32_t n) {
 } // namespace
 
 AutomateSerie::AutomateSerie(int voie, IVueSerie &v, QObject *parent)
-    : QObject(parent), CoeurTerminal(EmissionSerie, v), Voie(voie), vue(v) {}
+    : QObject(parent), CoeurTerminal(EmissionSerie, v), Voie(voie), vue(v) {
+  // La voie est la seule liaison de la fenêtre.
+  PoseLiaison(*this);
+}
 
 EtatSerie AutomateSerie::Etat() const { return EtatSerie(Voies[Voie].Etat); }
 
@@ -82,14 +86,27 @@ void AutomateSerie::TraceReception(const QString &entete, bool complete) {
     const QList<QByteArray> trames = CoupeTrames(recus, char(v.CarFin));
     for (qsizetype i = 0; i < trames.size(); ++i) {
       const bool derniere = i + 1 == trames.size();
-      Trace.Octets(SorteEntree::Reception, trames[i], derniere ? marqueur : QString(), couleur,
-                   {d.DernierLu, d.Maintenant});
+      CoeurTerminal::TraceReception(trames[i], derniere ? marqueur : QString(), couleur,
+                                    {d.DernierLu, d.Maintenant});
     }
     if (!trames.isEmpty())
       return;
   }
-  Trace.Octets(SorteEntree::Reception, entete, recus, marqueur, couleur,
-               {d.DernierLu, d.Maintenant});
+  CoeurTerminal::TraceReception(entete, recus, marqueur, couleur, {d.DernierLu, d.Maintenant});
+}
+
+bool AutomateSerie::EnvoieAutomatique(Liaison &, const QByteArray &trame, QString &raison) {
+  raison.clear();
+  if (!LigneOuverte())
+    raison = TexteTerminal::PasDeConnexion;
+  else if (fileAuto.size() >= std::size_t(MaxReponsesEnAttente))
+    raison = QStringLiteral("%1 trames automatiques attendent déjà la voie").arg(fileAuto.size());
+  if (!raison.isEmpty()) {
+    TraceEmission(trame, 0, raison, true);
+    return false;
+  }
+  fileAuto.push_back(trame);
+  return true;
 }
 
 // Qt ne relance pas le tic d'une minuterie pendant une boucle modale ouverte
@@ -195,8 +212,8 @@ void AutomateSerie::Pas() {
       EcritMorceau();
       break;
     }
-    if (Envoie(*this, Octets(v.BufEcrit.data(), std::uint32_t(LongEmission))) ==
-        IssueEnvoi::Disparue)
+    if (Envoie(*this, Octets(v.BufEcrit.data(), std::uint32_t(LongEmission)),
+               std::exchange(emissionAuto, false)) == IssueEnvoi::Disparue)
       return;
     LongEmission = 0;
     attendReponse = true;
@@ -265,6 +282,14 @@ void AutomateSerie::PasRepos() {
       return;
     Reconfigurer = false;
   }
+  // Une réponse automatique passe avant le morceau de fichier suivant.
+  if (LongEmission == 0 && !fileAuto.empty()) {
+    const QByteArray t = fileAuto.front();
+    fileAuto.pop_front();
+    LongEmission = std::int32_t(t.size());
+    std::memcpy(Voies[Voie].BufEcrit.data(), t.constData(), std::size_t(LongEmission));
+    emissionAuto = true;
+  }
   if (LongEmission == 0 && Fichier.Actif() && !MorceauSuivant())
     return;
   if (LongEmission > 0) {
@@ -283,6 +308,8 @@ void AutomateSerie::Perd() {
   // Une trame qui attendait était pour la ligne perdue : elle ne part pas.
   LongEmission = 0;
   attendReponse = false;
+  fileAuto.clear();
+  emissionAuto = false;
   if (Fichier.Actif()) {
     morceauFichier = false;
     FinFichier(false);

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <deque>
 
 // États de l'automate, rangés dans Etat de la voie ; les numéros sont ceux
 // que le pilote reçoit comme état suivant.
@@ -107,6 +108,10 @@ public:
   // Port ouvert et configuré.
   bool LigneOuverte() const;
 
+protected:
+  // La voie n'écrit qu'à son repos : la trame attend son tour dans une file.
+  bool EnvoieAutomatique(Liaison &lien, const QByteArray &trame, QString &raison) override;
+
 private:
   void Demarre();
   void PasRepos();
@@ -125,4 +130,6 @@ private:
   std::int64_t finEcriture = 0;
   std::int64_t fin = -1; // le départ de la dernière écriture ; -1 : pas encore
   bool sansDialogue = false;
+  std::deque<QByteArray> fileAuto; // trames automatiques qui attendent le repos
+  bool emissionAuto = false;       // la trame de BufEcrit en est une
 };

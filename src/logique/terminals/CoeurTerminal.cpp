@@ -272,7 +272,7 @@ void TraceTerminal::Note(const QString &texte) {
 // --- Cœur ------------------------------------------------------------------------
 
 CoeurTerminal::CoeurTerminal(const RegleEmission &regle, SortieTrace &sortie)
-    : Trace(Reglages, regle, sortie), Regle(regle) {}
+    : Trace(Reglages, regle, sortie), Regle(regle), Auto(*this) {}
 
 bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {
   const TrameEncadree e = PrepareTrame(texte, Reglages, Regle);
@@ -287,25 +287,32 @@ bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {
   return true;
 }
 
-void CoeurTerminal::TraceEmission(const QByteArray &trame, std::uint64_t lien,
-                                  const QString &refus) {
+void CoeurTerminal::TraceEmission(const QByteArray &trame, std::uint64_t lien, const QString &refus,
+                                  bool automatique) {
   ArriveeOctets a;
   a.Lien = lien;
   QList<MorceauTrace> apres;
   if (!refus.isEmpty())
     apres.append({QLatin1Char(' ') + TexteTerminal::NonEnvoye + refus, Couleur::Rouge});
   Trace.Octets(SorteEntree::Emission, QString::number(trame.size()) + QLatin1Char(':'), trame,
-               Regle.Marqueur, Couleur::Gris, a, apres);
+               automatique ? Regle.Marqueur + QLatin1Char(' ') + TexteTerminal::Automatique
+                           : Regle.Marqueur,
+               Couleur::Gris, a, apres);
 }
 
-IssueEnvoi CoeurTerminal::Envoie(Liaison &lien, const QByteArray &trame) {
+QString CoeurTerminal::Empechement(const Liaison &lien, const QByteArray &trame) {
+  QString e = lien.Empechement();
+  if (e.isEmpty() && lien.TailleMax() > 0 && trame.size() > lien.TailleMax())
+    e = TexteTerminal::TropLong.arg(trame.size()).arg(lien.TailleMax());
+  return e;
+}
+
+IssueEnvoi CoeurTerminal::Envoie(Liaison &lien, const QByteArray &trame, bool automatique) {
   attendDepart = false;
   // Une trame qui ne part pas reste dans la trace, dite non envoyée : rien
   // n'est jamais montré comme parti qui ne l'est pas.
-  QString empechement = lien.Empechement();
-  if (empechement.isEmpty() && lien.TailleMax() > 0 && trame.size() > lien.TailleMax())
-    empechement = TexteTerminal::TropLong.arg(trame.size()).arg(lien.TailleMax());
-  TraceEmission(trame, lien.Numero(), empechement);
+  const QString empechement = Empechement(lien, trame);
+  TraceEmission(trame, lien.Numero(), empechement, automatique);
   if (!empechement.isEmpty())
     return IssueEnvoi::NonEnvoyee;
   if (!lien.Ecrit(trame))
@@ -346,4 +353,74 @@ bool CoeurTerminal::RepetitionDue(quint64 boitesAvant, bool libre) {
 void CoeurTerminal::ApresEnvoiRepete(quint64 boitesAvant) {
   if (NombreBoites() != boitesAvant)
     Repetition.Arrete(RaisonArret::Erreur);
+}
+
+// --- Automatismes ----------------------------------------------------------------
+
+void CoeurTerminal::TraceReception(const QString &entete, const QByteArray &octets,
+                                   const QString &marqueur, std::uint32_t couleur,
+                                   ArriveeOctets a) {
+  Trace.Octets(SorteEntree::Reception, entete, octets, marqueur, couleur, a);
+  if (octets.isEmpty())
+    return;
+  // Les automatismes datent tout sur l'horloge de la trace : l'âge des
+  // octets se compte sur celle de la réception (le port série a la sienne).
+  std::int64_t us = Trace.MaintenantUs();
+  if (a.Dernier >= 0)
+    us -= std::max<std::int64_t>(0, (a.Maintenant >= 0 ? a.Maintenant : us) - a.Dernier);
+  Auto.Recu(octets, a.Lien, us);
+}
+
+void CoeurTerminal::TraceReception(const QByteArray &octets, const QString &marqueur,
+                                   std::uint32_t couleur, ArriveeOctets a) {
+  TraceReception(QString::number(octets.size()) + QLatin1Char(':'), octets, marqueur, couleur, a);
+}
+
+bool CoeurTerminal::EcritTexte(const QString &texte, bool avecTrailers, std::uint64_t source,
+                               bool reponse, QString &raison) {
+  raison.clear();
+  ReglagesTerminal r = Reglages;
+  if (!avecTrailers)
+    r.Ecriture = Trailers();
+  const TrameEncadree e = PrepareTrame(texte, r, Regle);
+  const std::uint64_t numero = reponse ? source : liaisonChoisie;
+  if (!e.ok) {
+    // Jamais de boîte ici : la trame part d'elle-même, sa faute va à la trace.
+    raison = e.erreur;
+    if (reponse)
+      Trace.Evenement(TexteTerminal::Erreur + raison, Couleur::Rouge);
+    return false;
+  }
+  if (e.trame.isEmpty())
+    return true;
+  Liaison *lien = liaisons.value(numero, nullptr);
+  if (!lien) {
+    raison =
+        numero == AucuneLiaison ? TexteTerminal::AucunClientChoisi : TexteTerminal::PasDeConnexion;
+    TraceEmission(e.trame, numero, raison, true);
+    return false;
+  }
+  return EnvoieAutomatique(*lien, e.trame, raison);
+}
+
+bool CoeurTerminal::EnvoieAutomatique(Liaison &lien, const QByteArray &trame, QString &raison) {
+  switch (Envoie(lien, trame, true)) {
+  case IssueEnvoi::Remise:
+    return true;
+  case IssueEnvoi::NonEnvoyee:
+    raison = Empechement(lien, trame);
+    return false;
+  case IssueEnvoi::Disparue:
+    break;
+  }
+  return false;
+}
+
+void CoeurTerminal::TraceLigne(const QString &texte, bool rouge) {
+  Trace.Evenement(texte, rouge ? Couleur::Rouge : Couleur::Violet);
+}
+
+void CoeurTerminal::SequenceFinie(const RapportSequence &rapport) {
+  if (QuandSequenceFinie)
+    QuandSequenceFinie(rapport);
 }

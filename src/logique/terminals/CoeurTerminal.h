@@ -3,6 +3,7 @@
 // UDP) : leurs réglages, le chemin d'une émission et celui de la trace. Ce
 // que « toutes les fenêtres terminal » doivent faire s'écrit ici, une fois ;
 // les fenêtres ne font que lire leurs contrôles et dessiner les entrées.
+#include "Automatismes.h"
 #include "Decodage.h"
 #include "Liaison.h"
 #include "ReglagesFenetres.h"
@@ -11,6 +12,7 @@
 #include "Trame.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <cstdint>
@@ -44,6 +46,11 @@ inline const QString NonEnvoye = QStringLiteral("non envoyé : ");
 inline const QString PasDeConnexion = QStringLiteral("pas de connexion");
 // %1 : octets de la trame, %2 : ce que la liaison prend au plus.
 inline const QString TropLong = QStringLiteral("trop long (%1 octets, au plus %2)");
+// Après le marqueur d'une émission partie d'elle-même (réponse automatique,
+// trame de séquence).
+inline const QString Automatique = QStringLiteral("<AUTO>");
+// Une trame de séquence sur le serveur, sans client choisi.
+inline const QString AucunClientChoisi = QStringLiteral("aucun client choisi");
 inline const QString VoieRetrouvee = QStringLiteral("Voie retrouvée");
 inline const QString VoiePerdueDeBon = QStringLiteral(
     "Voie perdue pour de bon : rien ne montre que ce qui revient sous ce nom est le même "
@@ -195,10 +202,11 @@ enum class IssueEnvoi {
 // "hh:mm:ss.zzz", l'heure locale d'une entrée.
 QString TexteHeure(std::int64_t msDepuisEpoque);
 
-// La part commune des cœurs : réglages, trace, émission.
-class CoeurTerminal {
+// La part commune des cœurs : réglages, trace, émission, automatismes.
+class CoeurTerminal : public SortieAutomatismes {
 public:
   CoeurTerminal(const RegleEmission &regle, SortieTrace &sortie);
+  virtual ~CoeurTerminal() = default;
   CoeurTerminal(const CoeurTerminal &) = delete;
   CoeurTerminal &operator=(const CoeurTerminal &) = delete;
 
@@ -209,12 +217,17 @@ public:
   // La trame du texte, prête à partir ; faux quand rien ne part (l'erreur
   // est alors montrée). Un texte qui part va dans l'historique de sa sorte.
   bool PrepareEmission(const QString &texte, QByteArray &trame);
-  // refus : pourquoi la liaison ne l'a pas prise, dit en rouge à sa suite.
-  void TraceEmission(const QByteArray &trame, std::uint64_t lien = 0, const QString &refus = {});
+  // refus : pourquoi la liaison ne l'a pas prise, dit en rouge à sa suite ;
+  // automatique : partie d'elle-même, marquée comme telle.
+  void TraceEmission(const QByteArray &trame, std::uint64_t lien = 0, const QString &refus = {},
+                     bool automatique = false);
   // La séquence d'une émission, la même pour toutes les liaisons : tracer,
   // écrire, puis faire partir l'horloge de la réponse quand les octets sont
   // partis. Après Disparue, le cœur lui-même peut ne plus exister.
-  IssueEnvoi Envoie(Liaison &lien, const QByteArray &trame);
+  IssueEnvoi Envoie(Liaison &lien, const QByteArray &trame, bool automatique = false);
+  // Pourquoi la liaison ne prendrait pas la trame (son état, sa taille) ;
+  // vide quand elle la prend.
+  static QString Empechement(const Liaison &lien, const QByteArray &trame);
   // La liaison dit que ce qu'elle avait à écrire est parti (Depart() le
   // date) : si c'est l'émission qu'on attendait, l'échange commence là.
   void SuitDepart(const Liaison &lien);
@@ -231,7 +244,44 @@ public:
   bool RepetitionDue(quint64 boitesAvant, bool libre);
   void ApresEnvoiRepete(quint64 boitesAvant);
 
+  // --- Automatismes ---
+  // Réponses automatiques et séquence de la fenêtre : ses réceptions et son
+  // tic les mènent, leurs trames partent par Envoie.
+  Automatismes Auto;
+  // Une séquence finie, son rapport déjà tracé : la fenêtre le montre.
+  std::function<void(const RapportSequence &)> QuandSequenceFinie;
+  // Les liaisons de la fenêtre par leur numéro, qu'elle tient à jour : une
+  // réponse va à celle de sa demande. Une liaison posée ici ne disparaît
+  // pas pendant son Ecrit (la voie série met ses trames en file).
+  void PoseLiaison(Liaison &lien) { liaisons.insert(lien.Numero(), &lien); }
+  void OteLiaison(std::uint64_t numero) { liaisons.remove(numero); }
+  // Celle de l'envoi ordinaire, où vont les trames de séquence (le client
+  // choisi du serveur) ; AucuneLiaison : aucune.
+  static constexpr std::uint64_t AucuneLiaison = ~std::uint64_t(0);
+  void ChoisitLiaison(std::uint64_t numero) { liaisonChoisie = numero; }
+  // Une réception tracée puis donnée aux automatismes : la seule porte des
+  // réceptions des fenêtres.
+  void TraceReception(const QString &entete, const QByteArray &octets, const QString &marqueur,
+                      std::uint32_t couleur, ArriveeOctets arrivee = {});
+  void TraceReception(const QByteArray &octets, const QString &marqueur, std::uint32_t couleur,
+                      ArriveeOctets arrivee = {});
+  // Le tic de la fenêtre : réponses retardées, séquence.
+  void TicAutomatismes() { Auto.Tic(Trace.MaintenantUs()); }
+
+  // SortieAutomatismes.
+  bool EcritTexte(const QString &texte, bool avecTrailers, std::uint64_t source, bool reponse,
+                  QString &raison) override;
+  void TraceLigne(const QString &texte, bool rouge) override;
+  void SequenceFinie(const RapportSequence &rapport) override;
+
+protected:
+  // Une trame automatique prête pour sa liaison : Envoie tout de suite. La
+  // voie série, qui n'écrit qu'à son repos, la met en file.
+  virtual bool EnvoieAutomatique(Liaison &lien, const QByteArray &trame, QString &raison);
+
 private:
+  QHash<std::uint64_t, Liaison *> liaisons;
+  std::uint64_t liaisonChoisie = 0;
   // L'émission remise dont on attend le départ, par le numéro de sa liaison :
   // un client du serveur parti entre-temps ne laisse rien derrière lui.
   bool attendDepart = false;
