@@ -34,6 +34,7 @@ private slots:
   void portInjoignable();
   void portOccupe();
   void sessionAllerRetour();
+  void pairsBornes();
 
 private:
   // Une fenêtre liée à 127.0.0.1 sur un port du système, qui vise 127.0.0.1:port.
@@ -149,6 +150,13 @@ void TstCHILDWINUDP::echangeAvecUnPair() {
            qPrintable(recue));
   QCOMPARE(MorceauxLigne(f->Affiche, 2).last().couleur, Couleur::Vert);
   QVERIFY(Boites->boites.isEmpty());
+  // Avec MARVESTO_CAPTURES=dossier, l'image de l'échange y est laissée.
+  if (const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES"); !captures.isEmpty()) {
+    f->eEcritText->setText(QStringLiteral("#01#03#00#00#00#02"));
+    f->btnEcrire->click();
+    QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).size(), 5, Delai);
+    QVERIFY(f->grab().save(captures + QStringLiteral("/fenetre-udp.png")));
+  }
   peer.kill();
   peer.waitForFinished(Delai);
 }
@@ -349,6 +357,31 @@ void TstCHILDWINUDP::sessionAllerRetour() {
   QVERIFY(g->Coeur.Reglages.Ecriture.AvecCRLF);
   QCOMPARE(g->eEcritText->text(), QStringLiteral("texte"));
   FenSelIp->SelAvecCRLF->setChecked(false);
+}
+
+void TstCHILDWINUDP::pairsBornes() {
+  // Un balayage de milliers d'expéditeurs : la mémoire reste bornée, le plus
+  // ancien est oublié, un numéro n'est jamais repris.
+  struct : SortieTrace {
+    void AfficheEntree(const EntreeTerminal &) override {}
+  } sortie;
+  CoeurTerminal coeur(EmissionUdp, sortie);
+  QUdpSocket socket;
+  PairsUdp pairs(coeur, &socket);
+  const QHostAddress ici(QHostAddress::LocalHost);
+  for (int port = 1; port <= PairsUdp::Max; ++port)
+    QCOMPARE(pairs.De(ici, quint16(port)).Numero(), std::uint64_t(port));
+  QCOMPARE(pairs.De(ici, 2).Numero(), std::uint64_t(2)); // le même pair, le même numéro
+  QCOMPARE(pairs.Nombre(), PairsUdp::Max);
+  QCOMPARE(pairs.De(ici, 60000).Numero(), std::uint64_t(PairsUdp::Max + 1));
+  QCOMPARE(pairs.Nombre(), PairsUdp::Max);
+  QVERIFY(!pairs.Trouve(1));
+  QVERIFY(pairs.Trouve(2));
+  QCOMPARE(pairs.De(ici, 1).Numero(), std::uint64_t(PairsUdp::Max + 2));
+  // Une IPv4 vue par une socket double pile est visée sans son préfixe.
+  const LiaisonUdp &l = pairs.De(QHostAddress(QStringLiteral("::ffff:127.0.0.1")), 7);
+  QCOMPARE(l.Cible().adresse, ici);
+  QCOMPARE(pairs.De(ici, 7).Numero(), l.Numero());
 }
 
 QTEST_MAIN(TstCHILDWINUDP)
