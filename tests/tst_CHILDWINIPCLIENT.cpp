@@ -3,6 +3,9 @@
 #include "CHILDWINIPCLIENT.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
+#include "FenRapport.h"
+#include "FenReponses.h"
+#include "FenSequence.h"
 #include "Octets.h"
 #include "Principa.h"
 #include "UEthernetIP.h"
@@ -15,11 +18,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -70,6 +75,7 @@ private slots:
   void tramesEnregistrees();
   void importRefuse_data();
   void importRefuse();
+  void automatismesParLaBarre();
 
 private:
   TMDIChildIPClient *Ouvre(quint16 port, const Prepare &prepare = {});
@@ -940,6 +946,66 @@ void TstCHILDWINIPCLIENT::importRefuse() {
   QCOMPARE(boites.boites.size(), 1);
   QVERIFY2(boites.boites[0].texte.contains(raison), qPrintable(boites.boites[0].texte));
   QCOMPARE(boites.boites[0].type, TypeBoite::ErreurApplication);
+}
+
+// Les deux dialogues, ouverts par la barre de la fenêtre, la laissent vivre :
+// une règle écrite dans l'un répond à une réception pendant qu'il est
+// ouvert, une séquence démarrée dans l'autre avance au tic jusqu'à son
+// rapport, montré dans sa fenêtre.
+void TstCHILDWINIPCLIENT::automatismesParLaBarre() {
+  TMDIChildIPClient *f = Ouvre(Pair->serverPort());
+  QTcpSocket *pair = Accepte();
+  QVERIFY(pair);
+  f->Envois->actReponses->trigger();
+  f->Envois->actReponses->trigger();
+  QCOMPARE(f->findChildren<TFenReponses *>().size(), 1);
+  TFenReponses *r = f->findChild<TFenReponses *>();
+  QVERIFY(r->isVisible());
+  r->btnAjouter->click();
+  r->Table->item(0, TFenReponses::ColMotif)->setData(Qt::EditRole, QStringLiteral("PING*"));
+  r->Table->item(0, TFenReponses::ColReponse)->setData(Qt::EditRole, QStringLiteral("PONG"));
+  r->Table->item(0, TFenReponses::ColTrailers)->setCheckState(Qt::Unchecked);
+  r->SelMarche->setChecked(true);
+  pair->write("PING1");
+  pair->flush();
+  QTRY_COMPARE_WITH_TIMEOUT(pair->bytesAvailable(), 4, Delai);
+  QCOMPARE(pair->readAll(), QByteArray("PONG"));
+  QTRY_COMPARE_WITH_TIMEOUT(r->Table->item(0, TFenReponses::ColCoups)->text(), QStringLiteral("1"),
+                            Delai);
+  QVERIFY(r->isVisible());
+
+  f->Envois->actSequences->trigger();
+  TFenSequence *s = f->findChild<TFenSequence *>();
+  QVERIFY(s && s->isVisible());
+  s->MenuAjout->actions().at(int(SorteEtape::Envoi))->trigger();
+  s->eTexte->setText(QStringLiteral("REQ"));
+  emit s->eTexte->textEdited(s->eTexte->text());
+  s->SelTrailers->setChecked(false);
+  s->MenuAjout->actions().at(int(SorteEtape::Attente))->trigger();
+  s->eTexte->setText(QStringLiteral("ANS*"));
+  emit s->eTexte->textEdited(s->eTexte->text());
+  s->SelDuree->setValue(Delai);
+  QVERIFY(s->btnDemarrer->isEnabled());
+  s->btnDemarrer->click();
+  QTRY_COMPARE_WITH_TIMEOUT(pair->bytesAvailable(), 3, Delai);
+  QCOMPARE(pair->readAll(), QByteArray("REQ"));
+  QVERIFY(!f->findChild<TFenRapport *>());
+  pair->write("ANSWER");
+  pair->flush();
+  QTRY_VERIFY_WITH_TIMEOUT(f->findChild<TFenRapport *>(), Delai);
+  TFenRapport *rapport = f->findChild<TFenRapport *>();
+  QVERIFY(rapport->isVisible());
+  QCOMPARE(rapport->Rapport().reussies, 2);
+  QCOMPARE(rapport->Rapport().echouees, 0);
+  QCOMPARE(rapport->lIssue->text(), QStringLiteral("Séquence terminée"));
+  QVERIFY(Boites->boites.isEmpty());
+
+  // La fenêtre fermée emporte ses dialogues.
+  QPointer<TFenReponses> dr(r);
+  QPointer<TFenSequence> ds(s);
+  QPointer<TFenRapport> dp(rapport);
+  f->close();
+  QVERIFY(!dr && !ds && !dp);
 }
 
 QTEST_MAIN(TstCHILDWINIPCLIENT)

@@ -103,7 +103,7 @@ void TstPrincipa::titreEtMenus() {
                         "Tout ré&organiser"}));
   QCOMPARE(textes(FenPrinc->IP1),
            (QStringList{"Nouvelle fenêtre IP Client", "Nouvelle fenêtre IP Serveur",
-                        "Nouvelle fenêtre UDP"}));
+                        "Nouvelle fenêtre UDP", "-", "Rechercher les équipements EtherNet/IP..."}));
   QCOMPARE(textes(FenPrinc->Aide1), QStringList{"À propos de Marvesto"});
   QCOMPARE(FenPrinc->Ouvrir1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
   QVERIFY(FenPrinc->Fermer1->shortcut().isEmpty());

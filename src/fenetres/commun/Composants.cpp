@@ -1,5 +1,6 @@
 #include "Composants.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -22,6 +23,15 @@ QLabel *Valeur(QWidget *parent, const char *nom, const QString &texte) {
   auto *l = Libelle(parent, texte);
   l->setObjectName(QLatin1String(nom));
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return l;
+}
+
+QLabel *Alerte(QWidget *parent, const char *nom) {
+  auto *l = Valeur(parent, nom, QString());
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+  l->setPalette(p);
+  l->setWordWrap(true);
   return l;
 }
 
@@ -95,6 +105,10 @@ QString DossierDepart() {
 #else
   return QString();
 #endif
+}
+
+QString AvecSuffixe(const QString &chemin, const QString &suffixe) {
+  return QFileInfo(chemin).suffix().isEmpty() ? chemin + QLatin1Char('.') + suffixe : chemin;
 }
 
 QString DemandeTexte(QWidget *parent, const QString &titre, const QString &libelle,

@@ -20,6 +20,8 @@ namespace Fabrique {
 QLabel *Libelle(QWidget *parent, const QString &texte);
 // Étiquette de valeur (texte calculé ou fixe), sélectionnable.
 QLabel *Valeur(QWidget *parent, const char *nom, const QString &texte);
+// Étiquette d'erreur ou d'alerte : en rouge, sur plusieurs lignes s'il le faut.
+QLabel *Alerte(QWidget *parent, const char *nom);
 QLineEdit *Edition(QWidget *parent, const char *nom, const QString &texte);
 QSpinBox *Champ(QWidget *parent, const char *nom, int min, int max, int valeur);
 QCheckBox *Case(QWidget *parent, const char *nom, const QString &texte, bool cochee = false);
@@ -36,6 +38,8 @@ void CentreSurEcran(QWidget *fenetre);
 // l'utilisateur sous Windows (le dossier courant y est celui du programme),
 // le dossier courant ailleurs (chaîne vide).
 QString DossierDepart();
+// Un nom donné sans suffixe prend celui du format choisi (sans point).
+QString AvecSuffixe(const QString &chemin, const QString &suffixe);
 // Demande un texte sur une ligne (QInputDialog) ; la boîte est assez large
 // pour que sa barre de titre montre le titre entier.
 QString DemandeTexte(QWidget *parent, const QString &titre, const QString &libelle,

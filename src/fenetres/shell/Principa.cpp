@@ -8,6 +8,7 @@
 #include "COMDRV2.h"
 #include "Composants.h"
 #include "Descripteurs.h"
+#include "FenRechercheEnip.h"
 #include "Journal.h"
 #include "MemoireReglages.h"
 #include "Session.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QMdiArea>
@@ -101,6 +103,9 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
   NouvelleIPServeur1 =
       action(IP1, "NouvelleIPServeur1", QStringLiteral("Nouvelle fenêtre IP Serveur"));
   NouvelleUdp1 = action(IP1, "NouvelleUdp1", QStringLiteral("Nouvelle fenêtre UDP"));
+  IP1->addSeparator();
+  RechercheEnip1 =
+      action(IP1, "RechercheEnip1", QStringLiteral("Rechercher les équipements EtherNet/IP..."));
 
   Aide1 = MainMenu1->addMenu(QStringLiteral("&Aide"));
   Aide1->setObjectName(QStringLiteral("Aide1"));
@@ -116,6 +121,7 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
   connect(NouvelleIPClient1, &QAction::triggered, this, &TFenPrinc::NouvelleIPClient1Click);
   connect(NouvelleIPServeur1, &QAction::triggered, this, &TFenPrinc::NouvelleIPServeur1Click);
   connect(NouvelleUdp1, &QAction::triggered, this, [this] { NouvelleFenetre(SorteFenetre::Udp); });
+  connect(RechercheEnip1, &QAction::triggered, this, &TFenPrinc::RechercheEnip1Click);
   connect(OuvrirSession1, &QAction::triggered, this, &TFenPrinc::OuvrirSession1Click);
   connect(EnregistrerSession1, &QAction::triggered, this, &TFenPrinc::EnregistrerSession1Click);
   // Les sessions récentes, comme la liste des fenêtres, sont relues à chaque
@@ -378,6 +384,37 @@ void TFenPrinc::ToutReorganiser1Click() {
 void TFenPrinc::NouvelleIPClient1Click() { NouvelleFenetre(SorteFenetre::ClientIp); }
 
 void TFenPrinc::NouvelleIPServeur1Click() { NouvelleFenetre(SorteFenetre::ServeurIp); }
+
+void TFenPrinc::RechercheEnip1Click() {
+  if (FenRecherche) {
+    if (auto *cadre = qobject_cast<QMdiSubWindow *>(FenRecherche->parentWidget())) {
+      if (cadre->isMinimized())
+        cadre->showNormal();
+      Zone->setActiveSubWindow(cadre);
+    }
+    return;
+  }
+  auto *f = new TFenRechercheEnip;
+  connect(f, &TFenRechercheEnip::OuvreClient, this, &TFenPrinc::NouveauClientVers);
+  FenRecherche = f;
+  AjouteEnfant(f);
+}
+
+TFenetreTerminal *TFenPrinc::NouveauClientVers(const QString &adresse, quint16 port) {
+  const QHostAddress a(adresse);
+  bool ok = false;
+  const quint32 v = a.toIPv4Address(&ok);
+  if (!ok)
+    return nullptr;
+  auto *f = static_cast<TMDIChildIPClient *>(NouvelleFenetre(SorteFenetre::ClientIp));
+  // posé avant le premier tic : le dialogue de départ s'ouvre dessus
+  f->PreRegle({{QStringLiteral("IP1"), int(v >> 24)},
+               {QStringLiteral("IP2"), int((v >> 16) & 0xFF)},
+               {QStringLiteral("IP3"), int((v >> 8) & 0xFF)},
+               {QStringLiteral("IP4"), int(v & 0xFF)},
+               {QStringLiteral("Port"), int(port)}});
+  return f;
+}
 
 namespace {
 const QString FiltreSessions = QStringLiteral("Sessions Marvesto (*.mvs);;Tous les fichiers (*)");

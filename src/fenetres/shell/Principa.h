@@ -40,6 +40,7 @@ public:
   QAction *NouvelleIPClient1 = nullptr;
   QAction *NouvelleIPServeur1 = nullptr;
   QAction *NouvelleUdp1 = nullptr;
+  QAction *RechercheEnip1 = nullptr;
   QAction *APropos1 = nullptr;
 
   // Fenêtre fille active du cadre (son contenu), nullptr sans fille.
@@ -62,6 +63,11 @@ public:
   void ToutReorganiser1Click();
   void NouvelleIPClient1Click();
   void NouvelleIPServeur1Click();
+  // Une seule fenêtre de recherche : la rouvrir la ramène devant.
+  void RechercheEnip1Click();
+  // Une fenêtre client dont le premier dialogue est déjà posé sur cette
+  // adresse et ce port.
+  TFenetreTerminal *NouveauClientVers(const QString &adresse, quint16 port);
   // Sans attendre : la boîte s'ouvre et la main revient.
   void APropos1Click();
   void OuvrirSession1Click();
@@ -102,6 +108,7 @@ private:
   void Mosaique(Qt::Orientation sens);
   QList<QAction *> ListeFenetres;
   QPointer<QMessageBox> BoiteAPropos;
+  QPointer<QWidget> FenRecherche;
 };
 
 extern TFenPrinc *FenPrinc;

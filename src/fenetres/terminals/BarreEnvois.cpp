@@ -72,6 +72,19 @@ TBarreEnvois::TBarreEnvois(const SourceEnvois &s, QWidget *raccourcis, QWidget *
   menu->addAction(QStringLiteral("Exporter les trames..."), this, &TBarreEnvois::DemandeExport);
   menu->addAction(QStringLiteral("Importer des trames..."), this, &TBarreEnvois::DemandeImport);
   btnTrames->setMenu(menu);
+  btnAutomatismes = new QToolButton(this);
+  btnAutomatismes->setObjectName(QStringLiteral("btnAutomatismes"));
+  btnAutomatismes->setText(QStringLiteral("Automatismes"));
+  btnAutomatismes->setToolTip(
+      QStringLiteral("Répondre comme l'appareil absent, dérouler une séquence vérifiée"));
+  btnAutomatismes->setPopupMode(QToolButton::InstantPopup);
+  btnAutomatismes->setAutoRaise(true);
+  auto *automatismes = new QMenu(btnAutomatismes);
+  actReponses = automatismes->addAction(QStringLiteral("Réponses automatiques..."), this,
+                                        &TBarreEnvois::ReponsesDemandees);
+  actSequences = automatismes->addAction(QStringLiteral("Séquences..."), this,
+                                         &TBarreEnvois::SequencesDemandees);
+  btnAutomatismes->setMenu(automatismes);
 
   // Trop de trames pour la largeur : la barre d'outils range le reste
   // derrière son bouton d'extension.
@@ -100,6 +113,7 @@ TBarreEnvois::TBarreEnvois(const SourceEnvois &s, QWidget *raccourcis, QWidget *
     repetition->addStretch();
   auto *trames = new QHBoxLayout;
   trames->setSpacing(2);
+  trames->addWidget(btnAutomatismes);
   trames->addWidget(btnTrames);
   trames->addWidget(btnAjoute);
   trames->addWidget(BarreTrames, 1);

@@ -42,6 +42,10 @@ public:
   QLabel *lManquees = nullptr;
   QToolButton *btnAjoute = nullptr;
   QToolButton *btnTrames = nullptr;
+  // Réponses automatiques et séquences : leurs dialogues, à côté des trames.
+  QToolButton *btnAutomatismes = nullptr;
+  QAction *actReponses = nullptr;
+  QAction *actSequences = nullptr;
   QToolBar *BarreTrames = nullptr;
 
   ListeTrames Trames;
@@ -71,6 +75,9 @@ signals:
   void EnvoiDemande(const QString &texte);
   // La case « Répéter » : démarrer à cette période, ou arrêter.
   void RepetitionDemandee(bool oui, int periodeMs);
+  // Le dialogue des réponses automatiques, ou celui des séquences.
+  void ReponsesDemandees();
+  void SequencesDemandees();
 
 private:
   void Repeter(bool oui);

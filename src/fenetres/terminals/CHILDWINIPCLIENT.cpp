@@ -153,6 +153,8 @@ bool TFenetreIp::PremiersReglages() {
   // de cette sorte de fenêtre, ou, sans eux, ce qu'il a tenu en dernier.
   if (const MemoireReglages *m = MemoireCourante())
     FenSelIp->PoseCarte(m->Reglages(Coeur.Regle.Sorte));
+  if (!Preregles.isEmpty())
+    FenSelIp->PoseCarte(Preregles);
   QPointer<TFenetreIp> moi(this);
   const int r = FenSelIp->Montre();
   if (!moi)

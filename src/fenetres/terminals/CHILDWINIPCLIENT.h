@@ -64,6 +64,9 @@ public:
   SorteFenetre Sorte() const override { return Coeur.Regle.Sorte; }
   // Réglages acceptés : retenus pour la prochaine fenêtre de cette sorte.
   void RetientReglages() const;
+  // Avant le premier dialogue : ces réglages (clés des sessions, "IP1" à
+  // "IP4", "Port"...) y sont posés par-dessus les derniers retenus.
+  void PreRegle(const QVariantMap &reglages) { Preregles = reglages; }
 
   CoeurTerminal &Commun() override { return Coeur; }
   void EnvoieEdition() override { btnEcrireClick(); }
@@ -93,6 +96,7 @@ protected:
 
 private:
   const bool avecAdresse;
+  QVariantMap Preregles;
 };
 
 class TMDIChildIPClient : public TFenetreIp {

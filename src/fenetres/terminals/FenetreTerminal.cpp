@@ -2,6 +2,9 @@
 
 #include "Boites.h"
 #include "CoeurTerminal.h"
+#include "FenRapport.h"
+#include "FenReponses.h"
+#include "FenSequence.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>
@@ -21,6 +24,7 @@ void TFenetreTerminal::Tic() {
   // dans sa boucle modale.
   QPointer<TFenetreTerminal> moi(this);
   const quint64 boites = NombreBoites();
+  BrancheRapport();
   Timer1Timer();
   if (!moi || !Envois)
     return;
@@ -50,12 +54,62 @@ TBarreEnvois *TFenetreTerminal::CreeEnvois(QWidget *parent, bool deuxLignes) {
       c.Repetition.Arrete(RaisonArret::Utilisateur);
     Envois->Actualise(c.Repetition);
   });
+  connect(Envois, &TBarreEnvois::ReponsesDemandees, this, &TFenetreTerminal::OuvreReponses);
+  connect(Envois, &TBarreEnvois::SequencesDemandees, this, &TFenetreTerminal::OuvreSequences);
   return Envois;
+}
+
+namespace {
+// Devant l'utilisateur, au-dessus de sa fenêtre, le titre disant laquelle.
+template <class D> D *Montre(D *d, const QString &titre, const QWidget *fenetre) {
+  const QString nom = fenetre->windowTitle();
+  d->setWindowTitle(nom.isEmpty() ? titre : QStringLiteral("%1 : %2").arg(titre, nom));
+  d->show();
+  d->raise();
+  return d;
+}
+} // namespace
+
+TFenReponses *TFenetreTerminal::OuvreReponses() {
+  if (!fenReponses)
+    fenReponses = new TFenReponses(Commun().Auto.Reponses, this);
+  Montre(fenReponses.data(), QStringLiteral("Réponses automatiques"), this);
+  fenReponses->activateWindow();
+  return fenReponses;
+}
+
+TFenSequence *TFenetreTerminal::OuvreSequences() {
+  BrancheRapport();
+  if (!fenSequence)
+    fenSequence = new TFenSequence(
+        Commun().Auto, [this] { return Commun().Trace.MaintenantUs(); }, this);
+  Montre(fenSequence.data(), QStringLiteral("Séquences"), this);
+  fenSequence->activateWindow();
+  return fenSequence;
+}
+
+TFenRapport *TFenetreTerminal::MontreRapport(const RapportSequence &r) {
+  if (!fenRapport)
+    fenRapport = new TFenRapport(this);
+  fenRapport->Montre(r);
+  // sans lui prendre le clavier : l'utilisateur tapait peut-être ailleurs
+  return Montre(fenRapport.data(), QStringLiteral("Rapport de la séquence"), this);
+}
+
+void TFenetreTerminal::BrancheRapport() {
+  if (rapportBranche)
+    return;
+  rapportBranche = true;
+  Commun().QuandSequenceFinie = [this](const RapportSequence &r) { MontreRapport(r); };
 }
 
 void TFenetreTerminal::closeEvent(QCloseEvent *e) {
   if (Envois)
     Commun().Repetition.Arrete(RaisonArret::Fermeture);
+  // Ils regardent le cœur : ils partent avant lui.
+  delete fenReponses.data();
+  delete fenSequence.data();
+  delete fenRapport.data();
   FormClose();
   e->accept();
 }

@@ -1,14 +1,20 @@
 #pragma once
 // Ce que les trois fenêtres terminal ont en commun comme fenêtres : la
 // minuterie de 10 ms qui fait avancer leur cœur, l'envoi répété et les
-// trames enregistrées, et leur fermeture dans le cadre MDI.
+// trames enregistrées, les dialogues des automatismes, et leur fermeture
+// dans le cadre MDI.
 #include "BarreEnvois.h"
 #include "Session.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class CoeurTerminal;
 class QTimer;
+struct RapportSequence;
+class TFenRapport;
+class TFenReponses;
+class TFenSequence;
 
 class TFenetreTerminal : public QWidget, public SourceEnvois {
   Q_OBJECT
@@ -30,6 +36,14 @@ public:
   virtual void EnvoieEdition() = 0;
   // Aucun échange n'attend : un envoi répété peut partir.
   virtual bool EnvoiLibre() const = 0;
+
+  // --- Automatismes ---
+  // Leurs dialogues, non modaux et un de chaque par fenêtre : le tic et les
+  // réceptions continuent derrière eux. Ouverts par la barre des envois.
+  TFenReponses *OuvreReponses();
+  TFenSequence *OuvreSequences();
+  // Le rapport d'une séquence finie, dans sa fenêtre (la même, reprise).
+  TFenRapport *MontreRapport(const RapportSequence &r);
 
   // --- Session ---
   virtual SorteFenetre Sorte() const = 0;
@@ -62,4 +76,10 @@ protected:
 
 private:
   void Tic();
+  // Une fois le cœur construit : son rapport de séquence vient ici.
+  void BrancheRapport();
+  bool rapportBranche = false;
+  QPointer<TFenReponses> fenReponses;
+  QPointer<TFenSequence> fenSequence;
+  QPointer<TFenRapport> fenRapport;
 };

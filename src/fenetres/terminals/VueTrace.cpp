@@ -1,5 +1,6 @@
 #include "VueTrace.h"
 #include "Boites.h"
+#include "Composants.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -769,13 +768,9 @@ void TVueTrace::Efface() {
 void TVueTrace::EnregistreSous() {
   if (copie)
     return;
-  QString dossier;
-#ifdef Q_OS_WIN
-  dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-#endif
   QString filtre;
   QString chemin = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Enregistrer la trace"), dossier,
+      this, QStringLiteral("Enregistrer la trace"), Fabrique::DossierDepart(),
       QStringLiteral("Texte (*.txt);;HTML, couleurs gardées (*.html)"), &filtre);
   if (chemin.isEmpty())
     return;
@@ -783,9 +778,8 @@ void TVueTrace::EnregistreSous() {
                     chemin.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
                     chemin.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive);
   // Sans suffixe donné, celui du format choisi.
-  if (QFileInfo(chemin).suffix().isEmpty())
-    chemin += html ? QStringLiteral(".html") : QStringLiteral(".txt");
-  Enregistre(chemin, html);
+  Enregistre(Fabrique::AvecSuffixe(chemin, html ? QStringLiteral("html") : QStringLiteral("txt")),
+             html);
 }
 
 bool TVueTrace::Enregistre(const QString &chemin, bool html) {
