@@ -107,6 +107,7 @@ private slots:
   void fermeture();
   void constructeurs();
   void modbusRTU();
+  void appareilPourClientModbus();
   void modbusRTUOptions_data();
   void modbusRTUOptions();
   void ligneEtFichier();
@@ -1100,6 +1101,45 @@ void TstCHILDWIN::modbusRTU() {
   QVERIFY(reponse.endsWith("<OK>"));
   f->parentWidget()->close();
   QTRY_VERIFY(!f);
+}
+
+void TstCHILDWIN::appareilPourClientModbus() {
+  // La fenêtre joue l'esclave absent pour un vrai client Modbus RTU : la
+  // règle répond à sa lecture, le CRC ajouté par les trailers de la fenêtre,
+  // et le client prend la réponse.
+  QTemporaryDir dir;
+  const QString fenetre = dir.filePath("fenetre"), cote = dir.filePath("client");
+  QProcess socat, client;
+  socat.start("socat", {"-d", "pty,raw,echo=0,link=" + fenetre, "pty,raw,echo=0,link=" + cote});
+  QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(fenetre) && QFile::exists(cote), "socat", 10000);
+  QPointer<TMDIChild> f = OuvreFenetreSerie(fenetre, [](TFenSelCom &d) {
+    d.SelLongAttend->setValue(8);
+    d.SelAvecCRC16->setChecked(true);
+    d.SelTimeOut->setValue(1000);
+  });
+  QVERIFY(f);
+  QVERIFY(f->Coeur->Auto.Reponses.Remplace(
+      {{"#01#03#00#00#00#02*", "#01#03#04#12#34#56#78", true, true, 0}}));
+  f->Coeur->Auto.Reponses.MetEnMarche(true);
+  client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  client.start("/usr/bin/python3",
+               {QStringLiteral(MARVESTO_SOURCE_DIR "/tests/peers/client_modbus_rtu.py"), cote});
+  QVERIFY(client.waitForStarted(5000));
+  QTRY_VERIFY_WITH_TIMEOUT(client.state() == QProcess::NotRunning, 15000);
+  QCOMPARE(client.readAllStandardOutput().trimmed(), QByteArray("REGISTRES 4660 22136"));
+  QCOMPARE(client.exitCode(), 0);
+  QCOMPARE(LignesDebutant(f, "8/8:"),
+           QStringList{QStringLiteral("8/8: 01 03 00 00 00 02 C4 0B[......Ä.]<OK>")});
+  const QStringList emises = LignesDebutant(f, "9:");
+  QCOMPARE(emises.size(), 1);
+  QVERIFY2(emises[0].startsWith("9: 01 03 04 12 34 56 78 ") &&
+               emises[0].endsWith("<EMISSION> <AUTO>"),
+           qPrintable(emises[0]));
+  QCOMPARE(f->Coeur->Auto.Reponses.Coups(), QList<int>{1});
+  f->parentWidget()->close();
+  QTRY_VERIFY(!f);
+  socat.terminate();
+  socat.waitForFinished(5000);
 }
 
 void TstCHILDWIN::modbusRTUOptions_data() {

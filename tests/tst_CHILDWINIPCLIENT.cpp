@@ -68,6 +68,8 @@ private slots:
   void codesErreur();
   void serveurModbusReel_data();
   void serveurModbusReel();
+  void sequenceContreModbus_data();
+  void sequenceContreModbus();
   void menuIpClient();
   void reconnexion_data();
   void reconnexion();
@@ -664,6 +666,82 @@ void TstCHILDWINIPCLIENT::serveurModbusReel_data() {
   QTest::addColumn<bool>("options");
   QTest::newRow("options éteintes") << false;
   QTest::newRow("toutes les options") << true;
+}
+
+void TstCHILDWINIPCLIENT::sequenceContreModbus_data() {
+  QTest::addColumn<bool>("arret");
+  QTest::newRow("cinq échanges") << false;
+  QTest::newRow("serveur arrêté après le deuxième") << true;
+}
+
+void TstCHILDWINIPCLIENT::sequenceContreModbus() {
+  // Cinq lectures de registres contre un vrai serveur Modbus TCP : toutes
+  // passent ; le serveur arrêté en route, la troisième échoue à son envoi.
+  QFETCH(bool, arret);
+  QProcess peer;
+  peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  peer.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral(MARVESTO_SOURCE_DIR "/tests/peers/modbus_tcp_serveur.py")});
+  QVERIFY2(peer.waitForStarted(Delai), "python3 introuvable");
+  QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine() || peer.state() != QProcess::Running, Delai);
+  const QByteArray ligne = peer.readLine().trimmed();
+  QVERIFY2(ligne.startsWith("PORT "), ligne.constData());
+  // Le dialogue garde ses cases d'un essai à l'autre : la trace sans options.
+  TMDIChildIPClient *f = Ouvre(quint16(ligne.mid(5).toUInt()), [](TFenSelIp *d) {
+    for (QCheckBox *c :
+         {d->SelHorodatage, d->SelTempsReponse, d->SelVerifierReponses, d->SelDecoder})
+      c->setChecked(false);
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(LignesTrace(f->Affiche).contains("Connexion OK"), Delai);
+  Sequence s;
+  s.etapes = {{SorteEtape::Repete, {}, true, 0, 5},
+              {SorteEtape::Envoi, "#00#01#00#00#00#06#01#03#00#00#00#02", false, 0, 1},
+              {SorteEtape::Attente, "#00#01#00#00#00#07#01#03#04#12#34#56#78", true, 2000, 1},
+              {SorteEtape::Pause, {}, true, 500, 1},
+              {SorteEtape::FinRepete, {}, true, 0, 1}};
+  QString erreur;
+  QVERIFY2(f->Coeur.Auto.Deroulement.Charge(s, &erreur), qPrintable(erreur));
+  QList<RapportSequence> rapports;
+  f->Coeur.QuandSequenceFinie = [&](const RapportSequence &r) { rapports.append(r); };
+  f->Coeur.Auto.DemarreSequence(f->Coeur.Trace.MaintenantUs());
+  const QString emission =
+      QStringLiteral("12: 00 01 00 00 00 06 01 03 00 00 00 02[............]<EMMISSION> <AUTO>");
+  const QString reponse =
+      QStringLiteral("13: 00 01 00 00 00 07 01 03 04 12 34 56 78[..........4Vx]<OK>");
+  if (arret) {
+    QTRY_COMPARE_WITH_TIMEOUT(LignesTrace(f->Affiche).count(reponse), 2, Delai);
+    peer.kill();
+    QVERIFY(peer.waitForFinished(Delai));
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(rapports.size(), 1, 30000);
+  const RapportSequence &r = rapports[0];
+  const QStringList l = LignesTrace(f->Affiche);
+  QCOMPARE(l.count(reponse), arret ? 2 : 5);
+  QCOMPARE(r.tempsUs.size(), std::size_t(arret ? 2 : 5));
+  for (std::int64_t t : r.tempsUs)
+    QVERIFY(t > 0 && t < 2000000);
+  QVERIFY(!r.interrompue);
+  QCOMPARE(l.last(), r.Resume());
+  if (!arret) {
+    QCOMPARE(r.echouees, 0);
+    QVERIFY(!r.premierEchec);
+    QCOMPARE(l.count(emission), 5);
+  } else {
+    QCOMPARE(r.echouees, 1);
+    QVERIFY(r.arreteeSurEchec);
+    QVERIFY(r.premierEchec);
+    QCOMPARE(r.premierEchec->etape, 2);
+    QCOMPARE(r.premierEchec->passage, 3);
+    QCOMPARE(r.premierEchec->sorte, SorteEtape::Envoi);
+    QCOMPARE(r.premierEchec->raison, TexteTerminal::PasDeConnexion);
+    QCOMPARE(l.count(emission), 2);
+    QCOMPARE(l.count(emission + " non envoyé : pas de connexion"), 1);
+  }
+  QVERIFY(Boites->boites.isEmpty());
+  if (!arret) {
+    peer.closeWriteChannel();
+    QVERIFY(peer.waitForFinished(Delai));
+  }
 }
 
 void TstCHILDWINIPCLIENT::serveurModbusReel() {

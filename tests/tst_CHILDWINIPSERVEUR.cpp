@@ -61,6 +61,7 @@ private slots:
   void deuxServeursUnPort();
   void dialogueSansAdressePuisClient();
   void clientModbusReel();
+  void reponsesAChaqueClient();
   void menuIpServeur();
 
 private:
@@ -803,6 +804,39 @@ void TstCHILDWINIPSERVEUR::menuIpServeur() {
   delete Repondeur;
   FenSelIp = new TFenSelIp;
   Repondeur = new RepondeurDialogue(FenSelIp);
+}
+
+void TstCHILDWINIPSERVEUR::reponsesAChaqueClient() {
+  // Deux clients qui parlent ensemble : chacun reçoit la réponse à sa
+  // demande, et à elle seule, marquée dans la trace.
+  TMDIChildIPServeur *f = Ouvre(PortLibre());
+  QString erreur;
+  QVERIFY2(f->Coeur.Auto.Reponses.Remplace({{"#00#01*#01#03*", "REPONSE A", true, false, 0},
+                                            {"#00#02*#02#03*", "REPONSE B", true, false, 0}},
+                                           &erreur),
+           qPrintable(erreur));
+  f->Coeur.Auto.Reponses.MetEnMarche(true);
+  QTcpSocket *a = Connecte(f);
+  QTcpSocket *b = Connecte(f);
+  b->write(QByteArray::fromHex("000200000006020300000002"));
+  a->write(QByteArray::fromHex("000100000006010300000002"));
+  QTRY_COMPARE_WITH_TIMEOUT(a->bytesAvailable(), 9, Delai);
+  QTRY_COMPARE_WITH_TIMEOUT(b->bytesAvailable(), 9, Delai);
+  QCOMPARE(a->readAll(), QByteArray("REPONSE A"));
+  QCOMPARE(b->readAll(), QByteArray("REPONSE B"));
+  // Une demande de B qui couvre la règle de A : la réponse va toujours à qui
+  // a parlé.
+  b->write(QByteArray::fromHex("000100000006010300000002"));
+  QTRY_COMPARE_WITH_TIMEOUT(b->bytesAvailable(), 9, Delai);
+  QCOMPARE(b->readAll(), QByteArray("REPONSE A"));
+  QTest::qWait(50);
+  QCOMPARE(a->bytesAvailable(), 0);
+  QCOMPARE(f->Coeur.Auto.Reponses.Coups(), (QList<int>{2, 1}));
+  QCOMPARE(Compte(f->Affiche, "9:"), 3);
+  for (const QString &l : LignesTrace(f->Affiche))
+    if (l.startsWith("9:"))
+      QVERIFY2(l.endsWith("<EMMISSION> <AUTO>"), qPrintable(l));
+  QVERIFY(Boites->boites.isEmpty());
 }
 
 QTEST_MAIN(TstCHILDWINIPSERVEUR)
