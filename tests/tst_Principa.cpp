@@ -283,7 +283,7 @@ void TstPrincipa::fenetresOuvertes_data() {
   QTest::addColumn<QString>("nom");
   for (const char *n : {"FenSelCom", "FenSelIpClient", "FenSelIpServeur", "FenSelIpUdp", "FenImaje",
                         "FenLogo", "FenEthernetIP", "FenMarkem", "Ouvrir1", "NouvelleIPClient1",
-                        "NouvelleIPServeur1", "NouvelleUdp1"})
+                        "NouvelleIPServeur1", "NouvelleUdp1", "RechercheEnip1"})
     QTest::newRow(n) << n;
 }
 
