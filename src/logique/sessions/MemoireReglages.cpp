@@ -277,7 +277,7 @@ struct HistoriquePartage {
 };
 
 HistoriquePartage &Partage(SorteFenetre sorte) {
-  static HistoriquePartage h[3];
+  static HistoriquePartage h[int(SorteFenetre::Udp) + 1];
   return h[int(sorte)];
 }
 } // namespace
