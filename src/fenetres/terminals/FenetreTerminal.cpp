@@ -135,12 +135,21 @@ bool TFenetreTerminal::EtatSession(FenetreSession &f) const {
     f.geometrie = cadre->isMinimized() || cadre->isMaximized() ? QRect() : cadre->geometry();
   f.texte = TexteEnvoi();
   EtatBarreTrames(f);
+  // Commun() n'a pas de version const : le cœur n'est que lu.
+  const CoeurTerminal &c = const_cast<TFenetreTerminal *>(this)->Commun();
+  f.reponses = c.Auto.Reponses.Regles();
+  f.sequence = c.Auto.Deroulement.Chargee();
   return true;
 }
 
 void TFenetreTerminal::RestaureSession(const FenetreSession &f) {
   PoseTexteEnvoi(f.texte);
   PoseBarreTrames(f);
+  // Relues et contrôlées avec la session ; une session ne les met pas en
+  // marche, comme elle ne démarre pas d'envoi répété.
+  CoeurTerminal &c = Commun();
+  c.Auto.Reponses.Remplace(f.reponses);
+  c.Auto.Deroulement.Charge(f.sequence);
   DemarreAvec(f.reglages);
 }
 

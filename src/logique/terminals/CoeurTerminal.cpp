@@ -265,7 +265,20 @@ void TraceTerminal::Note(const QString &texte) {
 // --- Cœur ------------------------------------------------------------------------
 
 CoeurTerminal::CoeurTerminal(const RegleEmission &regle, SortieTrace &sortie)
-    : Trace(Reglages, regle, sortie), Regle(regle), Auto(*this) {}
+    : Trace(Reglages, regle, sortie), Regle(regle), Auto(*this) {
+  if (const MemoireReglages *m = MemoireCourante())
+    Auto.Reponses.Remplace(m->Regles(regle.Sorte));
+}
+
+bool CoeurTerminal::PoseRegles(const QList<RegleReponse> &regles, QString *erreur) {
+  if (!Auto.Reponses.Remplace(regles, erreur))
+    return false;
+  if (MemoireReglages *m = MemoireCourante()) {
+    m->RetientRegles(Regle.Sorte, regles);
+    m->Synchronise();
+  }
+  return true;
+}
 
 bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {
   const TrameEncadree e = PrepareTrame(texte, Reglages, Regle);
