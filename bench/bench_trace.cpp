@@ -3,10 +3,13 @@
 // blocage de la boucle d'événements, mémoire prise, et leur rapport ; puis
 // le temps d'un rafraîchissement d'une vue de 1600 x 1000 selon la longueur
 // des lignes, la mémoire par octet gardé, et une recherche pendant un flot.
-// Arguments : [entrées, 200000] [octets par entrée, 16].
+// Arguments : [entrées, 200000] [octets par entrée, 16] [mesure] ; la mesure
+// « acces » (à part, pas dans la suite) refait le flot, lecteur d'écran actif.
+#include "AccesVueTrace.h"
 #include "SuiviTrace.h"
 #include "VueTrace.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -127,6 +130,17 @@ struct Nu {
   }
 };
 
+// Les annonces au lecteur d'écran et les images de la vue, comptées.
+long annonces = 0;
+void Compte(QAccessibleEvent *) { ++annonces; }
+struct Images : QObject {
+  long n = 0;
+  bool eventFilter(QObject *, QEvent *e) override {
+    n += e->type() == QEvent::Paint;
+    return false;
+  }
+};
+
 void Ligne(const char *nom, const Mesure &a, const Mesure &b) {
   std::printf("%-34s vue %9.0f l/s %6.1f ms %7.1f Mo | QPlainTextEdit %9.0f l/s %6.1f ms %7.1f Mo"
               " | rapport %.2fx\n",
@@ -177,6 +191,40 @@ int main(int argc, char *argv[]) {
     char nom[64];
     std::snprintf(nom, sizeof nom, "%d entrées de %d octets", total, parLigne);
     Ligne(nom, nous, nu);
+  }
+
+  // 1 bis. Le même flot sans puis avec un lecteur d'écran : l'interface
+  // interrogée, les annonces comptées. Deux tours de chaque, le meilleur.
+  if (mode == QLatin1String("acces")) {
+    Mesure meilleur[2];
+    for (int tour = 0; tour < 4; ++tour) {
+      const bool lecteur = tour % 2;
+      TVueTrace v;
+      Montre(v);
+      Images images;
+      v.viewport()->installEventFilter(&images);
+      annonces = 0;
+      if (lecteur) {
+        QAccessible::setActive(true);
+        AccesVueTrace::FixeTemoin(&Compte);
+        QAccessible::queryAccessibleInterface(&v)->textInterface()->characterCount();
+      }
+      const Mesure m = Flot(app, total, [&] { v.Ajoute(Entree(o)); });
+      if (lecteur) {
+        std::printf("lecteur d'écran actif : %ld annonces pour %ld images, %d caractères exposés\n",
+                    annonces, images.n,
+                    QAccessible::queryAccessibleInterface(&v)->textInterface()->characterCount());
+        AccesVueTrace::FixeTemoin(nullptr);
+        QAccessible::setActive(false);
+      }
+      if (m.lignesParS > meilleur[lecteur].lignesParS)
+        meilleur[lecteur] = m;
+    }
+    std::printf("flot de %d entrées de %d octets : lecteur d'écran actif %.0f l/s %.1f ms | sans "
+                "lecteur %.0f l/s %.1f ms | rapport %.2fx\n",
+                total, parLigne, meilleur[1].lignesParS, meilleur[1].blocageMs,
+                meilleur[0].lignesParS, meilleur[0].blocageMs,
+                meilleur[1].lignesParS / meilleur[0].lignesParS);
   }
 
   // 2. Un rafraîchissement d'une vue pleine, selon la longueur des lignes.

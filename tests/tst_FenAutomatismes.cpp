@@ -404,11 +404,11 @@ void TstFenAutomatismes::rapport() {
   QCOMPARE(f.lIssue->text(), texte.first());
   QCOMPARE(f.lEchec->text(), texte.last());
   QVERIFY(f.lEchec->text().contains(QStringLiteral("01 83 02 C0 F1")));
-  QCOMPARE(f.Table->rowCount(), int(r.lignes.size()));
+  QCOMPARE(f.Table->model()->rowCount(), int(r.lignes.size()));
   const int echec = int(r.lignes.size()) - 1;
-  QCOMPARE(f.Table->item(echec, 4)->text(), QStringLiteral("échouée"));
-  QCOMPARE(f.Table->item(echec, 6)->text(), QStringLiteral("#01#03#02* ; 01 83 02 C0 F1"));
-  QCOMPARE(f.Table->item(1, 5)->text(), QStringLiteral("12.0"));
+  QCOMPARE(f.TexteCase(echec, 4), QStringLiteral("échouée"));
+  QCOMPARE(f.TexteCase(echec, 6), QStringLiteral("#01#03#02* ; 01 83 02 C0 F1"));
+  QCOMPARE(f.TexteCase(1, 5), QStringLiteral("12.0"));
 
   EnregistreurBoites boites;
   QTemporaryDir d;

@@ -136,6 +136,8 @@ void TstFenRechercheEnip::reponseIllisibleEtErreurs() {
   QVERIFY2(t.startsWith("63 00 39 00 00 00 00 00") && t.endsWith("73 61 69 03"), qPrintable(t));
   QCOMPARE(f->Table->item(0, 0)->text(), QStringLiteral("127.0.0.1 (TCP)"));
   QCOMPARE(f->lEtat->text(), QStringLiteral("0 équipement trouvé, 1 réponse illisible."));
+  if (const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES"); !captures.isEmpty())
+    QVERIFY(FenPrinc->grab().save(captures + QStringLiteral("/recherche-enip-illisible.png")));
   f->close();
 }
 

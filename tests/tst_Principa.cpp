@@ -282,7 +282,7 @@ void TstPrincipa::fenetresOuvertes_data() {
   QTest::addColumn<QString>("nom");
   for (const char *n :
        {"FenSelCom", "FenSelIpClient", "FenSelIpServeur", "FenImaje", "FenLogo", "FenEthernetIP",
-        "FenMarkem", "Ouvrir1", "NouvelleIPClient1", "NouvelleIPServeur1"})
+        "FenMarkem", "Ouvrir1", "NouvelleIPClient1", "NouvelleIPServeur1", "RechercheEnip1"})
     QTest::newRow(n) << n;
 }
 

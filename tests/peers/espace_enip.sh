@@ -48,7 +48,7 @@ done
 n=0
 until grep -q PORT "$dossier/pret1" && grep -q PORT "$dossier/pret2"; do
   n=$((n + 1))
-  [ $n -lt 500 ] || { echo "répondeurs pas prêts" >&2; exit 1; }
+  [ $n -lt 1500 ] || { echo "répondeurs pas prêts" >&2; exit 1; }
   sleep 0.01
 done
 "$@"

@@ -62,24 +62,37 @@ def principal():
     p.add_argument("--duree", type=float, default=60)
     args = p.parse_args()
 
-    sel = selectors.DefaultSelector()
-    port = args.port
     appareils = [(args.adresse, args.serie, args.nom, args.fabricant, args.type, args.produit,
                   args.revision)]
     if args.second:
         appareils.append((args.second, args.serie + 1, args.nom_second, args.fabricant_second,
                           args.type_second, args.produit_second, args.revision_second))
-    for adresse, serie, *reste in appareils:
-        u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        u.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        u.bind(("0.0.0.0" if args.diffusion else adresse, port))
-        port = u.getsockname()[1]
-        t = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        t.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        t.bind((adresse, port))
-        t.listen(4)
-        sel.register(u, selectors.EVENT_READ, ("udp", (adresse, port, serie, *reste)))
-        sel.register(t, selectors.EVENT_READ, ("tcp", (adresse, port, serie, *reste)))
+    # port choisi par le système pour la première socket, le même pour les
+    # autres : il peut être pris ailleurs en TCP, on recommence alors
+    for essai in range(50):
+        sel = selectors.DefaultSelector()
+        ouvertes = []
+        port = args.port
+        try:
+            for adresse, serie, *reste in appareils:
+                u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                # sans SO_REUSEADDR : deux essais ne partagent jamais un port UDP
+                ouvertes.append(u)
+                u.bind(("0.0.0.0" if args.diffusion else adresse, port))
+                port = u.getsockname()[1]
+                t = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                ouvertes.append(t)
+                t.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                t.bind((adresse, port))
+                t.listen(4)
+                sel.register(u, selectors.EVENT_READ, ("udp", (adresse, port, serie, *reste)))
+                sel.register(t, selectors.EVENT_READ, ("tcp", (adresse, port, serie, *reste)))
+            break
+        except OSError:
+            for o in ouvertes:
+                o.close()
+            if args.port or essai == 49:
+                raise
     if not args.sans_entree:
         sel.register(sys.stdin, selectors.EVENT_READ, ("fin", None))
     print("PORT", port, flush=True)

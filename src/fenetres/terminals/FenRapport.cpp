@@ -5,12 +5,13 @@
 #include "FichierSur.h"
 #include "Lecteur.h"
 
+#include <QAbstractTableModel>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPointer>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,14 +45,71 @@ QString Detail(const LigneRapport &l) {
   return t;
 }
 
-QTableWidgetItem *Case(const QString &texte, bool nombre = false) {
-  auto *i = new QTableWidgetItem(texte);
-  i->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  if (nombre)
-    i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return i;
-}
+const QStringList Titres{QStringLiteral("N°"),
+                         QStringLiteral("Étape"),
+                         QStringLiteral("Passage"),
+                         QStringLiteral("Sorte"),
+                         QStringLiteral("Résultat"),
+                         QStringLiteral("Temps (ms)"),
+                         QStringLiteral("Attendu, puis reçu ou raison")};
 } // namespace
+
+class ModeleRapport : public QAbstractTableModel {
+public:
+  ModeleRapport(const RapportSequence &r, QObject *parent)
+      : QAbstractTableModel(parent), rapport(r) {}
+  void Recharge() {
+    beginResetModel();
+    endResetModel();
+  }
+  int rowCount(const QModelIndex &p = {}) const override {
+    return p.isValid() ? 0 : int(rapport.lignes.size());
+  }
+  int columnCount(const QModelIndex &p = {}) const override {
+    return p.isValid() ? 0 : int(Titres.size());
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o == Qt::Horizontal && role == Qt::DisplayRole)
+      return Titres.value(section);
+    return {};
+  }
+  QVariant data(const QModelIndex &i, int role) const override {
+    if (!i.isValid() || i.row() >= rapport.lignes.size())
+      return {};
+    const LigneRapport &l = rapport.lignes[i.row()];
+    if (role == Qt::TextAlignmentRole)
+      return i.column() <= 2 || i.column() == 5 ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                                : QVariant();
+    if (role == Qt::ForegroundRole)
+      return i.column() == 4 && !l.reussie ? QVariant(QColor(0xC0, 0, 0)) : QVariant();
+    if (role != Qt::DisplayRole)
+      return {};
+    switch (i.column()) {
+    case 0:
+      return l.rang;
+    case 1:
+      return l.etape;
+    case 2:
+      return l.passage;
+    case 3:
+      return Sorte(l.sorte);
+    case 4:
+      return l.reussie ? QStringLiteral("réussie") : QStringLiteral("échouée");
+    case 5:
+      return l.tempsUs < 0 ? QString() : QString::number(l.tempsUs / 1000.0, 'f', 1);
+    default: {
+      QString attendu = l.attendu.isEmpty() ? QString() : TexteLisible(l.attendu);
+      const QString detail = Detail(l);
+      if (!attendu.isEmpty() && !detail.isEmpty())
+        attendu += QStringLiteral(" ; ");
+      return attendu + detail;
+    }
+    }
+  }
+
+private:
+  const RapportSequence &rapport;
+};
 
 TFenRapport::TFenRapport(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FenRapport"));
@@ -63,17 +121,17 @@ TFenRapport::TFenRapport(QWidget *parent) : QDialog(parent) {
   lResume = Fabrique::Valeur(this, "lResume", QString());
   lResume->setWordWrap(true);
   lEchec = Fabrique::Alerte(this, "lEchec");
-  Table = new QTableWidget(0, 7, this);
+  modele = new ModeleRapport(rapport, this);
+  Table = new QTableView(this);
   Table->setObjectName(QStringLiteral("Table"));
-  Table->setHorizontalHeaderLabels({QStringLiteral("N°"), QStringLiteral("Étape"),
-                                    QStringLiteral("Passage"), QStringLiteral("Sorte"),
-                                    QStringLiteral("Résultat"), QStringLiteral("Temps (ms)"),
-                                    QStringLiteral("Attendu, puis reçu ou raison")});
+  Table->setModel(modele);
   Table->verticalHeader()->hide();
   // une ligne par étape, serrée : on en lit beaucoup d'un coup d'œil
   Table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   Table->setSelectionBehavior(QAbstractItemView::SelectRows);
   Table->horizontalHeader()->setStretchLastSection(true);
+  // les largeurs se prennent sur les premières lignes, pas sur 10 000
+  Table->horizontalHeader()->setResizeContentsPrecision(200);
   lOmises = Fabrique::Valeur(this, "lOmises", QString());
   btnEnregistrer =
       Fabrique::Bouton(this, "btnEnregistrer", QStringLiteral("Enregistrer le rapport..."));
@@ -108,26 +166,7 @@ void TFenRapport::Montre(const RapportSequence &r) {
   p.setColor(QPalette::WindowText, r.premierEchec ? QColor(0xC0, 0, 0) : QColor(0, 0x80, 0));
   lEchec->setPalette(p);
 
-  Table->setRowCount(int(r.lignes.size()));
-  for (int i = 0; i < r.lignes.size(); ++i) {
-    const LigneRapport &x = r.lignes[i];
-    Table->setItem(i, 0, Case(QString::number(x.rang), true));
-    Table->setItem(i, 1, Case(QString::number(x.etape), true));
-    Table->setItem(i, 2, Case(QString::number(x.passage), true));
-    Table->setItem(i, 3, Case(Sorte(x.sorte)));
-    QTableWidgetItem *resultat =
-        Case(x.reussie ? QStringLiteral("réussie") : QStringLiteral("échouée"));
-    if (!x.reussie)
-      resultat->setForeground(QColor(0xC0, 0, 0));
-    Table->setItem(i, 4, resultat);
-    Table->setItem(
-        i, 5, Case(x.tempsUs < 0 ? QString() : QString::number(x.tempsUs / 1000.0, 'f', 1), true));
-    QString attendu = x.attendu.isEmpty() ? QString() : TexteLisible(x.attendu);
-    const QString detail = Detail(x);
-    if (!attendu.isEmpty() && !detail.isEmpty())
-      attendu += QStringLiteral(" ; ");
-    Table->setItem(i, 6, Case(attendu + detail));
-  }
+  modele->Recharge();
   Table->resizeColumnsToContents();
   lOmises->setText(r.lignesOmises > 0
                        ? QStringLiteral("%1 étapes de plus, non détaillées").arg(r.lignesOmises)
@@ -136,9 +175,13 @@ void TFenRapport::Montre(const RapportSequence &r) {
   // La première ligne échouée sous les yeux.
   for (int i = 0; i < r.lignes.size(); ++i)
     if (!r.lignes[i].reussie) {
-      Table->scrollToItem(Table->item(i, 0));
+      Table->scrollTo(modele->index(i, 0));
       break;
     }
+}
+
+QString TFenRapport::TexteCase(int ligne, int colonne) const {
+  return modele->index(ligne, colonne).data().toString();
 }
 
 bool TFenRapport::Enregistre(const QString &chemin, bool csv) {

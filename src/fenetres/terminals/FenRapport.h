@@ -9,7 +9,8 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class ModeleRapport;
 
 class TFenRapport : public QDialog {
   Q_OBJECT
@@ -19,7 +20,9 @@ public:
   QLabel *lIssue = nullptr;
   QLabel *lResume = nullptr;
   QLabel *lEchec = nullptr;
-  QTableWidget *Table = nullptr;
+  // Une ligne par étape exécutée, lue dans le rapport à l'affichage : un
+  // rapport de 10 000 lignes s'ouvre sans bloquer la fenêtre.
+  QTableView *Table = nullptr;
   QLabel *lOmises = nullptr;
   QPushButton *btnEnregistrer = nullptr;
   QPushButton *btnFermer = nullptr;
@@ -29,8 +32,11 @@ public:
   const RapportSequence &Rapport() const { return rapport; }
   // Le texte ou le CSV, par l'écriture sûre ; une erreur est montrée par une boîte.
   bool Enregistre(const QString &chemin, bool csv);
+  // Le texte d'une case de la table.
+  QString TexteCase(int ligne, int colonne) const;
 
 private:
   void DemandeEnregistrement();
   RapportSequence rapport;
+  ModeleRapport *modele = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "VueTrace.h"
+#include "AccesVueTrace.h"
 #include "Boites.h"
 #include "Composants.h"
 
@@ -26,7 +27,6 @@
 namespace {
 // Une tranche de travail par tour de la boucle : la réception passe entre deux.
 constexpr qint64 TrancheNs = 4'000'000;
-constexpr int MargeGauche = 2;
 
 QColor CouleurQt(std::uint32_t c) { return QColor::fromRgb(QRgb(0xFF000000u | c)); }
 
@@ -76,6 +76,7 @@ struct TVueTrace::Barre {
 };
 
 TVueTrace::TVueTrace(QWidget *parent) : QAbstractScrollArea(parent) {
+  InstalleAccesTrace();
   setObjectName(QStringLiteral("Affiche"));
   setAccessibleName(QStringLiteral("Trace"));
   setFont(PoliceTrace());

@@ -76,6 +76,17 @@ public:
   int ColonneAGauche() const;
   int LignesVisibles() const;
 
+  // --- Lecteur d'écran ------------------------------------------------------
+  // La géométrie de la peinture : colonne c de la ligne r de la vue en
+  // (MargeGauche + (c - ColonneAGauche()) * LargeurColonne(), r * HauteurLigne()).
+  static constexpr int MargeGauche = 2;
+  int LargeurColonne() const { return largeurCar; }
+  int HauteurLigne() const { return hauteurLigne; }
+  Place Ancre() const { return ancre; }
+  Place Curseur() const { return curseur; }
+  // Fait défiler la vue jusqu'à la place.
+  void Montre(const Place &p) { MontrePlace(p); }
+
   // --- Notes ---------------------------------------------------------------
   // Le texte tapé fait une note, sa propre ligne en fin de trace ; elle se
   // ferme avec Entrée ou quand une autre entrée arrive.

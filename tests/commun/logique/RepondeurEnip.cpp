@@ -19,10 +19,13 @@ RepondeurEnip::~RepondeurEnip() {
 }
 
 quint16 RepondeurEnip::Port() {
-  if (!Attend([this] {
-        lu += p.readAllStandardOutput();
-        return lu.contains('\n');
-      }))
+  // python démarre lentement sur une machine chargée
+  if (!Attend(
+          [this] {
+            lu += p.readAllStandardOutput();
+            return lu.contains('\n');
+          },
+          15000))
     return 0;
   const QList<QByteArray> mots = lu.left(lu.indexOf('\n')).split(' ');
   return mots.size() == 2 && mots[0] == "PORT" ? quint16(mots[1].toUInt()) : 0;
