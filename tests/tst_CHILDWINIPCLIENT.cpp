@@ -13,8 +13,10 @@
 #include "USelIp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -28,6 +30,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -1051,6 +1054,30 @@ void TstCHILDWINIPCLIENT::automatismesParLaBarre() {
   QTRY_COMPARE_WITH_TIMEOUT(r->Table->item(0, TFenReponses::ColCoups)->text(), QStringLiteral("1"),
                             Delai);
   QVERIFY(r->isVisible());
+  // Derrière la boîte modale du fichier à importer, la fenêtre répond encore :
+  // sa boucle tourne, la réception et la réponse passent.
+  QByteArray recuSousBoite;
+  bool boiteVue = false;
+  QElapsedTimer montre;
+  montre.start();
+  QTimer veille;
+  connect(&veille, &QTimer::timeout, this, [&] {
+    auto *boite = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (!boite)
+      return;
+    boiteVue = true;
+    recuSousBoite += pair->readAll();
+    if (recuSousBoite.size() >= 4 || montre.elapsed() > Delai)
+      boite->reject();
+  });
+  pair->write("PING2");
+  pair->flush();
+  veille.start(10);
+  r->btnImporter->click();
+  veille.stop();
+  QVERIFY(boiteVue);
+  QCOMPARE(recuSousBoite, QByteArray("PONG"));
+  QVERIFY(Boites->boites.isEmpty());
 
   f->Envois->actSequences->trigger();
   TFenSequence *s = f->findChild<TFenSequence *>();

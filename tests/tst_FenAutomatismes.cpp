@@ -178,7 +178,11 @@ void TstFenAutomatismes::coupsAllumageEtOrdre() {
   f.btnMonter->click();
   QCOMPARE(r.Regles()[0].motif, QStringLiteral("B*"));
   QCOMPARE(f.Table->currentRow(), 0);
-  f.btnSupprimer->click();
+  // Suppr sur la table vaut le bouton.
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  f.Table->setFocus();
+  QTest::keyClick(f.Table, Qt::Key_Delete);
   QCOMPARE(r.Regles().size(), 1);
   QCOMPARE(r.Regles()[0].motif, QStringLiteral("A*"));
   // Changées ailleurs (une session rouverte) : la table les reprend.

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPointer>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -117,6 +118,9 @@ TFenReponses::TFenReponses(ReponsesAutomatiques &r, QWidget *parent)
   connect(Table, &QTableWidget::currentCellChanged, this, [this] { SuitBoutons(); });
   connect(btnAjouter, &QPushButton::clicked, this, &TFenReponses::Ajoute);
   connect(btnSupprimer, &QPushButton::clicked, this, &TFenReponses::Supprime);
+  // Suppr sur la table comme le bouton ; dans une case qu'on écrit, il reste à l'écriture.
+  auto *suppr = new QShortcut(QKeySequence::Delete, Table, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(suppr, &QShortcut::activated, this, &TFenReponses::Supprime);
   connect(btnMonter, &QPushButton::clicked, this, [this] { Deplace(-1); });
   connect(btnDescendre, &QPushButton::clicked, this, [this] { Deplace(1); });
   connect(btnImporter, &QPushButton::clicked, this, &TFenReponses::DemandeImport);

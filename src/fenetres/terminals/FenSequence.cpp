@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -121,6 +122,8 @@ TFenSequence::TFenSequence(Automatismes &a, std::function<std::int64_t()> h, QWi
     Applique();
   });
   connect(btnSupprimer, &QPushButton::clicked, this, &TFenSequence::Supprime);
+  auto *suppr = new QShortcut(QKeySequence::Delete, Liste, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(suppr, &QShortcut::activated, this, &TFenSequence::Supprime);
   connect(btnMonter, &QPushButton::clicked, this, [this] { Deplace(-1); });
   connect(btnDescendre, &QPushButton::clicked, this, [this] { Deplace(1); });
   connect(btnImporter, &QPushButton::clicked, this, &TFenSequence::DemandeImport);
