@@ -6,6 +6,7 @@
 #include "CHILDWINIPSERVEUR.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
+#include "FenReponses.h"
 #include "FenetreSerie.h"
 #include "MemoireReglages.h"
 #include "PairePty.h"
@@ -211,7 +212,14 @@ void TstSessions::sessionRouverte() {
     client->eEcritText->setText(QStringLiteral("C1"));
     serveur->eEcritText->setText(QStringLiteral("S1"));
     serie->eEcritText->setPlainText(QStringLiteral("#02AB\n#03"));
-    QVERIFY(serveur->Coeur.Auto.Reponses.Remplace({{"C1", "R1", true, false, 0}}));
+    // Importées par le dialogue : en place, et retenues pour la sorte.
+    const QList<RegleReponse> regles{{"C1", "R1", true, false, 0}};
+    QString erreur;
+    const QString fichier = dossier.filePath(QStringLiteral("regles.json"));
+    QVERIFY2(EcritFichierRegles(fichier, regles, erreur), qPrintable(erreur));
+    QVERIFY(serveur->OuvreReponses()->Importe(fichier));
+    QCOMPARE(serveur->Coeur.Auto.Reponses.Regles(), regles);
+    QCOMPARE(MemoireCourante()->Regles(SorteFenetre::ServeurIp), regles);
     Sequence s;
     s.etapes = {{SorteEtape::Envoi, QStringLiteral("#05"), true, 0, 1}};
     QVERIFY(serie->Coeur->Auto.Deroulement.Charge(s));

@@ -71,8 +71,11 @@ template <class D> D *Montre(D *d, const QString &titre, const QWidget *fenetre)
 } // namespace
 
 TFenReponses *TFenetreTerminal::OuvreReponses() {
-  if (!fenReponses)
+  if (!fenReponses) {
     fenReponses = new TFenReponses(Commun().Auto.Reponses, this);
+    // Les règles acceptées servent aussi aux fenêtres neuves de la sorte.
+    connect(fenReponses, &TFenReponses::Change, this, [this] { Commun().RetientRegles(); });
+  }
   Montre(fenReponses.data(), QStringLiteral("Réponses automatiques"), this);
   fenReponses->activateWindow();
   return fenReponses;

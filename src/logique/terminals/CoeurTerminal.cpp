@@ -273,11 +273,15 @@ CoeurTerminal::CoeurTerminal(const RegleEmission &regle, SortieTrace &sortie)
 bool CoeurTerminal::PoseRegles(const QList<RegleReponse> &regles, QString *erreur) {
   if (!Auto.Reponses.Remplace(regles, erreur))
     return false;
+  RetientRegles();
+  return true;
+}
+
+void CoeurTerminal::RetientRegles() const {
   if (MemoireReglages *m = MemoireCourante()) {
-    m->RetientRegles(Regle.Sorte, regles);
+    m->RetientRegles(Regle.Sorte, Auto.Reponses.Regles());
     m->Synchronise();
   }
-  return true;
 }
 
 bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {

@@ -246,6 +246,8 @@ public:
   // retenues pour les fenêtres de la sorte. Une fenêtre neuve part des
   // dernières retenues, éteintes.
   bool PoseRegles(const QList<RegleReponse> &regles, QString *erreur = nullptr);
+  // Les règles en place, changées ailleurs (le dialogue) : retenues.
+  void RetientRegles() const;
   // Une séquence finie, son rapport déjà tracé : la fenêtre le montre.
   std::function<void(const RapportSequence &)> QuandSequenceFinie;
   // Les liaisons de la fenêtre par leur numéro, qu'elle tient à jour : une
