@@ -211,8 +211,10 @@ int main(int argc, char *argv[]) {
       }
       const Mesure m = Flot(app, total, [&] { v.Ajoute(Entree(o)); });
       if (lecteur) {
-        std::printf("lecteur d'écran actif : %ld annonces pour %ld images, %d caractères exposés\n",
-                    annonces, images.n,
+        // Hors écran, aucun pont : les annonces ne vont qu'au témoin.
+        std::printf("lecteur d'écran actif (pont de la plateforme %s) : %ld annonces pour %ld "
+                    "images, %d caractères exposés\n",
+                    QAccessible::isActive() ? "actif" : "absent", annonces, images.n,
                     QAccessible::queryAccessibleInterface(&v)->textInterface()->characterCount());
         AccesVueTrace::FixeTemoin(nullptr);
         QAccessible::setActive(false);

@@ -12,7 +12,7 @@ paquets=(
 [ "${1:-}" = app ] || paquets+=(
   clang libclang-rt-14-dev clang-format
   socat python3-pymodbus python3-serial-asyncio tshark iproute2
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick at-spi2-core python3-pyatspi dbus-user-session
   desktop-file-utils appstream lintian dpkg-dev librsvg2-bin debootstrap x11-utils
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine fonts-wine zip unzip wixl

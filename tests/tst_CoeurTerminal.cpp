@@ -409,6 +409,12 @@ void TstCoeurTerminal::carteAllerRetour() {
     PoseCarteVoie(voulu, v, r);
     v.NomPort = voulu.value("Port").toString();
     lu = CarteVoie(v, r);
+  } else if (s == SorteFenetre::Udp) {
+    int port = 0;
+    int ip[4] = {};
+    ExtremiteUdp local;
+    PoseCarteUdp(voulu, port, ip, local, r);
+    lu = CarteUdp(port, ip, local, r);
   } else {
     int port = 0;
     int ip[4] = {};

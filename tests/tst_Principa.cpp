@@ -102,8 +102,8 @@ void TstPrincipa::titreEtMenus() {
            (QStringList{"&Cascade", "Mosaïque &horizontale", "Mosaïque &verticale", "&Tout réduire",
                         "Tout ré&organiser"}));
   QCOMPARE(textes(FenPrinc->IP1),
-           (QStringList{"Nouvelle fenêtre IP Client", "Nouvelle fenêtre IP Serveur", "-",
-                        "Rechercher les équipements EtherNet/IP..."}));
+           (QStringList{"Nouvelle fenêtre IP Client", "Nouvelle fenêtre IP Serveur",
+                        "Nouvelle fenêtre UDP", "-", "Rechercher les équipements EtherNet/IP..."}));
   QCOMPARE(textes(FenPrinc->Aide1), QStringList{"À propos de Marvesto"});
   QCOMPARE(FenPrinc->Ouvrir1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
   QVERIFY(FenPrinc->Fermer1->shortcut().isEmpty());
@@ -222,6 +222,7 @@ void TstPrincipa::taillesDesFilles_data() {
   QTest::newRow("série") << "Ouvrir1" << QSize(978, 500);
   QTest::newRow("client TCP") << "NouvelleIPClient1" << QSize(746, 297);
   QTest::newRow("serveur TCP") << "NouvelleIPServeur1" << QSize(450, 297);
+  QTest::newRow("UDP") << "NouvelleUdp1" << QSize(746, 297);
 }
 
 void TstPrincipa::taillesDesFilles() {
@@ -280,9 +281,9 @@ QStringList Rognes(QWidget *fenetre) {
 // MARVESTO_CAPTURES=dossier, l'image de chacun y est laissée pour être vue.
 void TstPrincipa::fenetresOuvertes_data() {
   QTest::addColumn<QString>("nom");
-  for (const char *n :
-       {"FenSelCom", "FenSelIpClient", "FenSelIpServeur", "FenImaje", "FenLogo", "FenEthernetIP",
-        "FenMarkem", "Ouvrir1", "NouvelleIPClient1", "NouvelleIPServeur1", "RechercheEnip1"})
+  for (const char *n : {"FenSelCom", "FenSelIpClient", "FenSelIpServeur", "FenSelIpUdp", "FenImaje",
+                        "FenLogo", "FenEthernetIP", "FenMarkem", "Ouvrir1", "NouvelleIPClient1",
+                        "NouvelleIPServeur1", "NouvelleUdp1", "RechercheEnip1"})
     QTest::newRow(n) << n;
 }
 
@@ -293,7 +294,9 @@ void TstPrincipa::fenetresOuvertes() {
     FenSelCom->Decouverte = [] { return QList<PortDecouvert>(); };
     f = FenSelCom;
   } else if (nom.startsWith(QStringLiteral("FenSelIp"))) {
-    FenSelIp->MontreAdresse(nom.endsWith(QStringLiteral("Client")));
+    FenSelIp->MontreAdresse(!nom.endsWith(QStringLiteral("Serveur")));
+    if (nom.endsWith(QStringLiteral("Udp")))
+      FenSelIp->MontreUdp();
     f = FenSelIp;
   } else if (QAction *menu = FenPrinc->findChild<QAction *>(nom)) {
     // Une fille dans le cadre ; la boucle ne tourne pas, sa minuterie

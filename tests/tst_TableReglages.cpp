@@ -65,9 +65,11 @@ void TstTableReglages::defautsAccordes() {
     if (MembreCommun(r))
       QVERIFY2(fenetre.value(cle) == r.defaut, qPrintable(cle));
     // Le dialogue série ne rend pas le port (il se choisit à part), ni l'un
-    // ni l'autre le lien stable.
+    // ni l'autre le lien stable ; la réponse à l'expéditeur est une case de
+    // la fenêtre UDP.
     if (cle != QLatin1String("IdentitePort") &&
-        !(s == SorteFenetre::Serie && cle == QLatin1String("Port")))
+        !(s == SorteFenetre::Serie && cle == QLatin1String("Port")) &&
+        cle != QLatin1String("RepondreExpediteur"))
       QVERIFY2(dialogue.value(cle) == r.defaut, qPrintable(cle));
     // Un champ qui porte le nom du réglage a ses bornes, à l'unité près.
     if (auto *champ = d->findChild<QSpinBox *>(QStringLiteral("Sel") + cle);

@@ -4,6 +4,7 @@
 #include "CHILDWIN.h"
 #include "CHILDWINIPCLIENT.h"
 #include "CHILDWINIPSERVEUR.h"
+#include "CHILDWINUDP.h"
 #include "COMDRV2.h"
 #include "Composants.h"
 #include "Descripteurs.h"
@@ -101,6 +102,7 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
       action(IP1, "NouvelleIPClient1", QStringLiteral("Nouvelle fenêtre IP Client"));
   NouvelleIPServeur1 =
       action(IP1, "NouvelleIPServeur1", QStringLiteral("Nouvelle fenêtre IP Serveur"));
+  NouvelleUdp1 = action(IP1, "NouvelleUdp1", QStringLiteral("Nouvelle fenêtre UDP"));
   IP1->addSeparator();
   RechercheEnip1 =
       action(IP1, "RechercheEnip1", QStringLiteral("Rechercher les équipements EtherNet/IP..."));
@@ -118,6 +120,7 @@ TFenPrinc::TFenPrinc(QWidget *parent) : QMainWindow(parent) {
   connect(ToutReorganiser1, &QAction::triggered, this, &TFenPrinc::ToutReorganiser1Click);
   connect(NouvelleIPClient1, &QAction::triggered, this, &TFenPrinc::NouvelleIPClient1Click);
   connect(NouvelleIPServeur1, &QAction::triggered, this, &TFenPrinc::NouvelleIPServeur1Click);
+  connect(NouvelleUdp1, &QAction::triggered, this, [this] { NouvelleFenetre(SorteFenetre::Udp); });
   connect(RechercheEnip1, &QAction::triggered, this, &TFenPrinc::RechercheEnip1Click);
   connect(OuvrirSession1, &QAction::triggered, this, &TFenPrinc::OuvrirSession1Click);
   connect(EnregistrerSession1, &QAction::triggered, this, &TFenPrinc::EnregistrerSession1Click);
@@ -200,6 +203,9 @@ TFenetreTerminal *TFenPrinc::NouvelleFenetre(SorteFenetre sorte) {
   case SorteFenetre::ServeurIp:
     f = new TMDIChildIPServeur;
     f->setWindowTitle(QStringLiteral("Fenêtre de suivi TCP-IP"));
+    break;
+  case SorteFenetre::Udp:
+    f = new TMDIChildUdp;
     break;
   }
   AjouteEnfant(f);

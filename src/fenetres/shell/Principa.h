@@ -39,6 +39,7 @@ public:
   QAction *ToutReorganiser1 = nullptr;
   QAction *NouvelleIPClient1 = nullptr;
   QAction *NouvelleIPServeur1 = nullptr;
+  QAction *NouvelleUdp1 = nullptr;
   QAction *RechercheEnip1 = nullptr;
   QAction *APropos1 = nullptr;
 

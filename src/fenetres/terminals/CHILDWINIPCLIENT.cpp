@@ -147,6 +147,8 @@ void TFenetreIp::AfficheEntree(const EntreeTerminal &e) { DessineEntree(*Affiche
 
 bool TFenetreIp::PremiersReglages() {
   FenSelIp->MontreAdresse(avecAdresse);
+  if (Coeur.Regle.Sorte == SorteFenetre::Udp)
+    FenSelIp->MontreUdp();
   // Sans ChargeReglages : le dialogue montre les derniers réglages acceptés
   // de cette sorte de fenêtre, ou, sans eux, ce qu'il a tenu en dernier.
   if (const MemoireReglages *m = MemoireCourante())

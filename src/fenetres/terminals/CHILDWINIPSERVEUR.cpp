@@ -131,9 +131,7 @@ void TMDIChildIPServeur::Ecoute() {
   const QAbstractSocket::SocketError e = Serveur->serverError();
   const int code = CodeErreurSocket(e, Serveur->errorString());
   const QString texte = TexteErreurEcoute(code, ApiEcoute(e));
-  Coeur.Trace.Evenement(
-      TexteTerminal::Erreur, Couleur::Vert,
-      {{QString::number(code), Couleur::Rouge}, {QStringLiteral(" ") + texte, Couleur::Rouge}});
+  Coeur.TraceErreur(code, QLatin1Char(' ') + texte);
   ErreurApplication(texte);
 }
 
@@ -393,11 +391,7 @@ void TMDIChildIPServeur::ServeurAcceptError(QAbstractSocket::SocketError erreur)
 
 void TMDIChildIPServeur::TraceErreurAcceptation(int code) {
   if (Acceptation.Erreur(code))
-    Planifie([this, code] {
-      Coeur.Trace.Evenement(TexteTerminal::Erreur, Couleur::Vert,
-                            {{QString::number(code), Couleur::Rouge},
-                             {TexteErreurAcceptation(code), Couleur::Rouge}});
-    });
+    Planifie([this, code] { Coeur.TraceErreur(code, TexteErreurAcceptation(code)); });
 }
 
 void TMDIChildIPServeur::ReprendAcceptation() {

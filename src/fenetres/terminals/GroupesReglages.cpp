@@ -14,7 +14,7 @@
 // --- Groupes de réglages ------------------------------------------------------------
 
 bool GroupesReglages::AuDialogue(const DefReglage &d) const {
-  const unsigned bits = forme == Forme::Serie ? Fenetres::Serie : Fenetres::Tcp;
+  const unsigned bits = forme == Forme::Serie ? Fenetres::Serie : Fenetres::Ip;
   return (d.fenetres & bits) && MembreCommun(d);
 }
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 #include <climits>
 
@@ -110,6 +111,22 @@ TFenSelIp::TFenSelIp(QWidget *parent) : QDialog(parent) {
       QStringLiteral("Après une coupure ou un échec, reconnecte au bout de 1 s, puis 2, 4... "
                      "jusqu'à 30 s entre deux essais"));
 
+  GroupeLocal = Nomme(new QGroupBox(QStringLiteral("Socket locale"), this), "GroupeLocal");
+  SelPortLocal = Fabrique::Champ(GroupeLocal, "SelPortLocal", 0, 65535, 0);
+  SelPortLocal->setSpecialValueText(QStringLiteral("au choix du système"));
+  SelPortLocal->setToolTip(QStringLiteral("Le port où la fenêtre reçoit ; 0 : un port libre"));
+  SelAdresseLocale = Nomme(new QLineEdit(GroupeLocal), "SelAdresseLocale");
+  SelAdresseLocale->setPlaceholderText(QStringLiteral("toutes"));
+  SelAdresseLocale->setMaxLength(15);
+  // Une IPv4 pointée, ou rien pour toutes les adresses de la machine.
+  SelAdresseLocale->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("^(\\d{1,3}(\\.\\d{0,3}){0,3})?$")), SelAdresseLocale));
+  auto *gLocal = new QGridLayout(GroupeLocal);
+  gLocal->addWidget(new QLabel(QStringLiteral("Port local :"), GroupeLocal), 0, 0);
+  gLocal->addWidget(SelPortLocal, 0, 1);
+  gLocal->addWidget(new QLabel(QStringLiteral("Adresse locale :"), GroupeLocal), 1, 0);
+  gLocal->addWidget(SelAdresseLocale, 1, 1);
+
   GroupeTimeOuts = Nomme(new QGroupBox(QStringLiteral("Time outs"), this), "GroupeTimeOuts");
   SelTimeOut = Fabrique::Champ(GroupeTimeOuts, "SelTimeOut", INT_MIN, INT_MAX, 1000);
   auto *gTo = new QHBoxLayout(GroupeTimeOuts);
@@ -126,6 +143,7 @@ TFenSelIp::TFenSelIp(QWidget *parent) : QDialog(parent) {
   lignePort->addStretch();
   gauche->addLayout(lignePort);
   gauche->addWidget(SelReconnexion);
+  gauche->addWidget(GroupeLocal);
   gauche->addWidget(GroupeTimeOuts);
   gauche->addStretch();
 
@@ -210,6 +228,18 @@ void TFenSelIp::MontreAdresse(bool visible) {
   SelIP4->setVisible(visible);
   // Un serveur ne se reconnecte pas : l'option est celle du client.
   SelReconnexion->setVisible(visible);
+  GroupeLocal->setVisible(false);
+  setWindowTitle(QStringLiteral("Sélection des paramètres d'un client IP"));
+}
+
+void TFenSelIp::MontreUdp() {
+  SelIP1->setVisible(true);
+  SelIP2->setVisible(true);
+  SelIP3->setVisible(true);
+  SelIP4->setVisible(true);
+  SelReconnexion->setVisible(false);
+  GroupeLocal->setVisible(true);
+  setWindowTitle(QStringLiteral("Sélection des paramètres d'une socket UDP"));
 }
 
 void TFenSelIp::LitReglages(CoeurTcp &c) const {
@@ -229,10 +259,14 @@ QVariantMap TFenSelIp::Carte(SorteFenetre sorte) const {
   ReglagesTerminal r;
   Lit(r);
   const int ip[4] = {SelIP1->value(), SelIP2->value(), SelIP3->value(), SelIP4->value()};
-  QVariantMap m =
-      CarteTcp(sorte, SelPort->value(), sorte == SorteFenetre::ClientIp ? ip : nullptr, r);
+  const bool avecIp = sorte == SorteFenetre::ClientIp || sorte == SorteFenetre::Udp;
+  QVariantMap m = CarteTcp(sorte, SelPort->value(), avecIp ? ip : nullptr, r);
   if (sorte == SorteFenetre::ClientIp)
     m.insert(QStringLiteral("Reconnexion"), SelReconnexion->isChecked());
+  if (sorte == SorteFenetre::Udp) {
+    m.insert(QStringLiteral("PortLocal"), SelPortLocal->value());
+    m.insert(QStringLiteral("AdresseLocale"), SelAdresseLocale->text());
+  }
   return m;
 }
 
@@ -249,5 +283,9 @@ void TFenSelIp::PoseCarte(const QVariantMap &carte) {
   SelIP4->setValue(ip[3]);
   if (const auto v = carte.value(QStringLiteral("Reconnexion")); v.isValid())
     SelReconnexion->setChecked(v.toBool());
+  if (const auto v = carte.value(QStringLiteral("PortLocal")); v.isValid())
+    SelPortLocal->setValue(v.toInt());
+  if (const auto v = carte.value(QStringLiteral("AdresseLocale")); v.isValid())
+    SelAdresseLocale->setText(v.toString());
   Ecrit(r);
 }

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -26,6 +27,10 @@ public:
   QSpinBox *SelIP4 = nullptr;
   QSpinBox *SelPort = nullptr;
   QCheckBox *SelReconnexion = nullptr; // client seulement
+  // UDP seulement : l'extrémité locale de la socket.
+  QGroupBox *GroupeLocal = nullptr;
+  QSpinBox *SelPortLocal = nullptr;
+  QLineEdit *SelAdresseLocale = nullptr; // vide : toutes les adresses
   QGroupBox *GroupeTimeOuts = nullptr;
   QSpinBox *SelTimeOut = nullptr;
   QPushButton *BitBtn1 = nullptr; // OK
@@ -37,13 +42,17 @@ public:
   int Montre();
   bool Occupe() const { return EnUsage; }
 
+  // L'adresse distante pour le client ; cache l'extrémité locale.
   void MontreAdresse(bool visible);
+  // Après MontreAdresse : la forme de la fenêtre UDP (destination et
+  // extrémité locale, sans reconnexion).
+  void MontreUdp();
   // Dialogue vers réglages, et retour ; l'adresse reste à chaque fenêtre
   // (le serveur n'y touche pas), le time-out et le caractère de fin ne sont
   // jamais lus.
   void LitReglages(CoeurTcp &c) const;
   void EcritReglages(const CoeurTcp &c);
-  // Port, adresse (client seulement) et communs vers la table clé / valeur
+  // Port, adresse (client et UDP), extrémité locale (UDP) et communs vers la table clé / valeur
   // et retour ; une clé absente laisse le contrôle tel quel.
   QVariantMap Carte(SorteFenetre sorte) const;
   void PoseCarte(const QVariantMap &carte);

@@ -301,7 +301,7 @@ struct HistoriquePartage {
 };
 
 HistoriquePartage &Partage(SorteFenetre sorte) {
-  static HistoriquePartage h[3];
+  static HistoriquePartage h[int(SorteFenetre::Udp) + 1];
   return h[int(sorte)];
 }
 } // namespace

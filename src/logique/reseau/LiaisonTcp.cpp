@@ -3,15 +3,19 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-QString AdressePair(const QTcpSocket *socket) {
-  const QHostAddress a = socket->peerAddress();
-  if (a.isNull())
-    return {};
+QString TexteAdresse(const QHostAddress &a, quint16 port) {
   bool v4 = false;
   const quint32 n = a.toIPv4Address(&v4);
   const QString hote =
       v4 ? QHostAddress(n).toString() : QLatin1Char('[') + a.toString() + QLatin1Char(']');
-  return hote + QLatin1Char(':') + QString::number(socket->peerPort());
+  return hote + QLatin1Char(':') + QString::number(port);
+}
+
+QString AdressePair(const QTcpSocket *socket) {
+  const QHostAddress a = socket->peerAddress();
+  if (a.isNull())
+    return {};
+  return TexteAdresse(a, socket->peerPort());
 }
 
 LiaisonTcp::LiaisonTcp(CoeurTerminal &c, QTcpSocket *s, std::uint64_t n)

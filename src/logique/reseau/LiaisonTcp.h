@@ -7,12 +7,15 @@
 #include <QPointer>
 #include <cstdint>
 
+class QHostAddress;
 class QTcpSocket;
 
-// Le pair d'une socket et son port, "127.0.0.1:54321" : deux clients d'une
-// même machine se distinguent. Une adresse IPv4 vue par une socket double
-// pile est rendue sans son préfixe ::ffff: ; une IPv6 va entre crochets.
-// Vide quand la socket n'a plus de pair.
+// "127.0.0.1:5000" ; une IPv4 vue par une socket double pile sans son
+// préfixe ::ffff:, une IPv6 entre crochets.
+QString TexteAdresse(const QHostAddress &adresse, quint16 port);
+
+// Le pair d'une socket et son port (TexteAdresse) : deux clients d'une même
+// machine se distinguent. Vide quand la socket n'a plus de pair.
 QString AdressePair(const QTcpSocket *socket);
 
 class LiaisonTcp final : public Liaison {

@@ -15,6 +15,8 @@ QString NomSorte(SorteFenetre sorte) {
     return QStringLiteral("client");
   case SorteFenetre::ServeurIp:
     return QStringLiteral("serveur");
+  case SorteFenetre::Udp:
+    return QStringLiteral("udp");
   }
   return {};
 }
@@ -27,7 +29,7 @@ std::optional<SorteFenetre> SorteDepuisNom(const QString &nom) {
 }
 
 QList<SorteFenetre> ToutesLesSortes() {
-  return {SorteFenetre::Serie, SorteFenetre::ClientIp, SorteFenetre::ServeurIp};
+  return {SorteFenetre::Serie, SorteFenetre::ClientIp, SorteFenetre::ServeurIp, SorteFenetre::Udp};
 }
 
 namespace {
@@ -99,12 +101,17 @@ QList<DefReglage> Table() {
             "Ne commencer une réception que si buffer non vide"),
       // Fenêtres TCP. Adresse privée par défaut du dialogue, jamais jointe
       // par les essais.
-      Ligne("IP1", {}, Entier(0, 255, 192), Client),
-      Ligne("IP2", {}, Entier(0, 255, 168), Client),
-      Ligne("IP3", {}, Entier(0, 255, 1), Client),
-      Ligne("IP4", {}, Entier(0, 255, 100), Client),
-      Ligne("Port", {}, Entier(0, 65535, 44818), Tcp),
+      Ligne("IP1", {}, Entier(0, 255, 192), Client | Udp),
+      Ligne("IP2", {}, Entier(0, 255, 168), Client | Udp),
+      Ligne("IP3", {}, Entier(0, 255, 1), Client | Udp),
+      Ligne("IP4", {}, Entier(0, 255, 100), Client | Udp),
+      Ligne("Port", {}, Entier(0, 65535, 44818), Ip),
       Ligne("Reconnexion", {}, Booleen(false), Client),
+      // UDP : l'extrémité locale (port 0 : celui que donne le système ;
+      // adresse vide : toutes) et la réponse au dernier expéditeur.
+      Ligne("PortLocal", {}, Entier(0, 65535, 0), Udp),
+      Ligne("AdresseLocale", {}, Texte(15), Udp),
+      Ligne("RepondreExpediteur", {}, Booleen(false), Udp),
       // Capture, affichage et trailers : mêmes bornes dans les deux dialogues.
       Ligne("SurCar", &R::SurCar, Booleen(false), Toutes),
       Ligne("LongAttend", &R::LongAttend, Entier(1, 255, 10), Toutes),
@@ -200,24 +207,29 @@ unsigned BitSorte(SorteFenetre sorte) {
   case SorteFenetre::ClientIp:
     return Fenetres::Client;
   case SorteFenetre::ServeurIp:
+    return Fenetres::Serveur;
+  case SorteFenetre::Udp:
     break;
   }
-  return Fenetres::Serveur;
+  return Fenetres::Udp;
 }
 
 const QList<DefReglage> &TableReglages(SorteFenetre sorte) {
   static const QList<DefReglage> serie = TableDe(SorteFenetre::Serie);
   static const QList<DefReglage> client = TableDe(SorteFenetre::ClientIp);
   static const QList<DefReglage> serveur = TableDe(SorteFenetre::ServeurIp);
+  static const QList<DefReglage> udp = TableDe(SorteFenetre::Udp);
   switch (sorte) {
   case SorteFenetre::Serie:
     return serie;
   case SorteFenetre::ClientIp:
     return client;
   case SorteFenetre::ServeurIp:
+    return serveur;
+  case SorteFenetre::Udp:
     break;
   }
-  return serveur;
+  return udp;
 }
 
 const DefReglage *TrouveReglage(SorteFenetre sorte, const QString &cle) {

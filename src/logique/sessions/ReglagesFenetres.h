@@ -14,11 +14,11 @@
 #include <optional>
 #include <variant>
 
-enum class SorteFenetre { Serie, ClientIp, ServeurIp };
+enum class SorteFenetre { Serie, ClientIp, ServeurIp, Udp };
 
 struct TVoie;
 
-// "serie", "client", "serveur" : le nom écrit dans les fichiers.
+// "serie", "client", "serveur", "udp" : le nom écrit dans les fichiers.
 QString NomSorte(SorteFenetre sorte);
 std::optional<SorteFenetre> SorteDepuisNom(const QString &nom);
 QList<SorteFenetre> ToutesLesSortes();
@@ -27,13 +27,14 @@ enum class TypeReglage { Booleen, Entier, Texte };
 
 // Les fenêtres qui ont un réglage, en masque.
 namespace Fenetres {
-constexpr unsigned Serie = 1, Client = 2, Serveur = 4, Tcp = Client | Serveur, Toutes = Serie | Tcp;
+constexpr unsigned Serie = 1, Client = 2, Serveur = 4, Udp = 8, Tcp = Client | Serveur,
+                   Ip = Tcp | Udp, Toutes = Serie | Ip;
 } // namespace Fenetres
 unsigned BitSorte(SorteFenetre sorte);
 
 // Où le cœur garde la valeur : un champ des réglages communs, de leurs
 // trailers ou de la voie série. Vide : la fenêtre la tient elle-même (port,
-// adresse, reconnexion) et la pose par sa carte.
+// adresse, reconnexion, extrémité locale UDP) et la pose par sa carte.
 using MembreReglage =
     std::variant<std::monostate, bool ReglagesTerminal::*, std::int32_t ReglagesTerminal::*,
                  QString ReglagesTerminal::*, bool Trailers::*, int Trailers::*,

@@ -63,3 +63,21 @@ void PoseCarteTcp(const QVariantMap &c, int &port, int *ip, ReglagesTerminal &r)
       Pose(c, QStringLiteral("IP%1").arg(i + 1).toLatin1().constData(), ip[i]);
   PoseCommuns(c, r);
 }
+
+QVariantMap CarteUdp(int port, const int *ip, const ExtremiteUdp &local,
+                     const ReglagesTerminal &r) {
+  QVariantMap c = CarteTcp(SorteFenetre::Udp, port, ip, r);
+  c.insert(QStringLiteral("PortLocal"), local.PortLocal);
+  c.insert(QStringLiteral("AdresseLocale"), local.AdresseLocale);
+  c.insert(QStringLiteral("RepondreExpediteur"), local.Repondre);
+  return c;
+}
+
+void PoseCarteUdp(const QVariantMap &c, int &port, int *ip, ExtremiteUdp &local,
+                  ReglagesTerminal &r) {
+  PoseCarteTcp(c, port, ip, r);
+  Pose(c, "PortLocal", local.PortLocal);
+  // Carte contrôlée : chaque valeur présente a le type de sa ligne.
+  local.AdresseLocale = c.value(QStringLiteral("AdresseLocale"), local.AdresseLocale).toString();
+  local.Repondre = c.value(QStringLiteral("RepondreExpediteur"), local.Repondre).toBool();
+}

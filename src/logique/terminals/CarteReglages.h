@@ -22,3 +22,15 @@ void PoseCarteVoie(const QVariantMap &carte, TVoie &v, ReglagesTerminal &r);
 // Fenêtres TCP : port, adresse du client (ip nul pour un serveur), communs.
 QVariantMap CarteTcp(SorteFenetre sorte, int port, const int *ip, const ReglagesTerminal &r);
 void PoseCarteTcp(const QVariantMap &carte, int &port, int *ip, ReglagesTerminal &r);
+
+// La socket UDP : son extrémité locale et la réponse au dernier expéditeur.
+struct ExtremiteUdp {
+  int PortLocal = 0;     // 0 : celui que donne le système
+  QString AdresseLocale; // vide : toutes
+  bool Repondre = false; // envoyer au dernier expéditeur
+};
+
+// Fenêtre UDP : destination (port, adresse), extrémité locale, communs.
+QVariantMap CarteUdp(int port, const int *ip, const ExtremiteUdp &local, const ReglagesTerminal &r);
+void PoseCarteUdp(const QVariantMap &carte, int &port, int *ip, ExtremiteUdp &local,
+                  ReglagesTerminal &r);

@@ -75,3 +75,8 @@ void CoeurTcp::TraceErreur(int &code) {
   Trace.Evenement(TexteTerminal::Erreur, Couleur::Vert, {{QString::number(code), Couleur::Rouge}});
   code = 0;
 }
+
+void CoeurTcp::TraceErreur(int code, const QString &texte) {
+  Trace.Evenement(TexteTerminal::Erreur, Couleur::Vert,
+                  {{QString::number(code), Couleur::Rouge}, {texte, Couleur::Rouge}});
+}

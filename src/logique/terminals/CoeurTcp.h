@@ -73,6 +73,8 @@ public:
   void TraceEcriture(std::int64_t disponibles, const QString &suite = {});
   // Une erreur de socket, traitée : le code est remis à 0.
   void TraceErreur(int &code);
+  // "Erreur : " puis le code et son texte, en rouge.
+  void TraceErreur(int code, const QString &texte);
 
 private:
   IVueTcp &vue;

@@ -26,6 +26,9 @@ const RegleEmission EmissionClient{
 const RegleEmission EmissionServeur{
     SorteSomme::ComplementUn,   RegleCRLF::Garder,      false, 255, 255, 0,
     TexteTerminal::EmissionTcp, SorteFenetre::ServeurIp};
+// UDP : comme le client ; la taille d'un datagramme, c'est la liaison qui la borne.
+const RegleEmission EmissionUdp{SorteSomme::ComplementDeux, RegleCRLF::Garder, false, 0, 0, 0,
+                                TexteTerminal::EmissionTcp, SorteFenetre::Udp};
 
 TrameEncadree PrepareTrame(const QString &texte, const ReglagesTerminal &r,
                            const RegleEmission &regle) {
@@ -153,6 +156,10 @@ Transport TransportDe(SorteFenetre s) {
     return Transport::ClientTcp;
   case SorteFenetre::ServeurIp:
     return Transport::ServeurTcp;
+  case SorteFenetre::Udp:
+    // Modbus et EtherNet/IP gardent sur UDP la forme de leurs trames TCP ;
+    // la fenêtre interroge, comme un client.
+    return Transport::ClientTcp;
   }
   return Transport::Serie;
 }
@@ -310,11 +317,18 @@ void CoeurTerminal::TraceEmission(const QByteArray &trame, std::uint64_t lien, c
                Couleur::Gris, a, apres);
 }
 
+QString CoeurTerminal::Empechement(const Liaison &lien, const QByteArray &trame) {
+  QString e = lien.Empechement();
+  if (e.isEmpty() && lien.TailleMax() > 0 && trame.size() > lien.TailleMax())
+    e = TexteTerminal::TropLong.arg(trame.size()).arg(lien.TailleMax());
+  return e;
+}
+
 IssueEnvoi CoeurTerminal::Envoie(Liaison &lien, const QByteArray &trame, bool automatique) {
   attendDepart = false;
   // Une trame qui ne part pas reste dans la trace, dite non envoyée : rien
   // n'est jamais montré comme parti qui ne l'est pas.
-  const QString empechement = lien.Empechement();
+  const QString empechement = Empechement(lien, trame);
   TraceEmission(trame, lien.Numero(), empechement, automatique);
   if (!empechement.isEmpty())
     return IssueEnvoi::NonEnvoyee;
@@ -411,7 +425,7 @@ bool CoeurTerminal::EnvoieAutomatique(Liaison &lien, const QByteArray &trame, QS
   case IssueEnvoi::Remise:
     return true;
   case IssueEnvoi::NonEnvoyee:
-    raison = lien.Empechement();
+    raison = Empechement(lien, trame);
     return false;
   case IssueEnvoi::Disparue:
     break;

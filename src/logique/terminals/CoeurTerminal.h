@@ -1,6 +1,6 @@
 #pragma once
-// Le cœur commun des trois fenêtres terminal (série, client TCP, serveur
-// TCP) : leurs réglages, le chemin d'une émission et celui de la trace. Ce
+// Le cœur commun des fenêtres terminal (série, client TCP, serveur TCP,
+// UDP) : leurs réglages, le chemin d'une émission et celui de la trace. Ce
 // que « toutes les fenêtres terminal » doivent faire s'écrit ici, une fois ;
 // les fenêtres ne font que lire leurs contrôles et dessiner les entrées.
 #include "Automatismes.h"
@@ -44,6 +44,8 @@ inline const QString VoiePerdue = QStringLiteral("Voie perdue");
 // Après une émission que la liaison n'a pas prise, suivi de la raison.
 inline const QString NonEnvoye = QStringLiteral("non envoyé : ");
 inline const QString PasDeConnexion = QStringLiteral("pas de connexion");
+// %1 : octets de la trame, %2 : ce que la liaison prend au plus.
+inline const QString TropLong = QStringLiteral("trop long (%1 octets, au plus %2)");
 // Après le marqueur d'une émission partie d'elle-même (réponse automatique,
 // trame de séquence).
 inline const QString Automatique = QStringLiteral("<AUTO>");
@@ -77,6 +79,7 @@ struct RegleEmission {
 extern const RegleEmission EmissionSerie;
 extern const RegleEmission EmissionClient;
 extern const RegleEmission EmissionServeur;
+extern const RegleEmission EmissionUdp;
 
 // Texte de l'édition vers la trame qui part, trailers compris ; ou l'erreur
 // à montrer. Une trame vide est valable : rien ne part.
@@ -222,6 +225,9 @@ public:
   // écrire, puis faire partir l'horloge de la réponse quand les octets sont
   // partis. Après Disparue, le cœur lui-même peut ne plus exister.
   IssueEnvoi Envoie(Liaison &lien, const QByteArray &trame, bool automatique = false);
+  // Pourquoi la liaison ne prendrait pas la trame (son état, sa taille) ;
+  // vide quand elle la prend.
+  static QString Empechement(const Liaison &lien, const QByteArray &trame);
   // La liaison dit que ce qu'elle avait à écrire est parti (Depart() le
   // date) : si c'est l'émission qu'on attendait, l'échange commence là.
   void SuitDepart(const Liaison &lien);

@@ -1,7 +1,7 @@
 #pragma once
 // Une liaison vue du cœur : ce qu'il lui demande pour y faire partir une
-// trame. Le port série, le client TCP et chaque client du serveur en sont
-// une ; CoeurTerminal::Envoie les mène toutes par ces quelques opérations,
+// trame. Le port série, le client TCP, chaque client du serveur et la socket
+// UDP en sont une ; CoeurTerminal::Envoie les mène toutes par ces quelques opérations,
 // de sorte qu'une fonction de l'émission (une réponse automatique, une
 // suite de trames, une liaison de plus) s'écrit une fois, dans le cœur.
 #include <QByteArray>
@@ -27,6 +27,9 @@ public:
   // client pour le serveur. Une réponse n'est mesurée que sur la liaison de
   // l'émission.
   virtual std::uint64_t Numero() const { return 0; }
+  // Octets qu'une trame tient au plus sur cette liaison (un datagramme) ;
+  // 0 : pas de limite. Au-delà, elle est refusée avant d'être écrite.
+  virtual qsizetype TailleMax() const { return 0; }
 
 protected:
   ~Liaison() = default;
