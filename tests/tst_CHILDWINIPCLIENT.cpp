@@ -739,6 +739,9 @@ void TstCHILDWINIPCLIENT::sequenceContreModbus() {
     QCOMPARE(r.premierEchec->raison, TexteTerminal::PasDeConnexion);
     QCOMPARE(l.count(emission), 2);
     QCOMPARE(l.count(emission + " non envoyé : pas de connexion"), 1);
+    const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+    if (!captures.isEmpty())
+      QVERIFY(f->grab().save(captures + QStringLiteral("/fenetre-client-sequence.png")));
   }
   QVERIFY(Boites->boites.isEmpty());
   if (!arret) {

@@ -836,6 +836,9 @@ void TstCHILDWINIPSERVEUR::reponsesAChaqueClient() {
   for (const QString &l : LignesTrace(f->Affiche))
     if (l.startsWith("9:"))
       QVERIFY2(l.endsWith("<EMMISSION> <AUTO>"), qPrintable(l));
+  const QString captures = qEnvironmentVariable("MARVESTO_CAPTURES");
+  if (!captures.isEmpty())
+    QVERIFY(f->grab().save(captures + QStringLiteral("/fenetre-serveur-reponses.png")));
   QVERIFY(Boites->boites.isEmpty());
 }
 

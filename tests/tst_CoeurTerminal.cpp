@@ -5,6 +5,7 @@
 #include "CoeurTcp.h"
 #include "Enregistreur.h"
 #include "LigneTrace.h"
+#include "MemoireReglages.h"
 #include "Octets.h"
 
 #include <QFile>
@@ -88,6 +89,7 @@ private slots:
   void carteAllerRetour();
   void reponsesAutomatiques();
   void sequenceParLeCoeur();
+  void reglesRetenuesParSorte();
 };
 
 void TstCoeurTerminal::emission_data() {
@@ -776,4 +778,29 @@ void TstCoeurTerminal::sequenceParLeCoeur() {
   QVERIFY(rapports[1].premierEchec);
   QCOMPARE(rapports[1].premierEchec->etape, 1);
   QCOMPARE(rapports[1].premierEchec->raison, TexteTerminal::AucunClientChoisi);
+}
+
+void TstCoeurTerminal::reglesRetenuesParSorte() {
+  // Des règles acceptées passent aux fenêtres neuves de la même sorte,
+  // éteintes ; des règles refusées ne remplacent rien.
+  QTemporaryDir dir;
+  MemoireReglages m(dir.filePath(QStringLiteral("memoire.ini")));
+  InstalleMemoire(&m);
+  const QList<RegleReponse> regles{{"#01*", "#81", true, true, 0}};
+  {
+    VueTcp v;
+    CoeurTcp c(EmissionClient, v);
+    QVERIFY(c.PoseRegles(regles));
+    QString erreur;
+    QVERIFY(!c.PoseRegles({{"#ZZ", "x", true, true, 0}}, &erreur));
+    QVERIFY(!erreur.isEmpty());
+    QCOMPARE(c.Auto.Reponses.Regles(), regles);
+  }
+  VueTcp v;
+  CoeurTcp client(EmissionClient, v);
+  QCOMPARE(client.Auto.Reponses.Regles(), regles);
+  QVERIFY(!client.Auto.Reponses.EnMarche());
+  CoeurTcp serveur(EmissionServeur, v);
+  QVERIFY(serveur.Auto.Reponses.Regles().isEmpty());
+  InstalleMemoire(nullptr);
 }

@@ -32,6 +32,8 @@ private slots:
   void retientSeulementLaTable();
   void listesRecentes();
   void historiqueParSorte();
+  void reglesParSorte_data();
+  void reglesParSorte();
   void placeDuCadre();
   void recentsEnTete_data();
   void recentsEnTete();
@@ -216,6 +218,36 @@ void TstMemoireReglages::historiqueParSorte() {
   // Une liste d'un seul texte se relit comme une liste.
   QCOMPARE(m.Historique(SorteFenetre::ServeurIp), QStringList{"seul"});
   QVERIFY(m.Historique(SorteFenetre::Serie).isEmpty());
+}
+
+void TstMemoireReglages::reglesParSorte_data() {
+  // Ce que le fichier tient sous la clé : relu tel quel, ou refusé (vide et dit).
+  QTest::addColumn<QString>("stocke");
+  QTest::addColumn<bool>("refuse");
+  QTest::newRow("retenues") << QString() << false;
+  QTest::newRow("JSON tronqué") << R"([{"motif":"#01")" << true;
+  QTest::newRow("objet") << R"({"motif":"#01"})" << true;
+  QTest::newRow("motif faux") << R"([{"motif":"#ZZ","reponse":"A"}])" << true;
+}
+
+void TstMemoireReglages::reglesParSorte() {
+  QFETCH(QString, stocke);
+  QFETCH(bool, refuse);
+  const QList<RegleReponse> regles{{"#01#03*", "#01#03#02#00#07", true, true, 0},
+                                   {"*", "NAK", false, false, 250}};
+  {
+    MemoireReglages m(ini);
+    m.RetientRegles(SorteFenetre::ClientIp, regles);
+    QVERIFY(m.Synchronise());
+  }
+  if (!stocke.isEmpty()) {
+    QSettings s(ini, QSettings::IniFormat);
+    s.setValue(QStringLiteral("client/ReponsesAutomatiques"), stocke);
+  }
+  MemoireReglages m(ini);
+  QCOMPARE(m.Regles(SorteFenetre::ClientIp), refuse ? QList<RegleReponse>() : regles);
+  QCOMPARE(avertissements.isEmpty(), !refuse);
+  QVERIFY(m.Regles(SorteFenetre::Serie).isEmpty());
 }
 
 void TstMemoireReglages::placeDuCadre() {

@@ -44,6 +44,11 @@ Session SessionComplete() {
   client.reglages[QStringLiteral("Port")] = 65535;
   client.reglages[QStringLiteral("Reconnexion")] = true;
   client.texte = QStringLiteral("6F00");
+  client.reponses = {{QStringLiteral("#01#03*"), QStringLiteral("#01#03#02#00#07"), true, true, 0},
+                     {QStringLiteral("*"), QStringLiteral("NAK"), false, false, 250}};
+  client.sequence.continueSurEchec = true;
+  client.sequence.etapes = {{SorteEtape::Envoi, QStringLiteral("#01#03"), false, 0, 1},
+                            {SorteEtape::Attente, QStringLiteral("#01*"), true, 200, 1}};
   FenetreSession serveur;
   serveur.sorte = SorteFenetre::ServeurIp;
   serveur.reglages = ReglagesParDefaut(SorteFenetre::ServeurIp);
@@ -60,7 +65,8 @@ bool Egales(const Session &a, const Session &b) {
   for (qsizetype i = 0; i < a.fenetres.size(); ++i) {
     const FenetreSession &x = a.fenetres[i], &y = b.fenetres[i];
     if (x.sorte != y.sorte || x.reglages != y.reglages || x.geometrie != y.geometrie ||
-        x.texte != y.texte || x.trames != y.trames || x.periodeRepetition != y.periodeRepetition)
+        x.texte != y.texte || x.trames != y.trames || x.periodeRepetition != y.periodeRepetition ||
+        x.reponses != y.reponses || x.sequence != y.sequence)
       return false;
   }
   return true;
@@ -234,6 +240,22 @@ void TstSession::refus_data() {
     trop.append(QJsonObject{{"nom", "a"}, {"texte", "A"}});
   QTest::newRow("101 trames") << UneFenetre({{"sorte", "serie"}, {"trames", trop}})
                               << "fenetres[0].trames";
+  // Règles et séquence refusées comme les trames, avec leur chemin.
+  QTest::newRow("règles objet") << UneFenetre({{"sorte", "client"},
+                                               {"reponsesAutomatiques", QJsonObject{}}})
+                                << "fenetres[0].reponsesAutomatiques";
+  QTest::newRow("règle au motif faux")
+      << UneFenetre({{"sorte", "client"},
+                     {"reponsesAutomatiques",
+                      QJsonArray{QJsonObject{{"motif", "#ZZ"}, {"reponse", "A"}}}}})
+      << "fenetres[0].reponsesAutomatiques[0]";
+  QTest::newRow("séquence tableau")
+      << UneFenetre({{"sorte", "serveur"}, {"sequence", QJsonArray{}}}) << "fenetres[0].sequence";
+  QTest::newRow("étape inconnue")
+      << UneFenetre(
+             {{"sorte", "serveur"},
+              {"sequence", QJsonObject{{"etapes", QJsonArray{QJsonObject{{"sorte", "x"}}}}}}})
+      << "fenetres[0].sequence.etapes[0]";
   QJsonArray fenetres;
   for (int i = 0; i <= MaxFenetresSession; ++i)
     fenetres.append(QJsonObject{{"sorte", "client"}});

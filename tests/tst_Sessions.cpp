@@ -6,6 +6,7 @@
 #include "CHILDWINIPSERVEUR.h"
 #include "COMDRV2.h"
 #include "Enregistreur.h"
+#include "FenReponses.h"
 #include "FenetreSerie.h"
 #include "MemoireReglages.h"
 #include "PairePty.h"
@@ -211,6 +212,17 @@ void TstSessions::sessionRouverte() {
     client->eEcritText->setText(QStringLiteral("C1"));
     serveur->eEcritText->setText(QStringLiteral("S1"));
     serie->eEcritText->setPlainText(QStringLiteral("#02AB\n#03"));
+    // Importées par le dialogue : en place, et retenues pour la sorte.
+    const QList<RegleReponse> regles{{"C1", "R1", true, false, 0}};
+    QString erreur;
+    const QString fichier = dossier.filePath(QStringLiteral("regles.json"));
+    QVERIFY2(EcritFichierRegles(fichier, regles, erreur), qPrintable(erreur));
+    QVERIFY(serveur->OuvreReponses()->Importe(fichier));
+    QCOMPARE(serveur->Coeur.Auto.Reponses.Regles(), regles);
+    QCOMPARE(MemoireCourante()->Regles(SorteFenetre::ServeurIp), regles);
+    Sequence s;
+    s.etapes = {{SorteEtape::Envoi, QStringLiteral("#05"), true, 0, 1}};
+    QVERIFY(serie->Coeur->Auto.Deroulement.Charge(s));
     client->parentWidget()->setGeometry(place);
     QVERIFY(FenPrinc->EnregistreSession(chemin));
     QVERIFY(FermeTout());
@@ -251,6 +263,13 @@ void TstSessions::sessionRouverte() {
   QCOMPARE(client->eEcritText->text(), QStringLiteral("C1"));
   QCOMPARE(serveur->eEcritText->text(), QStringLiteral("S1"));
   QCOMPARE(serie->eEcritText->toPlainText(), QStringLiteral("#02AB\n#03"));
+  // Règles et séquence reviennent, rien n'est en marche.
+  QCOMPARE(serveur->Coeur.Auto.Reponses.Regles(),
+           (QList<RegleReponse>{{"C1", "R1", true, false, 0}}));
+  QVERIFY(!serveur->Coeur.Auto.Reponses.EnMarche());
+  QCOMPARE(serie->Coeur->Auto.Deroulement.Chargee().etapes.size(), 1);
+  QCOMPARE(serie->Coeur->Auto.Deroulement.Etat(), EtatSequence::Arretee);
+  QVERIFY(client->Coeur.Auto.Reponses.Regles().isEmpty());
 
   // Chaque fenêtre trace comme avant : le client envoie au serveur, la voie
   // série envoie et reçoit sur son pseudo-terminal.

@@ -71,8 +71,11 @@ template <class D> D *Montre(D *d, const QString &titre, const QWidget *fenetre)
 } // namespace
 
 TFenReponses *TFenetreTerminal::OuvreReponses() {
-  if (!fenReponses)
+  if (!fenReponses) {
     fenReponses = new TFenReponses(Commun().Auto.Reponses, this);
+    // Les règles acceptées servent aussi aux fenêtres neuves de la sorte.
+    connect(fenReponses, &TFenReponses::Change, this, [this] { Commun().RetientRegles(); });
+  }
   Montre(fenReponses.data(), QStringLiteral("Réponses automatiques"), this);
   fenReponses->activateWindow();
   return fenReponses;
@@ -135,12 +138,21 @@ bool TFenetreTerminal::EtatSession(FenetreSession &f) const {
     f.geometrie = cadre->isMinimized() || cadre->isMaximized() ? QRect() : cadre->geometry();
   f.texte = TexteEnvoi();
   EtatBarreTrames(f);
+  // Commun() n'a pas de version const : le cœur n'est que lu.
+  const CoeurTerminal &c = const_cast<TFenetreTerminal *>(this)->Commun();
+  f.reponses = c.Auto.Reponses.Regles();
+  f.sequence = c.Auto.Deroulement.Chargee();
   return true;
 }
 
 void TFenetreTerminal::RestaureSession(const FenetreSession &f) {
   PoseTexteEnvoi(f.texte);
   PoseBarreTrames(f);
+  // Relues et contrôlées avec la session ; une session ne les met pas en
+  // marche, comme elle ne démarre pas d'envoi répété.
+  CoeurTerminal &c = Commun();
+  c.Auto.Reponses.Remplace(f.reponses);
+  c.Auto.Deroulement.Charge(f.sequence);
   DemarreAvec(f.reglages);
 }
 

@@ -257,7 +257,24 @@ void TraceTerminal::Note(const QString &texte) {
 // --- Cœur ------------------------------------------------------------------------
 
 CoeurTerminal::CoeurTerminal(const RegleEmission &regle, SortieTrace &sortie)
-    : Trace(Reglages, regle, sortie), Regle(regle), Auto(*this) {}
+    : Trace(Reglages, regle, sortie), Regle(regle), Auto(*this) {
+  if (const MemoireReglages *m = MemoireCourante())
+    Auto.Reponses.Remplace(m->Regles(regle.Sorte));
+}
+
+bool CoeurTerminal::PoseRegles(const QList<RegleReponse> &regles, QString *erreur) {
+  if (!Auto.Reponses.Remplace(regles, erreur))
+    return false;
+  RetientRegles();
+  return true;
+}
+
+void CoeurTerminal::RetientRegles() const {
+  if (MemoireReglages *m = MemoireCourante()) {
+    m->RetientRegles(Regle.Sorte, Auto.Reponses.Regles());
+    m->Synchronise();
+  }
+}
 
 bool CoeurTerminal::PrepareEmission(const QString &texte, QByteArray &trame) {
   const TrameEncadree e = PrepareTrame(texte, Reglages, Regle);

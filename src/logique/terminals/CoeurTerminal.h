@@ -257,6 +257,12 @@ public:
   // Réponses automatiques et séquence de la fenêtre : ses réceptions et son
   // tic les mènent, leurs trames partent par Envoie.
   Automatismes Auto;
+  // Des règles acceptées par l'utilisateur : en place (tout ou rien) et
+  // retenues pour les fenêtres de la sorte. Une fenêtre neuve part des
+  // dernières retenues, éteintes.
+  bool PoseRegles(const QList<RegleReponse> &regles, QString *erreur = nullptr);
+  // Les règles en place, changées ailleurs (le dialogue) : retenues.
+  void RetientRegles() const;
   // Une séquence finie, son rapport déjà tracé : la fenêtre le montre.
   std::function<void(const RapportSequence &)> QuandSequenceFinie;
   // Les liaisons de la fenêtre par leur numéro, qu'elle tient à jour : une

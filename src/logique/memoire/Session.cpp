@@ -122,8 +122,21 @@ bool LitFenetre(const QJsonValue &v, const QString &ici, FenetreSession &f, QStr
   if (!ValideTramesJson(o.value(QLatin1String("trames")), ici + QStringLiteral(".trames"), f.trames,
                         erreur))
     return false;
-  return LitEntier(o, "periodeRepetition", RepetitionEnvoi::PeriodeMin, RepetitionEnvoi::PeriodeMax,
-                   ici, f.periodeRepetition, erreur);
+  if (!LitEntier(o, "periodeRepetition", RepetitionEnvoi::PeriodeMin, RepetitionEnvoi::PeriodeMax,
+                 ici, f.periodeRepetition, erreur))
+    return false;
+  if (!ValideReglesJson(o.value(QLatin1String("reponsesAutomatiques")),
+                        ici + QStringLiteral(".reponsesAutomatiques"), f.reponses, erreur))
+    return false;
+  const QJsonValue sequence = o.value(QLatin1String("sequence"));
+  if (sequence.isUndefined())
+    return true;
+  if (!sequence.isObject()) {
+    erreur = Refus(ici + QStringLiteral(".sequence"), QStringLiteral("attendu un objet"));
+    return false;
+  }
+  return ValideSequenceJson(sequence.toObject(), ici + QStringLiteral(".sequence"), f.sequence,
+                            erreur);
 }
 } // namespace
 
@@ -173,6 +186,10 @@ QByteArray EncodeSession(const Session &session) {
                   {QStringLiteral("periodeRepetition"), f.periodeRepetition}};
     if (f.geometrie.isValid())
       o.insert(QStringLiteral("geometrie"), GeometrieJson(f.geometrie));
+    if (!f.reponses.isEmpty())
+      o.insert(QStringLiteral("reponsesAutomatiques"), ReglesVersJson(f.reponses));
+    if (!f.sequence.etapes.isEmpty())
+      o.insert(QStringLiteral("sequence"), SequenceVersJson(f.sequence));
     fenetres.append(o);
   }
   // Une clé de plus au même numéro de format : une version d'avant l'ignore

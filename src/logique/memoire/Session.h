@@ -1,9 +1,11 @@
 #pragma once
 // Fichier de session : toutes les fenêtres terminal ouvertes, chacune avec sa
-// sorte, ses réglages, sa place dans le cadre, le texte de sa zone d'envoi et
-// ses trames enregistrées. Relu tout ou rien : un fichier refusé n'ouvre
-// aucune fenêtre.
+// sorte, ses réglages, sa place dans le cadre, le texte de sa zone d'envoi,
+// ses trames enregistrées, ses réponses automatiques et sa séquence. Relu tout ou rien : un fichier
+// refusé n'ouvre aucune fenêtre.
 #include "ReglagesFenetres.h"
+#include "ReponsesAutomatiques.h"
+#include "Sequence.h"
 #include "TramesEnregistrees.h"
 
 #include <QByteArray>
@@ -25,6 +27,9 @@ struct FenetreSession {
   QString texte;
   QList<TrameEnregistree> trames;
   int periodeRepetition = 500;
+  // Absentes des fichiers d'avant : aucune règle, aucune étape.
+  QList<RegleReponse> reponses;
+  Sequence sequence;
 };
 
 // Place de la fenêtre principale : sa géométrie hors agrandissement (nulle

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QStringDecoder>
 
 namespace {
@@ -221,6 +222,29 @@ bool MemoireReglages::DemandeSessionEnQuittant() const {
 
 void MemoireReglages::RetientDemandeSessionEnQuittant(bool demander) {
   settings->setValue(QStringLiteral("cadre/DemandeSessionEnQuittant"), demander);
+}
+
+QList<RegleReponse> MemoireReglages::Regles(SorteFenetre sorte) const {
+  const QString cle = Groupe(sorte) + QStringLiteral("ReponsesAutomatiques");
+  const QVariant v = settings->value(cle);
+  if (!v.isValid())
+    return {};
+  QJsonParseError e{};
+  const QJsonDocument d = QJsonDocument::fromJson(v.toString().toUtf8(), &e);
+  QList<RegleReponse> regles;
+  QString erreur;
+  if (v.typeId() != QMetaType::QString || e.error != QJsonParseError::NoError || !d.isArray() ||
+      !ValideReglesJson(d.array(), cle, regles, erreur)) {
+    Avertit(erreur.isEmpty() ? QStringLiteral("valeur refusée pour « %1 »").arg(cle) : erreur);
+    return {};
+  }
+  return regles;
+}
+
+void MemoireReglages::RetientRegles(SorteFenetre sorte, const QList<RegleReponse> &regles) {
+  settings->setValue(
+      Groupe(sorte) + QStringLiteral("ReponsesAutomatiques"),
+      QString::fromUtf8(QJsonDocument(ReglesVersJson(regles)).toJson(QJsonDocument::Compact)));
 }
 
 QStringList MemoireReglages::Historique(SorteFenetre sorte) const {

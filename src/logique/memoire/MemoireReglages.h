@@ -6,6 +6,7 @@
 // absent, illisible ou abîmé donne les valeurs par défaut et une ligne sur
 // la sortie d'erreur, jamais un refus de démarrer.
 #include "ReglagesFenetres.h"
+#include "ReponsesAutomatiques.h"
 #include "Session.h"
 
 #include <QSettings>
@@ -56,6 +57,11 @@ public:
   // pas coché « Ne plus demander ».
   bool DemandeSessionEnQuittant() const;
   void RetientDemandeSessionEnQuittant(bool demander);
+
+  // Les dernières règles de réponse acceptées de la sorte, contrôlées comme
+  // celles d'une session ; vide quand rien de valable n'est retenu.
+  QList<RegleReponse> Regles(SorteFenetre sorte) const;
+  void RetientRegles(SorteFenetre sorte, const QList<RegleReponse> &regles);
 
   QStringList Historique(SorteFenetre sorte) const;
   void RetientHistorique(SorteFenetre sorte, const QStringList &textes);
