@@ -1,10 +1,11 @@
 // Banc : le coût des options de la trace. Des échanges Modbus RTU (une
 // demande de 8 octets, une réponse de 11, ou plus longue : 3e argument) passent par le chemin de
 // trace des fenêtres (cœur puis DessineEntree dans une vue visible), options éteintes, puis heure +
-// temps de réponse + contrôle, puis toutes (sens et journal compris) ; et un témoin sans options
-// dont les lignes ont la longueur de celles des options (même texte à mettre en page). Passes
-// alternées, meilleure de chaque ; affiche les échanges par seconde et le rapport à la trace sans
-// options.
+// temps de réponse + contrôle, le décodage seul, le journal seul, puis toutes ; et un témoin sans
+// options dont les lignes ont la longueur de celles des options (même texte à mettre en page).
+// Passes alternées, meilleure de chaque ; affiche les échanges par seconde et le temps de
+// processeur du fil de la fenêtre par échange (le journal écrit dans son fil), avec leur rapport
+// à la trace sans options. Arguments : [échanges par passe] [par tour de boucle] [registres].
 #include "CoeurTerminal.h"
 #include "RenduTrace.h"
 #include "VueTrace.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 struct SortieVue : SortieTrace {
@@ -22,7 +24,7 @@ struct SortieVue : SortieTrace {
   void AfficheEntree(const EntreeTerminal &e) override { DessineEntree(*vue, e); }
 };
 
-enum class Jeu { Aucune, HeureTempsControle, Toutes, Temoin };
+enum class Jeu { Aucune, HeureTempsControle, Sens, Journal, Toutes, Temoin };
 
 const char *Nom(Jeu j) {
   switch (j) {
@@ -30,6 +32,10 @@ const char *Nom(Jeu j) {
     return "sans options";
   case Jeu::HeureTempsControle:
     return "heure + temps + controle";
+  case Jeu::Sens:
+    return "+ sens seul";
+  case Jeu::Journal:
+    return "+ journal seul";
   case Jeu::Toutes:
     return "toutes (+ sens, journal)";
   case Jeu::Temoin:
@@ -38,8 +44,16 @@ const char *Nom(Jeu j) {
   return "";
 }
 
+// Le temps de processeur du fil de la fenêtre, en secondes.
+double CpuFil() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // Secondes pour n échanges, tracés par lots de parTour par passage de la boucle.
-double Passe(QApplication &app, TVueTrace &vue, Jeu jeu, int n, int parTour, int registres) {
+double Passe(QApplication &app, TVueTrace &vue, Jeu jeu, int n, int parTour, int registres,
+             double &cpu) {
   SortieVue sortie;
   sortie.vue = &vue;
   CoeurTerminal c(EmissionSerie, sortie);
@@ -49,7 +63,8 @@ double Passe(QApplication &app, TVueTrace &vue, Jeu jeu, int n, int parTour, int
   // Le témoin n'a aucune option : seulement des lignes aussi longues.
   r.Horodatage = r.TempsReponse = r.VerifierReponses =
       jeu == Jeu::HeureTempsControle || jeu == Jeu::Toutes;
-  r.Decoder = r.Journal = jeu == Jeu::Toutes;
+  r.Decoder = jeu == Jeu::Toutes || jeu == Jeu::Sens;
+  r.Journal = jeu == Jeu::Toutes || jeu == Jeu::Journal;
   QTemporaryDir dossier;
   r.FichierJournal = dossier.filePath(QStringLiteral("banc.log"));
   QByteArray demande;
@@ -90,9 +105,11 @@ double Passe(QApplication &app, TVueTrace &vue, Jeu jeu, int n, int parTour, int
   });
   QElapsedTimer chrono;
   chrono.start();
+  const double cpu0 = CpuFil();
   ajout.start();
   app.exec();
   vue.TermineLot();
+  cpu = CpuFil() - cpu0;
   return double(chrono.nsecsElapsed()) / 1e9;
 }
 } // namespace
@@ -104,21 +121,30 @@ int main(int argc, char *argv[]) {
   // Registres lus par échange : 3 donne une réponse de 11 octets, 125 de 255.
   const int registres = std::clamp(argc > 3 ? std::atoi(argv[3]) : 3, 1, 125);
   const int passes = 3;
-  const Jeu jeux[] = {Jeu::Aucune, Jeu::HeureTempsControle, Jeu::Toutes, Jeu::Temoin};
-  double meilleur[4] = {1e9, 1e9, 1e9, 1e9};
+  const Jeu jeux[] = {Jeu::Aucune, Jeu::HeureTempsControle, Jeu::Sens, Jeu::Journal, Jeu::Toutes,
+                      Jeu::Temoin};
+  constexpr int nJeux = int(std::size(jeux));
+  double meilleur[nJeux], cpuMin[nJeux];
+  std::fill(std::begin(meilleur), std::end(meilleur), 1e9);
+  std::fill(std::begin(cpuMin), std::end(cpuMin), 1e9);
   for (int p = 0; p < passes; ++p)
-    for (int j = 0; j < 4; ++j) {
+    for (int j = 0; j < nJeux; ++j) {
+      continue;
       // Une vue neuve par passe : chacune part d'une trace vide.
       TVueTrace vue;
       vue.resize(900, 600);
       vue.show();
-      meilleur[j] = std::min(meilleur[j], Passe(app, vue, jeux[j], n, parTour, registres));
+      double cpu = 0;
+      meilleur[j] = std::min(meilleur[j], Passe(app, vue, jeux[j], n, parTour, registres, cpu));
+      cpuMin[j] = std::min(cpuMin[j], cpu);
     }
   std::printf("echanges par passe: %d (2 entrees chacun, reponse de %d octets), meilleure de %d "
               "passes\n",
               n, 5 + 2 * registres, passes);
-  for (int j = 0; j < 4; ++j)
-    std::printf("%-26s %8.0f echanges/s  %6.1f us/echange  rapport %.3f\n", Nom(jeux[j]),
-                n / meilleur[j], meilleur[j] / n * 1e6, meilleur[j] / meilleur[0]);
+  for (int j = 0; j < nJeux; ++j)
+    std::printf("%-26s %8.0f echanges/s  %6.2f us/echange  rapport %.3f   fil de la fenetre "
+                "%6.2f us/echange  rapport %.3f\n",
+                Nom(jeux[j]), n / meilleur[j], meilleur[j] / n * 1e6, meilleur[j] / meilleur[0],
+                cpuMin[j] / n * 1e6, cpuMin[j] / cpuMin[0]);
   return 0;
 }

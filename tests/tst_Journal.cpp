@@ -1,5 +1,6 @@
 #include "DisquePlein.h"
 #include "Journal.h"
+#include "LigneTrace.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,6 +23,8 @@ class TstJournal : public QObject {
   Q_OBJECT
 private slots:
   void ecritChaqueEntreeDatee();
+  void ligneTelleQueLaTrace();
+  void flotEntierDansLOrdre();
   void suitSansFermer();
   void erreurUneFoisPuisArret_data();
   void erreurUneFoisPuisArret();
@@ -56,6 +59,87 @@ void TstJournal::ecritChaqueEntreeDatee() {
                                        "2026-03-04 05:06:07.089 Connexion OK\n"
                                        "2026-03-04 05:06:07.089 3: 0D E9 0A[.\xC3\xA9.]<OK>\n"
                                        "2026-03-04 05:06:07.090 Erreur :  10061\n"));
+}
+
+// La ligne du journal est le texte de la trace (le même rendu), quelle que
+// soit la forme de l'entrée : en-tête, hexa, caractères, suite en plusieurs
+// couleurs, temps de réponse, contrôles, heure.
+void TstJournal::ligneTelleQueLaTrace() {
+  auto entree = [](const QString &entete, const QByteArray &o, bool hexa, bool chaine) {
+    EntreeTrace e = EntreeOctets(entete, o, hexa, chaine, QString(), Couleur::Noir);
+    return e;
+  };
+  QList<EntreeTrace> entrees;
+  entrees << entree(QStringLiteral("3:"), "\x01\xFF\r", true, false)
+          << entree(QStringLiteral("3:"), "A\0\xE9", false, true)
+          << entree(QStringLiteral("Connexion OK : « 127.0.0.1 »"), QByteArray(), false, false)
+          << entree(QString(), QByteArray(), true, true);
+  EntreeTrace riche = entree(QStringLiteral("11/11:"),
+                             "\x01\x03\x06\x0A\x00\x0A\x01\x0A\x02\x5C\x1F\n", true, true);
+  riche.suite = {{QStringLiteral("<OK>"), Couleur::Lime},
+                 {QStringLiteral(" vu\r\n"), Couleur::Rouge}};
+  riche.delaiNs = 1'500'000;
+  riche.fin = {{QStringLiteral(" <CRC OK>"), Couleur::Vert},
+               {QStringLiteral(" !"), Couleur::Rouge}};
+  entrees << riche;
+  riche.heure = Quand.toMSecsSinceEpoch();
+  riche.delaiNs = -1;
+  entrees << riche << entree(QStringLiteral("16384:"), QByteArray(16384, '\x7F'), true, true);
+
+  QTemporaryDir dossier;
+  const QString chemin = dossier.filePath(QStringLiteral("j.log"));
+  QByteArray attendu;
+  {
+    TJournal j;
+    j.Ouvre(chemin);
+    for (int i = 0; i < entrees.size(); ++i) {
+      const QDateTime q = Quand.addMSecs(i);
+      j.Ajoute(q, entrees[i]);
+      QString t = TexteEntree(entrees[i]);
+      t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+      attendu += TJournal::Ligne(q, t).toUtf8();
+      // une ligne de texte entre deux entrées garde sa place
+      j.Ajoute(q, QStringLiteral("entre %1").arg(i));
+      attendu += TJournal::Ligne(q, QStringLiteral("entre %1").arg(i)).toUtf8();
+    }
+  }
+  QVERIFY(TJournal::AttendFin(5000));
+  QCOMPARE(Contenu(chemin), attendu);
+}
+
+// Un flot plus gros que ce que le fil écrit d'un coup (plusieurs lots, des
+// morceaux d'écriture de part et d'autre) : tout arrive, dans l'ordre.
+void TstJournal::flotEntierDansLOrdre() {
+  QTemporaryDir dossier;
+  const QString chemin = dossier.filePath(QStringLiteral("j.log"));
+  const int n = 60000;
+  {
+    TJournal j;
+    QSignalSpy erreurs(&j, &TJournal::Erreur);
+    j.Ouvre(chemin);
+    for (int i = 0; i < n; ++i) {
+      QByteArray o(20, char(i));
+      o.prepend(QByteArray::number(i));
+      j.Ajoute(Quand, EntreeOctets(QStringLiteral("%1:").arg(o.size()), o, true, true,
+                                   QStringLiteral("<OK>"), Couleur::Lime));
+      if (i % 1000 == 0)
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(erreurs.count(), 0);
+  }
+  QVERIFY(TJournal::AttendFin(20000));
+  const QList<QByteArray> lignes = Contenu(chemin).split('\n');
+  QCOMPARE(lignes.size(), n + 1);
+  QVERIFY(lignes.last().isEmpty());
+  for (int i = 0; i < n; i += 997) {
+    const QByteArray numero = QByteArray::number(i);
+    QByteArray o(20, char(i));
+    o.prepend(numero);
+    const QString t = TexteEntree(EntreeOctets(QStringLiteral("%1:").arg(o.size()), o, true, true,
+                                               QStringLiteral("<OK>"), Couleur::Lime));
+    QCOMPARE(lignes[i], TJournal::Ligne(Quand, t).toUtf8().chopped(1));
+  }
+  QVERIFY(lignes[n - 1].endsWith("<OK>"));
 }
 
 void TstJournal::suitSansFermer() {

@@ -11,10 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 constexpr auto Periode = std::chrono::milliseconds(250);
@@ -26,28 +27,112 @@ int filsVivants = 0;
 } // namespace
 
 namespace {
-// Une entrée, une ligne : une fin de ligne dans le texte n'en ouvre pas d'autre.
-QString CorpsLigne(QString t) {
-  t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+// Une entrée, une ligne : une fin de ligne dans le texte (à partir de
+// debut) n'en ouvre pas d'autre.
+void FinitLigne(QString &t, qsizetype debut) {
+  for (QChar *c = t.data() + debut, *z = t.data() + t.size(); c != z; ++c)
+    if (*c == u'\r' || *c == u'\n')
+      *c = u' ';
   t += QLatin1Char('\n');
-  return t;
 }
 } // namespace
+
+// Une entrée en attente, posée à plat dans un tampon : la fenêtre n'y fait
+// que des copies d'octets, sans allocation ni compteur partagé avec le fil
+// (un texte libéré par le fil qui l'a reçu d'un autre coûte des verrous du
+// tas à l'un comme à l'autre). Seul le texte compte pour le journal : les
+// couleurs n'y vont pas, les morceaux de la suite et de la fin s'y mettent
+// bout à bout.
+class TamponJournal {
+public:
+  enum Genre : char { EnTexte, Entree };
+  static void PoseTexte(std::string &t, std::int64_t ms, QStringView texte) {
+    Val(t, EnTexte);
+    Val(t, ms);
+    Chaine(t, texte);
+  }
+  static void PoseEntree(std::string &t, std::int64_t ms, const EntreeTrace &e) {
+    Val(t, Entree);
+    Val(t, ms);
+    Val(t, char((e.hexa ? 1 : 0) | (e.chaine ? 2 : 0)));
+    Val(t, e.heure);
+    Val(t, e.delaiNs);
+    Chaine(t, e.entete);
+    for (const QList<MorceauTrace> *l : {&e.suite, &e.fin}) {
+      qint32 n = 0;
+      for (const MorceauTrace &m : *l)
+        n += qint32(m.texte.size());
+      Val(t, n);
+      for (const MorceauTrace &m : *l)
+        t.append(reinterpret_cast<const char *>(m.texte.constData()),
+                 2 * std::size_t(m.texte.size()));
+    }
+    Val(t, qint32(e.octets.size()));
+    t.append(e.octets.constData(), std::size_t(e.octets.size()));
+  }
+
+  explicit TamponJournal(const std::string &t) : p(t.data()), fin(t.data() + t.size()) {}
+  bool Fini() const { return p >= fin; }
+  // La date de la prochaine ligne ; son texte ensuite, par Ajoute().
+  std::int64_t Date() {
+    genre = Lit<Genre>();
+    return Lit<std::int64_t>();
+  }
+  void Ajoute(QString &t) {
+    if (genre == EnTexte) {
+      const qint32 n = Lit<qint32>();
+      t.append(reinterpret_cast<const QChar *>(p), n);
+      p += 2 * std::size_t(n);
+      return;
+    }
+    EntreeTrace e;
+    const char drapeaux = Lit<char>();
+    e.hexa = drapeaux & 1;
+    e.chaine = drapeaux & 2;
+    e.heure = Lit<std::int64_t>();
+    e.delaiNs = Lit<std::int64_t>();
+    e.entete = LitChaine();
+    for (QList<MorceauTrace> *l : {&e.suite, &e.fin})
+      if (QString m = LitChaine(); !m.isEmpty())
+        l->append({m, Couleur::Noir});
+    const qint32 n = Lit<qint32>();
+    e.octets = QByteArray::fromRawData(p, n);
+    p += n;
+    AjouteTexteEntree(t, e);
+  }
+
+private:
+  template <class T> static void Val(std::string &t, T v) {
+    t.append(reinterpret_cast<const char *>(&v), sizeof v);
+  }
+  static void Chaine(std::string &t, QStringView s) {
+    Val(t, qint32(s.size()));
+    t.append(reinterpret_cast<const char *>(s.data()), 2 * std::size_t(s.size()));
+  }
+  template <class T> T Lit() {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    p += sizeof v;
+    return v;
+  }
+  QString LitChaine() {
+    const qint32 n = Lit<qint32>();
+    QString s(n, Qt::Uninitialized);
+    std::memcpy(s.data(), p, 2 * std::size_t(n));
+    p += 2 * std::size_t(n);
+    return s;
+  }
+  const char *p, *fin;
+  Genre genre = EnTexte;
+};
 
 // Partagé entre la fenêtre et le fil : le fil le garde jusqu'à sa fin.
 struct TJournal::Etat {
   std::mutex m;
   std::condition_variable reveil;
-  // Les lignes pas encore mises en texte, dans leur ordre : le fil les
-  // met en forme, la fenêtre ne fait que les poser là.
-  struct Ligne {
-    std::int64_t ms = 0;
-    EntreeTrace entree;
-    QString texte;
-    bool enTexte = false; // une ligne déjà en texte, sans entrée
-  };
-  std::vector<Ligne> enAttente;
-  qsizetype tailleEnAttente = 0; // une estimation de leur texte, en octets
+  // Les lignes pas encore mises en texte, dans leur ordre (TamponJournal) :
+  // le fil les met en forme, la fenêtre ne fait que les poser là.
+  std::string enAttente;
   QString chemin;
   bool arret = false;
   std::atomic<bool> enPanne{false};
@@ -60,7 +145,6 @@ struct TJournal::Etat {
       if (message.isEmpty())
         message = texte;
       enAttente.clear();
-      tailleEnAttente = 0;
     }
     enPanne = true;
   }
@@ -69,25 +153,48 @@ struct TJournal::Etat {
   // relit le fuseau du système) ; le reste se pose à la main.
   std::int64_t minute = std::numeric_limits<std::int64_t>::min();
   QString debutMinute;
-  QByteArray MetEnForme(const std::vector<Ligne> &lot) {
-    QString t;
-    for (const Ligne &l : lot) {
-      const std::int64_t debut = l.ms - ((l.ms % 60000) + 60000) % 60000;
-      if (debut != minute) {
-        minute = debut;
-        debutMinute =
-            QDateTime::fromMSecsSinceEpoch(debut).toString(QStringLiteral("yyyy-MM-dd HH:mm:"));
-      }
-      const int reste = int(l.ms - debut), s = reste / 1000, z = reste % 1000;
-      const QChar fin[] = {
-          QChar(u'0' + s / 10),      QChar(u'0' + s % 10), QChar(u'.'), QChar(u'0' + z / 100),
-          QChar(u'0' + z / 10 % 10), QChar(u'0' + z % 10), QChar(u' ')};
-      t += debutMinute;
-      t.append(fin, 7);
-      t += CorpsLigne(l.enTexte ? l.texte : TexteEntree(l.entree));
+  void MetEnForme(QString &t, TamponJournal &lecture) {
+    const std::int64_t ms = lecture.Date();
+    const std::int64_t debut = ms - ((ms % 60000) + 60000) % 60000;
+    if (debut != minute) {
+      minute = debut;
+      debutMinute =
+          QDateTime::fromMSecsSinceEpoch(debut).toString(QStringLiteral("yyyy-MM-dd HH:mm:"));
     }
-    return t.toUtf8();
+    const int reste = int(ms - debut), s = reste / 1000, z = reste % 1000;
+    const QChar fin[] = {
+        QChar(u'0' + s / 10),      QChar(u'0' + s % 10), QChar(u'.'), QChar(u'0' + z / 100),
+        QChar(u'0' + z / 10 % 10), QChar(u'0' + z % 10), QChar(u' ')};
+    t += debutMinute;
+    t.append(fin, 7);
+    const qsizetype corps = t.size();
+    lecture.Ajoute(t);
+    FinitLigne(t, corps);
   }
+
+  // Le lot mis en texte et écrit par morceaux d'environ un mégaoctet : sa
+  // forme en texte ne tient jamais en mémoire tout entière.
+  bool EcritLot(QFile &f, const std::string &lot, QString &raison) {
+    QString t;
+    TamponJournal lecture(lot);
+    while (!lecture.Fini()) {
+      MetEnForme(t, lecture);
+      if (t.size() >= MorceauEcrit || lecture.Fini()) {
+        if (!EcritTout(f, t.toUtf8(), raison))
+          return false;
+        t.clear();
+      }
+    }
+    return true;
+  }
+  static constexpr qsizetype MorceauEcrit = 512 * 1024;
+  // Un tampon plus grand ne se garde pas d'un lot à l'autre.
+  static constexpr std::size_t TamponGarde = 16 * 1024 * 1024;
+  static constexpr std::size_t TamponDepart = 1024 * 1024;
+  // Un flot remplit le tampon avant la fin de la période : le fil est
+  // réveillé dès ce seuil, le tampon garde sa place d'un lot à l'autre au
+  // lieu de grandir (et de toucher des pages neuves) tout le quart de seconde.
+  static constexpr std::size_t SeuilReveil = 512 * 1024;
 
   void Ecrit() {
     QFile f;
@@ -104,21 +211,21 @@ struct TJournal::Etat {
                 .arg(QDir::toNativeSeparators(chemin), raison));
       return;
     }
-    std::vector<Ligne> lignes;
+    std::string lot;
     for (;;) {
-      // Le tableau vidé revient à la fenêtre avec sa place : pas de
+      // Le tampon vidé revient à la fenêtre avec sa place : pas de
       // réallocation à chaque lot.
-      lignes.clear();
+      lot.clear();
+      if (lot.capacity() > TamponGarde)
+        std::string().swap(lot);
       bool fin;
       {
         std::unique_lock<std::mutex> l(m);
-        reveil.wait_for(l, Periode, [this] { return arret; });
-        lignes.swap(enAttente);
-        tailleEnAttente = 0;
+        reveil.wait_for(l, Periode, [this] { return arret || enAttente.size() >= SeuilReveil; });
+        lot.swap(enAttente);
         fin = arret;
       }
-      const QByteArray lot = MetEnForme(lignes);
-      if (!lot.isEmpty() && !EcritTout(f, lot, raison)) {
+      if (!EcritLot(f, lot, raison)) {
         Panne(QStringLiteral("Journal arrêté : écriture impossible dans « %1 » (%2).")
                   .arg(QDir::toNativeSeparators(chemin), raison));
         return;
@@ -142,6 +249,9 @@ void TJournal::Ouvre(const QString &fichier) {
   chemin = fichier;
   etat = std::make_shared<Etat>();
   etat->chemin = fichier;
+  // Le premier lot part d'une place déjà faite : pas de recopies du tampon
+  // au premier flot.
+  etat->enAttente.reserve(Etat::TamponDepart);
   {
     std::lock_guard<std::mutex> l(mutexFils);
     ++filsVivants;
@@ -169,38 +279,34 @@ void TJournal::Ferme() {
 
 bool TJournal::Actif() const { return etat && !etat->enPanne; }
 
-void TJournal::Ajoute(std::int64_t ms, const EntreeTrace &entree, const QString &texte,
-                      bool enTexte) {
+// Ce que le tampon tient est ce qui attend : au-delà de MaxEnAttente, le
+// journal s'arrête.
+template <class F> void TJournal::Pose(F &&pose) {
   if (!Actif())
     return;
-  // Ce que la ligne fera en UTF-8, au plus : l'hexa triple les octets.
-  const qsizetype taille = 40 + 3 * (2 * entree.entete.size() + 4 * entree.octets.size() +
-                                     2 * texte.size() + 32 * entree.suite.size());
-  bool deborde;
+  bool deborde, reveille;
   {
     std::lock_guard<std::mutex> l(etat->m);
-    deborde = etat->tailleEnAttente + taille > MaxEnAttente;
-    if (!deborde) {
-      etat->tailleEnAttente += taille;
-      etat->enAttente.push_back({ms, entree, texte, enTexte});
-    }
+    const std::size_t avant = etat->enAttente.size();
+    pose(etat->enAttente);
+    deborde = qsizetype(etat->enAttente.size()) > MaxEnAttente;
+    if (deborde)
+      etat->enAttente.resize(avant);
+    reveille = avant < Etat::SeuilReveil && etat->enAttente.size() >= Etat::SeuilReveil;
   }
+  if (reveille)
+    etat->reveil.notify_one();
   if (deborde)
     etat->Panne(QStringLiteral("Journal arrêté : le disque ne suit pas les réceptions (« %1 »).")
                     .arg(QDir::toNativeSeparators(chemin)));
 }
 
 void TJournal::Ajoute(std::int64_t ms, const QString &ligne) {
-  Ajoute(ms, EntreeTrace{}, ligne, true);
+  Pose([&](std::string &t) { TamponJournal::PoseTexte(t, ms, ligne); });
 }
 
 void TJournal::Ajoute(std::int64_t ms, const EntreeTrace &entree) {
-  // Une copie serrée des octets : une tranche d'un tampon de socket le
-  // garderait entier jusqu'à l'écriture.
-  EntreeTrace e = entree;
-  if (e.octets.capacity() > e.octets.size() + 64)
-    e.octets = QByteArray(entree.octets.constData(), entree.octets.size());
-  Ajoute(ms, e, QString(), false);
+  Pose([&](std::string &t) { TamponJournal::PoseEntree(t, ms, entree); });
 }
 
 void TJournal::Ajoute(const QDateTime &quand, const QString &ligne) {
@@ -237,7 +343,11 @@ QString TJournal::CheminDefaut(const QString &fenetre, const QDate &jour) {
 }
 
 QString TJournal::Ligne(const QDateTime &quand, const QString &texte) {
-  return quand.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) + CorpsLigne(texte);
+  QString t = quand.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz "));
+  const qsizetype corps = t.size();
+  t += texte;
+  FinitLigne(t, corps);
+  return t;
 }
 
 bool TJournal::AttendFin(int delaiMs) {

@@ -34,7 +34,7 @@ public:
   QString Chemin() const { return chemin; }
 
   // La mise en texte et la date se font dans le fil : ajouter ne coûte
-  // qu'une copie de l'entrée. ms : depuis l'époque.
+  // qu'une copie à plat de l'entrée. ms : depuis l'époque.
   void Ajoute(std::int64_t ms, const QString &ligne);
   void Ajoute(std::int64_t ms, const EntreeTrace &entree);
   void Ajoute(const QDateTime &quand, const QString &ligne);
@@ -55,7 +55,7 @@ signals:
 
 private:
   struct Etat;
-  void Ajoute(std::int64_t ms, const EntreeTrace &entree, const QString &texte, bool enTexte);
+  template <class F> void Pose(F &&pose);
   void Regarde();
   std::shared_ptr<Etat> etat;
   QString chemin;

@@ -20,36 +20,33 @@ QChar CaractereTrace(char c) {
   return o < 0x20 ? QChar(u'.') : CaractereAnsi(o);
 }
 
-// Ajoute à r le texte t dans la couleur c, en prolongeant le dernier morceau.
-void Pousse(QList<MorceauTrace> &r, std::uint32_t c, const QString &t) {
-  if (t.isEmpty())
-    return;
-  if (!r.isEmpty() && r.last().couleur == c)
-    r.last().texte += t;
-  else
-    r.append({t, c});
-}
-
-// Les colonnes [a, b) du segment, a et b relatifs au segment.
-QString Tranche(Segment s, const QString &texte, const QByteArray &octets, int a, int b) {
-  QString t;
-  t.reserve(b - a);
+// Ajoute à t les colonnes [a, b) du segment, a et b relatifs au segment.
+void AjouteTranche(QString &t, Segment s, const QString &texte, const QByteArray &octets, int a,
+                   int b) {
   switch (s) {
   case Segment::Texte:
-    return texte.mid(a, b - a);
-  case Segment::Hexa:
+    t.append(QStringView(texte).mid(a, b - a));
+    return;
+  case Segment::Hexa: {
+    const qsizetype debut = t.size();
+    t.resize(debut + (b - a));
+    QChar *o = t.data() + debut;
     for (int c = a; c < b; ++c) {
-      const auto o = std::uint8_t(octets[c / 3]);
+      const auto v = std::uint8_t(octets[c / 3]);
       const int p = c % 3;
-      t.append(p == 0 ? QChar(u' ') : QLatin1Char(Chiffres[p == 1 ? o >> 4 : o & 0xF]));
+      *o++ = p == 0 ? QChar(u' ') : QLatin1Char(Chiffres[p == 1 ? v >> 4 : v & 0xF]);
     }
-    return t;
-  case Segment::Caracteres:
-    for (int c = a; c < b; ++c)
-      t.append(CaractereTrace(octets[c]));
-    return t;
+    return;
   }
-  return t;
+  case Segment::Caracteres: {
+    const qsizetype debut = t.size();
+    t.resize(debut + (b - a));
+    QChar *o = t.data() + debut;
+    for (int c = a; c < b; ++c)
+      *o++ = CaractereTrace(octets[c]);
+    return;
+  }
+  }
 }
 
 // Parcourt les segments de la ligne : f(sorte, texte, couleur, largeur).
@@ -132,28 +129,44 @@ int LargeurEntree(const EntreeTrace &e) {
   return int(std::min<qint64>(l, std::numeric_limits<int>::max()));
 }
 
-QList<MorceauTrace> MorceauxColonnes(const EntreeTrace &e, int debut, int fin) {
-  QList<MorceauTrace> r;
+namespace {
+// Les colonnes [debut, fin) de la ligne, segment par segment : f(couleur)
+// donne le texte où poser chaque tranche.
+template <class F> void Colonnes(const EntreeTrace &e, int debut, int fin, F ou) {
   if (fin < 0)
     fin = std::numeric_limits<int>::max();
   debut = std::max(debut, 0);
   if (debut >= fin)
-    return r;
+    return;
   qint64 place = 0;
   Segments(e, [&](Segment s, const QString &texte, std::uint32_t c, int largeur) {
     const qint64 a = std::max<qint64>(debut, place), b = std::min<qint64>(fin, place + largeur);
     if (a < b)
-      Pousse(r, c, Tranche(s, texte, e.octets, int(a - place), int(b - place)));
+      AjouteTranche(ou(c), s, texte, e.octets, int(a - place), int(b - place));
     place += largeur;
     return place < fin;
+  });
+}
+} // namespace
+
+QList<MorceauTrace> MorceauxColonnes(const EntreeTrace &e, int debut, int fin) {
+  QList<MorceauTrace> r;
+  // Une tranche de la couleur du morceau précédent le prolonge.
+  Colonnes(e, debut, fin, [&r](std::uint32_t c) -> QString & {
+    if (r.isEmpty() || r.last().couleur != c)
+      r.append({QString(), c});
+    return r.last().texte;
   });
   return r;
 }
 
+void AjouteTexteEntree(QString &t, const EntreeTrace &e, int debut, int fin) {
+  Colonnes(e, debut, fin, [&t](std::uint32_t) -> QString & { return t; });
+}
+
 QString TexteEntree(const EntreeTrace &e, int debut, int fin) {
   QString t;
-  for (const MorceauTrace &m : MorceauxColonnes(e, debut, fin))
-    t += m.texte;
+  AjouteTexteEntree(t, e, debut, fin);
   return t;
 }
 

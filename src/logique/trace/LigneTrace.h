@@ -26,6 +26,8 @@ int DebutHexa(const EntreeTrace &e);
 // morceaux voisins ne sont jamais de la même couleur.
 QList<MorceauTrace> MorceauxColonnes(const EntreeTrace &e, int debut = 0, int fin = -1);
 QString TexteEntree(const EntreeTrace &e, int debut = 0, int fin = -1);
+// Le même texte, ajouté au bout de t.
+void AjouteTexteEntree(QString &t, const EntreeTrace &e, int debut = 0, int fin = -1);
 // La ligne en HTML, fin de ligne comprise : le texte est échappé, jamais balisé.
 void AjouteHtml(QString &html, const EntreeTrace &e);
 

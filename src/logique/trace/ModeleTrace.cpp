@@ -70,22 +70,22 @@ const TextesTrace *ModeleTrace::Prend(TextesTrace &&t) {
   // Les entrées qui se suivent ont presque toujours les textes d'une des
   // dernières : une comparaison coûte moins que le hachage.
   for (Noeud *n : recents)
-    if (n && n->textes == t) {
+    if (n && static_cast<const TextesTrace &>(*n) == t) {
       ++n->parts;
-      return &n->textes;
+      return n;
     }
   auto i = textes.find(t);
   if (i == textes.end()) {
     auto n = std::make_shared<Noeud>();
     n->poids = PoidsDe(t);
-    n->textes = t;
+    static_cast<TextesTrace &>(*n) = t;
     poids += n->poids;
     i = textes.insert(std::move(t), std::move(n));
   }
   Noeud *n = i.value().get();
   ++n->parts;
   recents[prochainRecent++ % std::size(recents)] = n;
-  return &n->textes;
+  return n;
 }
 
 // Une copie serrée : dans le bloc courant des petites, ou dans un bloc à
@@ -143,13 +143,13 @@ void ModeleTrace::Pose(LigneTrace &l, const EntreeTrace &e) {
 // Les octets restent dans leur bloc jusqu'à ce qu'il tombe.
 void ModeleTrace::Lache(const LigneTrace &l) {
   poids -= SurcoutEntree;
-  auto i = textes.find(*l.Textes);
-  if (i != textes.end() && --i.value()->parts == 0) {
-    poids -= i.value()->poids;
+  Noeud *t = NoeudDe(l.Textes);
+  if (--t->parts == 0) {
+    poids -= t->poids;
     for (Noeud *&n : recents)
-      if (n == i.value().get())
+      if (n == t)
         n = nullptr;
-    textes.erase(i);
+    textes.erase(textes.find(*l.Textes));
   }
   auto w = largeurs.find(l.Largeur);
   if (w != largeurs.end() && --w->second == 0)

@@ -129,11 +129,15 @@ public:
   InstantaneTrace Instantane() const;
 
 private:
-  struct Noeud {
-    TextesTrace textes;
+  // Les textes eux-mêmes : une entrée qui tombe retrouve son nœud par son
+  // pointeur, sans hacher ses textes.
+  struct Noeud : TextesTrace {
     qint64 poids = 0;
     std::int64_t parts = 0; // entrées du modèle qui le portent
   };
+  static Noeud *NoeudDe(const TextesTrace *t) {
+    return static_cast<Noeud *>(const_cast<TextesTrace *>(t));
+  }
   void Borne();
   void Retire();
   void Pose(LigneTrace &l, const EntreeTrace &e);
