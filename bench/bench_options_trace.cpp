@@ -129,7 +129,6 @@ int main(int argc, char *argv[]) {
   std::fill(std::begin(cpuMin), std::end(cpuMin), 1e9);
   for (int p = 0; p < passes; ++p)
     for (int j = 0; j < nJeux; ++j) {
-      continue;
       // Une vue neuve par passe : chacune part d'une trace vide.
       TVueTrace vue;
       vue.resize(900, 600);
