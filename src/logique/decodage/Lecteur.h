@@ -64,6 +64,23 @@ private:
 inline QString HexaEspaces(const QByteArray &octets) {
   return QString::fromLatin1(octets.toHex(' ').toUpper());
 }
+// En majuscules, au moins chiffres chiffres (des zéros devant). À la main :
+// le décodage en fait un par registre, et arg() relit son motif à chaque fois.
+inline void AjouteHexa(QString &t, unsigned valeur, int chiffres) {
+  static constexpr char Chiffres[] = "0123456789ABCDEF";
+  char c[2 * sizeof(unsigned)];
+  int n = 0;
+  do {
+    c[n++] = Chiffres[valeur & 0xF];
+    valeur >>= 4;
+  } while (valeur != 0);
+  for (int i = n; i < chiffres; ++i)
+    t.append(QLatin1Char('0'));
+  while (n > 0)
+    t.append(QLatin1Char(c[--n]));
+}
 inline QString Hexa(unsigned valeur, int chiffres) {
-  return QStringLiteral("%1").arg(valeur, chiffres, 16, QLatin1Char('0')).toUpper();
+  QString t;
+  AjouteHexa(t, valeur, chiffres);
+  return t;
 }

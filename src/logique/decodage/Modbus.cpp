@@ -1,6 +1,8 @@
 #include "Decodage.h"
 #include "Lecteur.h"
 
+#include <algorithm>
+
 namespace {
 
 QString NomException(std::uint8_t code) {
@@ -31,10 +33,14 @@ QString NomException(std::uint8_t code) {
 QString Adresse(std::uint16_t a) { return QStringLiteral("%1 (%2)").arg(Hexa(a, 4)).arg(a); }
 
 QString Registres(Lecteur &l, int n) {
-  QStringList v;
-  for (int i = 0; i < n; ++i)
-    v.append(Hexa(l.u16be(), 4));
-  return v.join(QLatin1Char(' '));
+  QString v;
+  v.reserve(5 * qsizetype(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) {
+    if (i > 0)
+      v.append(QLatin1Char(' '));
+    AjouteHexa(v, l.u16be(), 4);
+  }
+  return v;
 }
 
 struct Objets {
