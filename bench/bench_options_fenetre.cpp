@@ -10,8 +10,12 @@
 // échange, et leur rapport aux options éteintes. Le journal des passes
 // « toutes » est relu : chaque échange dans l'ordre, ses octets et son sens.
 // Sortie non nulle si le journal ou la trace a perdu un échange.
-// Arguments : [échanges par passe] (10000) [registres lus] (3) [passes] (5)
-// [fixes : des registres qui ne changent jamais ; sinon un compteur].
+// Arguments : [échanges par passe] (10000) [registres lus] (3) [passes] (5),
+// puis des mots : « fixes », des registres qui ne changent jamais (sinon un
+// compteur) ; « eteintes », « sans-journal » ou « toutes », ce seul jeu (pour
+// perf record). Sur une machine partagée, « taskset -c N » met la fenêtre et le
+// répondeur sur un seul cœur : le réveil d'un cœur au repos (cher sous une
+// machine virtuelle) ne gonfle plus chaque échange, les passes se tiennent.
 #include "AideTcp.h"
 #include "CHILDWINIPCLIENT.h"
 #include "Decodage.h"
@@ -139,6 +143,18 @@ const char *Nom(Jeu j) {
   return "";
 }
 
+const char *Mot(Jeu j) {
+  switch (j) {
+  case Jeu::Aucune:
+    return "eteintes";
+  case Jeu::SansJournal:
+    return "sans-journal";
+  case Jeu::Toutes:
+    return "toutes";
+  }
+  return "";
+}
+
 QString TexteDemande() {
   return QStringLiteral("#%1#%2#00#00#00#06#01#03#00#00#00#%3")
       .arg(Transaction >> 8, 2, 16, QLatin1Char('0'))
@@ -152,7 +168,6 @@ struct Mesure {
   double secondes = 0;
   double cpuFil = 0;    // fil de la fenêtre
   double cpuAutres = 0; // les autres fils du processus, répondeur ôté
-  int receptions = 0;
   qint64 recus = 0;
   bool regle = false;
 };
@@ -224,7 +239,6 @@ Mesure Passe(Repondeur &rep, RepondeurDialogue &dialogue, Jeu jeu, int n, const 
   boucle.exec();
   if (f) {
     suivi.Bilan();
-    m.receptions = suivi.receptions;
     m.recus = suivi.recus;
     m.regle = suivi.regle;
   }
@@ -268,9 +282,7 @@ BilanJournal RelitJournal(const QString &chemin, int n) {
   // "yyyy-MM-dd HH:mm:ss.zzz " devant chaque ligne.
   constexpr int Date = 24;
   auto corps = [&](qsizetype i) { return QString::fromUtf8(lignes[i].mid(Date)); };
-  QByteArray demande;
-  TrameEncadree t = PrepareTrame(TexteDemande(), ReglagesTerminal(), EmissionClient);
-  demande = t.trame;
+  const QByteArray demande = PrepareTrame(TexteDemande(), ReglagesTerminal(), EmissionClient).trame;
   const QString emission =
       Corps(TexteEntree(EntreeOctets(QString::number(demande.size()) + QLatin1Char(':'), demande,
                                      true, true, EmissionClient.Marqueur, Couleur::Gris)));
@@ -317,7 +329,14 @@ int main(int argc, char *argv[]) {
   const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
   Registres = std::clamp(argc > 2 ? std::atoi(argv[2]) : 3, 1, 125);
   const int passes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-  Fixes = argc > 4 && QByteArray(argv[4]) == "fixes";
+  int seul = -1;
+  for (int i = 4; i < argc; ++i) {
+    const QByteArray mot(argv[i]);
+    Fixes = Fixes || mot == "fixes";
+    for (int j = 0; j < 3; ++j)
+      if (mot == Mot(Jeux[j]))
+        seul = j;
+  }
 
   Repondeur rep;
   if (!rep.Ouvre()) {
@@ -330,9 +349,12 @@ int main(int argc, char *argv[]) {
 
   std::vector<double> secondes[3], cpuFil[3], cpuAutres[3];
   BilanJournal journal;
+  bool journalRelu = false;
   bool perdu = false;
   for (int p = 0; p < passes; ++p)
     for (int j = 0; j < 3; ++j) {
+      if (seul >= 0 && j != seul)
+        continue;
       const QString chemin = dossier.filePath(QStringLiteral("passe-%1-%2.log").arg(p).arg(j));
       const Mesure m = Passe(rep, dialogue, Jeux[j], n, chemin);
       const qint64 attendus = qint64(n) * Reponse(1).size();
@@ -356,6 +378,7 @@ int main(int argc, char *argv[]) {
         continue;
       }
       journal = RelitJournal(chemin, n);
+      journalRelu = true;
       if (!journal.ecart.isEmpty()) {
         std::printf("passe %d, journal : %s\n", p + 1, qUtf8Printable(journal.ecart));
         perdu = true;
@@ -383,14 +406,15 @@ int main(int argc, char *argv[]) {
                   f0 + a0 > 0 ? (c + a) / (f0 + a0) : 0.0);
     }
   }
-  std::printf("journal de la derniere passe : %lld octets, %d lignes = %d echanges x 2 + %d du "
-              "sens + %d d'etat ; %s\n",
-              static_cast<long long>(journal.octets), journal.lignes, journal.echanges,
-              journal.sens, journal.autres,
-              journal.ecart.isEmpty() && journal.echanges == n ? "rien de perdu"
-                                                               : "LIGNES PERDUES");
+  if (journalRelu)
+    std::printf("journal de la derniere passe : %lld octets, %d lignes = %d echanges x 2 + %d du "
+                "sens + %d d'etat ; %s\n",
+                static_cast<long long>(journal.octets), journal.lignes, journal.echanges,
+                journal.sens, journal.autres,
+                journal.ecart.isEmpty() && journal.echanges == n ? "rien de perdu"
+                                                                 : "LIGNES PERDUES");
   if (rep.refusees)
     std::printf("demandes refusees par le repondeur : %d\n", rep.refusees.load());
   delete FenSelIp;
-  return perdu || journal.echanges != n || rep.refusees ? 1 : 0;
+  return perdu || (journalRelu && journal.echanges != n) || rep.refusees ? 1 : 0;
 }
