@@ -6,6 +6,7 @@
 // « 0.5 tout 2 » pour des lectures de deux octets.
 #include "AideTcp.h"
 #include "CHILDWINIPCLIENT.h"
+#include "EcouteTcp.h"
 #include "SuiviTrace.h"
 #include "USelIp.h"
 
@@ -31,28 +32,17 @@ int Bloc = 1400; // [octets par envoi] ; petits, un envoi à la fois
 
 // Pair bloquant sur son propre fil : il ne partage rien avec la fenêtre.
 struct Pair {
-  int ecoute = -1;
-  quint16 port = 0;
   std::atomic<qint64> envoyes{0};
   std::atomic<bool> fini{false};
-  std::thread fil;
+  // En dernier : son fil s'arrête avant que les compteurs ne meurent.
+  EcouteTcp tcp;
 
   bool Ouvre() {
-    ecoute = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(ecoute, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(ecoute, 1) != 0)
-      return false;
-    socklen_t l = sizeof a;
-    ::getsockname(ecoute, reinterpret_cast<sockaddr *>(&a), &l);
-    port = ntohs(a.sin_port);
-    fil = std::thread([this] { Envoie(); });
-    return true;
+    return tcp.Ouvre([this] { Envoie(); });
   }
 
   void Envoie() {
-    const int s = ::accept(ecoute, nullptr, nullptr);
+    const int s = ::accept(tcp.ecoute, nullptr, nullptr);
     const int un = 1;
     if (Bloc < 64)
       ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
@@ -84,16 +74,6 @@ struct Pair {
     }
     ::close(s);
   }
-
-  ~Pair() {
-    // Débloque un accept qui attendrait encore une fenêtre jamais venue.
-    if (ecoute >= 0)
-      ::shutdown(ecoute, SHUT_RDWR);
-    if (fil.joinable())
-      fil.join();
-    if (ecoute >= 0)
-      ::close(ecoute);
-  }
 };
 } // namespace
 
@@ -118,7 +98,7 @@ int main(int argc, char *argv[]) {
   RepondeurDialogue repondeur(FenSelIp);
   repondeur.Ajoute(
       [&](QDialog *) {
-        ReglageLocal(FenSelIp, pair.port);
+        ReglageLocal(FenSelIp, pair.tcp.port);
         FenSelIp->SelAvecHexa->setChecked(true);
         FenSelIp->SelAvecChaine->setChecked(!hexaSeul);
       },

@@ -9,6 +9,7 @@
 // 0 : au plus vite] [mémoire de réception demandée, en octets].
 #include "AideTcp.h"
 #include "CHILDWINUDP.h"
+#include "Processeur.h"
 #include "USelIp.h"
 
 #include <QApplication>
@@ -98,14 +99,6 @@ struct Mesure {
   double envoiSecondes = 0;
   double cpu = 0; // secondes de processeur du fil de la fenêtre
 };
-
-// Temps de processeur du fil courant, en secondes : ce que la lecture et la
-// trace lui coûtent, quelle que soit la vitesse de l'expéditeur.
-double CpuFil() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // Tourne la boucle jusqu'à la fin de l'envoi puis 500 ms sans rien de nouveau
 // (au plus 120 s) ; rend le temps de processeur du fil pendant ce temps.

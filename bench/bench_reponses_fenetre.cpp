@@ -8,6 +8,7 @@
 // (le rapport : ce que les règles ajoutent à la trace et à ses réceptions).
 #include "AideTcp.h"
 #include "CHILDWINIPSERVEUR.h"
+#include "Processeur.h"
 #include "USelIp.h"
 
 #include <QApplication>
@@ -41,13 +42,6 @@ using Horloge = std::chrono::steady_clock;
 std::int64_t Ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Horloge::now().time_since_epoch())
       .count();
-}
-
-// Temps de processeur du fil appelant.
-double CpuFil() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // Le client : un fil écrit une trame par milliseconde, un autre lit les
