@@ -7,6 +7,7 @@
 // processeur du fil de la fenêtre par échange (le journal écrit dans son fil), avec leur rapport
 // à la trace sans options. Arguments : [échanges par passe] [par tour de boucle] [registres].
 #include "CoeurTerminal.h"
+#include "Processeur.h"
 #include "RenduTrace.h"
 #include "VueTrace.h"
 
@@ -16,7 +17,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 struct SortieVue : SortieTrace {
@@ -42,13 +42,6 @@ const char *Nom(Jeu j) {
     return "temoin, meme longueur";
   }
   return "";
-}
-
-// Le temps de processeur du fil de la fenêtre, en secondes.
-double CpuFil() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // Secondes pour n échanges, tracés par lots de parTour par passage de la boucle.
