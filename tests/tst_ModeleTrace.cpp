@@ -57,6 +57,7 @@ private slots:
   void prochaineRepartDeLAutreBout();
   void uneTrameParLigne_data();
   void uneTrameParLigne();
+  void lignesDuSensHorsDeLaTable();
   void copieDepuisUnInstantane();
 };
 
@@ -348,6 +349,30 @@ void TstModeleTrace::uneTrameParLigne() {
 
 // La copie part d'un instantané : ce qui arrive ou tombe ensuite n'y change
 // rien ; en HTML, les couleurs gardées et les octets reçus échappés.
+// Les lignes du décodage ne passent pas par la table des textes partagés :
+// chacune compte ses textes, une voisine identique les reprend, tout se
+// rend quand elles tombent, et un instantané les garde lisibles.
+void TstModeleTrace::lignesDuSensHorsDeLaTable() {
+  ModeleTrace t;
+  const qint64 vide = t.Poids();
+  const EntreeTrace a = Ligne("lecture de 3 registres", Couleur::Gris);
+  const qint64 textes = ModeleTrace::PoidsDe({a.entete, a.suite, a.fin});
+  t.Ajoute(SorteLigne::Sens, a);
+  QCOMPARE(t.Poids(), vide + textes + ModeleTrace::SurcoutEntree);
+  t.Ajoute(SorteLigne::Sens, a); // la même juste après : reprise
+  QCOMPARE(t.Poids(), vide + textes + 2 * ModeleTrace::SurcoutEntree);
+  t.Ajoute(SorteLigne::Sens, Ligne("autre", Couleur::Gris));
+  const InstantaneTrace copie = t.Instantane();
+  t.FixeMaxLignes(1);
+  QCOMPARE(t.Poids(), vide + ModeleTrace::PoidsDe({QStringLiteral("autre"), {}, {}}) +
+                          ModeleTrace::SurcoutEntree);
+  t.Efface();
+  QCOMPARE(t.Poids(), 0);
+  QCOMPARE(copie.lignes.size(), std::size_t(3));
+  QCOMPARE(TexteEntree(copie.lignes[0].Rendu()), QStringLiteral("lecture de 3 registres"));
+  QCOMPARE(TexteEntree(copie.lignes[2].Rendu()), QStringLiteral("autre"));
+}
+
 void TstModeleTrace::copieDepuisUnInstantane() {
   QTemporaryDir dossier;
   for (bool html : {false, true}) {

@@ -66,7 +66,7 @@ bool EnteteDuCompte(const QString &entete, qsizetype n) {
 }
 } // namespace
 
-const TextesTrace *ModeleTrace::Prend(TextesTrace &&t) {
+const TextesTrace *ModeleTrace::Prend(TextesTrace &&t, bool partage) {
   // Les entrées qui se suivent ont presque toujours les textes d'une des
   // dernières : une comparaison coûte moins que le hachage.
   for (Noeud *n : recents)
@@ -74,6 +74,18 @@ const TextesTrace *ModeleTrace::Prend(TextesTrace &&t) {
       ++n->parts;
       return n;
     }
+  if (!partage) {
+    auto n = std::make_shared<Noeud>();
+    n->poids = PoidsDe(t);
+    n->seul = true;
+    static_cast<TextesTrace &>(*n) = std::move(t);
+    poids += n->poids;
+    n->parts = 1;
+    Noeud *p = n.get();
+    seuls.insert(p, std::move(n));
+    recents[prochainRecent++ % std::size(recents)] = p;
+    return p;
+  }
   auto i = textes.find(t);
   if (i == textes.end()) {
     auto n = std::make_shared<Noeud>();
@@ -133,7 +145,7 @@ void ModeleTrace::Pose(LigneTrace &l, const EntreeTrace &e) {
     l.Drapeaux |= LigneTrace::EnteteCompte;
     t.entete.clear();
   }
-  l.Textes = Prend(std::move(t));
+  l.Textes = Prend(std::move(t), l.Sorte != SorteLigne::Sens);
   l.Largeur = LargeurEntree(e);
   poids += SurcoutEntree;
   qsizetype &n = largeurs[l.Largeur];
@@ -149,7 +161,10 @@ void ModeleTrace::Lache(const LigneTrace &l) {
     for (Noeud *&n : recents)
       if (n == t)
         n = nullptr;
-    textes.erase(textes.find(*l.Textes));
+    if (t->seul)
+      seuls.remove(t);
+    else
+      textes.erase(textes.find(*l.Textes));
   }
   auto w = largeurs.find(l.Largeur);
   if (w != largeurs.end() && --w->second == 0)
@@ -200,6 +215,7 @@ void ModeleTrace::Efface() {
   lignes.clear();
   largeurs.clear();
   textes.clear();
+  seuls.clear();
   std::fill(std::begin(recents), std::end(recents), nullptr);
   petits.clear();
   grands.clear();
@@ -231,7 +247,9 @@ void ModeleTrace::FixeMaxLignes(qsizetype n) {
 InstantaneTrace ModeleTrace::Instantane() const {
   InstantaneTrace r;
   r.lignes.assign(lignes.begin(), lignes.end());
-  r.gardes.reserve(std::size_t(textes.size()) + petits.size() + grands.size());
+  r.gardes.reserve(std::size_t(textes.size() + seuls.size()) + petits.size() + grands.size());
+  for (auto i = seuls.cbegin(); i != seuls.cend(); ++i)
+    r.gardes.push_back(i.value());
   for (auto i = textes.cbegin(); i != textes.cend(); ++i)
     r.gardes.push_back(i.value());
   for (const std::deque<BlocOctets> *b : {&petits, &grands})

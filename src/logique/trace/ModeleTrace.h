@@ -134,6 +134,7 @@ private:
   struct Noeud : TextesTrace {
     qint64 poids = 0;
     std::int64_t parts = 0; // entrées du modèle qui le portent
+    bool seul = false;      // hors de la table : gardé dans seuls
   };
   static Noeud *NoeudDe(const TextesTrace *t) {
     return static_cast<Noeud *>(const_cast<TextesTrace *>(t));
@@ -142,11 +143,15 @@ private:
   void Retire();
   void Pose(LigneTrace &l, const EntreeTrace &e);
   void Lache(const LigneTrace &l);
-  const TextesTrace *Prend(TextesTrace &&t);
+  // partage : chercher les mêmes textes dans la table ; sinon (la ligne
+  // du décodage, presque toujours neuve) seulement parmi les derniers.
+  const TextesTrace *Prend(TextesTrace &&t, bool partage);
   const char *Copie(std::int64_t numero, const QByteArray &o);
   void LibereBlocs(std::deque<BlocOctets> &blocs);
   std::deque<LigneTrace> lignes;
   QHash<TextesTrace, std::shared_ptr<Noeud>> textes;
+  // Hacher un texte qui ne reviendra pas coûte plus que le garder deux fois.
+  QHash<const Noeud *, std::shared_ptr<Noeud>> seuls;
   Noeud *recents[4] = {};
   unsigned prochainRecent = 0;
   // Les petites et les grandes à part : chaque file de blocs reste dans
