@@ -1,6 +1,7 @@
 #include "Decodage.h"
 #include "Lecteur.h"
 
+#include <QStringBuilder>
 #include <algorithm>
 
 namespace {
@@ -30,7 +31,11 @@ QString NomException(std::uint8_t code) {
 }
 
 // "006B (107)" : l'hexadécimal de la trace, le décimal des outils Modbus.
-QString Adresse(std::uint16_t a) { return QStringLiteral("%1 (%2)").arg(Hexa(a, 4)).arg(a); }
+// Les lignes se composent par % (une seule allocation) : arg() relit son
+// motif à chaque trame, et une interrogation en décode des milliers.
+QString Adresse(std::uint16_t a) {
+  return Hexa(a, 4) % QStringLiteral(" (") % QString::number(a) % QLatin1Char(')');
+}
 
 QString Registres(Lecteur &l, int n) {
   QString v;
@@ -44,15 +49,19 @@ QString Registres(Lecteur &l, int n) {
 }
 
 struct Objets {
-  const char *un, *plusieurs, *sansNombre; // "1 bobine", "2 bobines", "lecture de bobines"
+  QString un, plusieurs, sansNombre; // "1 bobine", "2 bobines", "lecture de bobines"
 };
 
 const Objets *ObjetsLus(std::uint8_t fonction) {
-  static const Objets bobines{"bobine", "bobines", "de bobines"};
-  static const Objets entrees{"entrée", "entrées", "d'entrées"};
-  static const Objets registres{"registre", "registres", "de registres"};
-  static const Objets registresEntree{"registre d'entrée", "registres d'entrée",
-                                      "de registres d'entrée"};
+  static const Objets bobines{QStringLiteral("bobine"), QStringLiteral("bobines"),
+                              QStringLiteral("de bobines")};
+  static const Objets entrees{QStringLiteral("entrée"), QStringLiteral("entrées"),
+                              QStringLiteral("d'entrées")};
+  static const Objets registres{QStringLiteral("registre"), QStringLiteral("registres"),
+                                QStringLiteral("de registres")};
+  static const Objets registresEntree{QStringLiteral("registre d'entrée"),
+                                      QStringLiteral("registres d'entrée"),
+                                      QStringLiteral("de registres d'entrée")};
   switch (fonction) {
   case 0x01:
   case 0x0F:
@@ -69,7 +78,7 @@ const Objets *ObjetsLus(std::uint8_t fonction) {
 }
 
 QString Nombre(unsigned n, const Objets &o) {
-  return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n > 1 ? o.plusieurs : o.un));
+  return QString::number(n) % QLatin1Char(' ') % (n > 1 ? o.plusieurs : o.un);
 }
 
 bool EstLecture(std::uint8_t f) { return f >= 0x01 && f <= 0x04; }
@@ -81,8 +90,8 @@ QString Demande(Lecteur &l, std::uint8_t f) {
     const unsigned plafond = f <= 0x02 ? 2000 : 125;
     if (!l.fini() || nombre == 0 || nombre > plafond)
       return {};
-    return QStringLiteral("lecture de %1 à partir de %2")
-        .arg(Nombre(nombre, *ObjetsLus(f)), Adresse(depart));
+    return QStringLiteral("lecture de ") % Nombre(nombre, *ObjetsLus(f)) %
+           QStringLiteral(" à partir de ") % Adresse(depart);
   }
   switch (f) {
   case 0x05:
@@ -131,12 +140,12 @@ QString Reponse(Lecteur &l, std::uint8_t f) {
       return {};
     // les bits lus ne disent pas leur nombre : on montre les octets
     if (f <= 0x02)
-      return QStringLiteral("lecture %1 : %2")
-          .arg(QString::fromUtf8(ObjetsLus(f)->sansNombre), HexaEspaces(l.octets(taille)));
+      return QStringLiteral("lecture ") % ObjetsLus(f)->sansNombre % QStringLiteral(" : ") %
+             HexaEspaces(l.octets(taille));
     if (taille % 2)
       return {};
-    return QStringLiteral("lecture de %1 : %2")
-        .arg(Nombre(taille / 2, *ObjetsLus(f)), Registres(l, taille / 2));
+    return QStringLiteral("lecture de ") % Nombre(taille / 2, *ObjetsLus(f)) %
+           QStringLiteral(" : ") % Registres(l, taille / 2);
   }
   switch (f) {
   case 0x05:
@@ -194,7 +203,8 @@ QString DecodeModbusRtu(const QByteArray &octets, Nature nature) {
   const QString verdict = crcBon
                               ? QStringLiteral("CRC OK")
                               : QStringLiteral("CRC faux : attendu %1").arg(HexaEspaces(attendu));
-  return QStringLiteral("Modbus %1 %2, %3").arg(Hexa(adresse, 2), s, verdict);
+  return QStringLiteral("Modbus ") % Hexa(adresse, 2) % QLatin1Char(' ') % s %
+         QStringLiteral(", ") % verdict;
 }
 
 QString DecodeModbusTcp(const QByteArray &octets, Nature nature) {
@@ -209,6 +219,6 @@ QString DecodeModbusTcp(const QByteArray &octets, Nature nature) {
   const QString s = Pdu(octets, 7, octets.size(), nature);
   if (s.isEmpty())
     return {};
-  return QStringLiteral("Modbus TCP transaction %1 unité %2 %3")
-      .arg(Hexa(transaction, 4), Hexa(unite, 2), s);
+  return QStringLiteral("Modbus TCP transaction ") % Hexa(transaction, 4) %
+         QStringLiteral(" unité ") % Hexa(unite, 2) % QLatin1Char(' ') % s;
 }
