@@ -57,7 +57,7 @@ private slots:
   void prochaineRepartDeLAutreBout();
   void uneTrameParLigne_data();
   void uneTrameParLigne();
-  void lignesDuSensHorsDeLaTable();
+  void lignesDuSensAPlat();
   void copieDepuisUnInstantane();
 };
 
@@ -349,28 +349,35 @@ void TstModeleTrace::uneTrameParLigne() {
 
 // La copie part d'un instantané : ce qui arrive ou tombe ensuite n'y change
 // rien ; en HTML, les couleurs gardées et les octets reçus échappés.
-// Les lignes du décodage ne passent pas par la table des textes partagés :
-// chacune compte ses textes, une voisine identique les reprend, tout se
-// rend quand elles tombent, et un instantané les garde lisibles.
-void TstModeleTrace::lignesDuSensHorsDeLaTable() {
+// La ligne du décodage garde son texte dans les blocs des octets : rendue
+// comme ajoutée (même posée à une place impaire du bloc), cherchée comme
+// texte, jamais prise pour des octets, comptée au poids de ses blocs, et
+// gardée lisible par un instantané.
+void TstModeleTrace::lignesDuSensAPlat() {
   ModeleTrace t;
-  const qint64 vide = t.Poids();
-  const EntreeTrace a = Ligne("lecture de 3 registres", Couleur::Gris);
-  const qint64 textes = ModeleTrace::PoidsDe({a.entete, a.suite, a.fin});
-  t.Ajoute(SorteLigne::Sens, a);
-  QCOMPARE(t.Poids(), vide + textes + ModeleTrace::SurcoutEntree);
-  t.Ajoute(SorteLigne::Sens, a); // la même juste après : reprise
-  QCOMPARE(t.Poids(), vide + textes + 2 * ModeleTrace::SurcoutEntree);
-  t.Ajoute(SorteLigne::Sens, Ligne("autre", Couleur::Gris));
+  t.Ajoute(SorteLigne::Octets, Octets("3:", "abc", true, true)); // 3 octets : place impaire
+  const QString texte = QStringLiteral("Modbus TCP transaction 0001 unité 01 lecture é 𝄞");
+  t.Ajoute(SorteLigne::Sens, Ligne(texte, Couleur::Gris));
+  const qint64 apres1 = t.Poids();
+  t.Ajoute(SorteLigne::Sens, Ligne(QStringLiteral("x"), Couleur::Gris));
+  // dans le bloc déjà ouvert : seulement le surcoût d'une entrée
+  QCOMPARE(t.Poids(), apres1 + ModeleTrace::SurcoutEntree);
+  const LigneTrace &l = t.A(1);
+  QCOMPARE(l.Largeur, int(texte.size()));
+  QVERIFY(l.OctetsVus().isEmpty());
+  const EntreeTrace r = l.Rendu();
+  QCOMPARE(r.entete, texte);
+  QCOMPARE(r.couleurEntete, Couleur::Gris);
+  QVERIFY(r.octets.isEmpty() && r.suite.isEmpty() && !r.hexa && !r.chaine && r.heure < 0);
+  QCOMPARE(ChercheLigne(l, MotifRecherche(QStringLiteral("LECTURE"), false, false)),
+           (QList<Trouvaille>{{1, 37, 7}}));
+  // en hexadécimal, ni les octets du texte ni rien d'autre
+  QVERIFY(ChercheLigne(l, MotifRecherche(QStringLiteral("4D 00"), true, false)).isEmpty());
   const InstantaneTrace copie = t.Instantane();
-  t.FixeMaxLignes(1);
-  QCOMPARE(t.Poids(), vide + ModeleTrace::PoidsDe({QStringLiteral("autre"), {}, {}}) +
-                          ModeleTrace::SurcoutEntree);
   t.Efface();
   QCOMPARE(t.Poids(), 0);
-  QCOMPARE(copie.lignes.size(), std::size_t(3));
-  QCOMPARE(TexteEntree(copie.lignes[0].Rendu()), QStringLiteral("lecture de 3 registres"));
-  QCOMPARE(TexteEntree(copie.lignes[2].Rendu()), QStringLiteral("autre"));
+  QCOMPARE(TexteEntree(copie.lignes[1].Rendu()), texte);
+  QCOMPARE(TexteEntree(copie.lignes[2].Rendu()), QStringLiteral("x"));
 }
 
 void TstModeleTrace::copieDepuisUnInstantane() {

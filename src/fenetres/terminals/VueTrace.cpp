@@ -758,9 +758,8 @@ QStringList TVueTrace::OctetsSelection(bool premiere) const {
     const LigneTrace *l = modele.Ligne(n);
     if (!l)
       break;
-    if (l->NOctets > 0) {
-      lignes << QString::fromLatin1(
-          QByteArray::fromRawData(l->Octets, l->NOctets).toHex(' ').toUpper());
+    if (const QByteArrayView o = l->OctetsVus(); !o.isEmpty()) {
+      lignes << QString::fromLatin1(o.toByteArray().toHex(' ').toUpper());
       if (premiere)
         break;
     }

@@ -19,6 +19,14 @@ size_t qHash(const TextesTrace &t, size_t graine) {
 
 EntreeTrace LigneTrace::Rendu() const {
   EntreeTrace e;
+  if (Drapeaux & TexteAPlat) {
+    // Copié : rien ne dit que le bloc le garde aligné pour des QChar.
+    QString t(NOctets / 2, Qt::Uninitialized);
+    std::memcpy(t.data(), Octets, std::size_t(NOctets / 2) * 2);
+    e.entete = t;
+    e.couleurEntete = CouleurEntete;
+    return e;
+  }
   if (Drapeaux & EnteteCompte)
     e.entete = QString::number(NOctets) + QLatin1Char(':');
   else
@@ -66,7 +74,7 @@ bool EnteteDuCompte(const QString &entete, qsizetype n) {
 }
 } // namespace
 
-const TextesTrace *ModeleTrace::Prend(TextesTrace &&t, bool partage) {
+const TextesTrace *ModeleTrace::Prend(TextesTrace &&t) {
   // Les entrées qui se suivent ont presque toujours les textes d'une des
   // dernières : une comparaison coûte moins que le hachage.
   for (Noeud *n : recents)
@@ -74,18 +82,6 @@ const TextesTrace *ModeleTrace::Prend(TextesTrace &&t, bool partage) {
       ++n->parts;
       return n;
     }
-  if (!partage) {
-    auto n = std::make_shared<Noeud>();
-    n->poids = PoidsDe(t);
-    n->seul = true;
-    static_cast<TextesTrace &>(*n) = std::move(t);
-    poids += n->poids;
-    n->parts = 1;
-    Noeud *p = n.get();
-    seuls.insert(p, std::move(n));
-    recents[prochainRecent++ % std::size(recents)] = p;
-    return p;
-  }
   auto i = textes.find(t);
   if (i == textes.end()) {
     auto n = std::make_shared<Noeud>();
@@ -102,7 +98,7 @@ const TextesTrace *ModeleTrace::Prend(TextesTrace &&t, bool partage) {
 
 // Une copie serrée : dans le bloc courant des petites, ou dans un bloc à
 // elle pour une grande.
-const char *ModeleTrace::Copie(std::int64_t numero, const QByteArray &o) {
+const char *ModeleTrace::Copie(std::int64_t numero, QByteArrayView o) {
   const qsizetype n = o.size();
   if (n == 0)
     return nullptr;
@@ -131,6 +127,22 @@ void ModeleTrace::LibereBlocs(std::deque<BlocOctets> &blocs) {
 }
 
 void ModeleTrace::Pose(LigneTrace &l, const EntreeTrace &e) {
+  // La ligne du décodage : son seul texte, à plat dans les blocs.
+  if (l.Sorte == SorteLigne::Sens && e.octets.isEmpty() && e.suite.isEmpty() && e.fin.isEmpty() &&
+      e.heure < 0 && e.delaiNs < 0 && e.entete.size() <= MaxTexteAPlat) {
+    static const TextesTrace aucun;
+    l.Drapeaux = LigneTrace::TexteAPlat;
+    l.NOctets = std::int32_t(2 * e.entete.size());
+    l.Octets = Copie(
+        l.Numero, QByteArrayView(reinterpret_cast<const char *>(e.entete.constData()), l.NOctets));
+    l.DelaiNs = -1;
+    l.CouleurEntete = e.couleurEntete;
+    l.Textes = &aucun;
+    l.Largeur = int(e.entete.size());
+    poids += SurcoutEntree;
+    ++largeurs[l.Largeur];
+    return;
+  }
   l.NOctets = std::int32_t(std::min<qsizetype>(e.octets.size(), INT32_MAX));
   l.Octets = Copie(l.Numero, e.octets.size() > l.NOctets ? e.octets.left(l.NOctets) : e.octets);
   l.DelaiNs = e.delaiNs;
@@ -145,7 +157,7 @@ void ModeleTrace::Pose(LigneTrace &l, const EntreeTrace &e) {
     l.Drapeaux |= LigneTrace::EnteteCompte;
     t.entete.clear();
   }
-  l.Textes = Prend(std::move(t), l.Sorte != SorteLigne::Sens);
+  l.Textes = Prend(std::move(t));
   l.Largeur = LargeurEntree(e);
   poids += SurcoutEntree;
   qsizetype &n = largeurs[l.Largeur];
@@ -155,16 +167,13 @@ void ModeleTrace::Pose(LigneTrace &l, const EntreeTrace &e) {
 // Les octets restent dans leur bloc jusqu'à ce qu'il tombe.
 void ModeleTrace::Lache(const LigneTrace &l) {
   poids -= SurcoutEntree;
-  Noeud *t = NoeudDe(l.Textes);
-  if (--t->parts == 0) {
+  Noeud *t = l.Drapeaux & LigneTrace::TexteAPlat ? nullptr : NoeudDe(l.Textes);
+  if (t && --t->parts == 0) {
     poids -= t->poids;
     for (Noeud *&n : recents)
       if (n == t)
         n = nullptr;
-    if (t->seul)
-      seuls.remove(t);
-    else
-      textes.erase(textes.find(*l.Textes));
+    textes.erase(textes.find(*l.Textes));
   }
   auto w = largeurs.find(l.Largeur);
   if (w != largeurs.end() && --w->second == 0)
@@ -215,7 +224,6 @@ void ModeleTrace::Efface() {
   lignes.clear();
   largeurs.clear();
   textes.clear();
-  seuls.clear();
   std::fill(std::begin(recents), std::end(recents), nullptr);
   petits.clear();
   grands.clear();
@@ -247,9 +255,7 @@ void ModeleTrace::FixeMaxLignes(qsizetype n) {
 InstantaneTrace ModeleTrace::Instantane() const {
   InstantaneTrace r;
   r.lignes.assign(lignes.begin(), lignes.end());
-  r.gardes.reserve(std::size_t(textes.size() + seuls.size()) + petits.size() + grands.size());
-  for (auto i = seuls.cbegin(); i != seuls.cend(); ++i)
-    r.gardes.push_back(i.value());
+  r.gardes.reserve(std::size_t(textes.size()) + petits.size() + grands.size());
   for (auto i = textes.cbegin(); i != textes.cend(); ++i)
     r.gardes.push_back(i.value());
   for (const std::deque<BlocOctets> *b : {&petits, &grands})

@@ -40,7 +40,9 @@ size_t qHash(const TextesTrace &t, size_t graine = 0);
 // Une entrée gardée : un petit enregistrement à plat. Ses octets sont une
 // copie serrée à elle (dans un bloc partagé avec ses voisines pour les
 // petites), ses textes partagés ; l'heure et le temps de réponse restent
-// des valeurs.
+// des valeurs. La ligne du décodage, presque toujours neuve, garde son texte
+// dans les blocs des octets : ni nœud ni table pour un texte qui ne
+// reviendra pas.
 struct LigneTrace {
   std::int64_t Numero = 0;
   std::int64_t Quand = 0; // millisecondes depuis l'époque
@@ -52,9 +54,12 @@ struct LigneTrace {
   std::uint32_t CouleurEntete = Couleur::Bleu;
   SorteLigne Sorte = SorteLigne::Evenement;
   std::uint8_t Drapeaux = 0;
-  enum : std::uint8_t { Hexa = 1, Chaine = 2, Heure = 4, EnteteCompte = 8 };
+  enum : std::uint8_t { Hexa = 1, Chaine = 2, Heure = 4, EnteteCompte = 8, TexteAPlat = 16 };
 
-  QByteArrayView OctetsVus() const { return {Octets, NOctets}; }
+  // Les octets reçus ou émis ; aucun pour une ligne de texte.
+  QByteArrayView OctetsVus() const {
+    return Drapeaux & TexteAPlat ? QByteArrayView() : QByteArrayView(Octets, NOctets);
+  }
   // L'entrée à rendre ; ses octets restent ceux du modèle (ou de
   // l'instantané) : à rendre tout de suite, pas à garder.
   EntreeTrace Rendu() const;
@@ -89,6 +94,8 @@ public:
   // Jusqu'à tant d'octets, une entrée va dans un bloc partagé de BlocPetits.
   static constexpr qsizetype MaxPetite = 512;
   static constexpr qsizetype BlocPetits = 32 * 1024;
+  // Une ligne de texte plus longue garde ses textes comme les autres.
+  static constexpr qsizetype MaxTexteAPlat = 1 << 20;
 
   ModeleTrace() = default;
   ModeleTrace(const ModeleTrace &) = delete;
@@ -134,7 +141,6 @@ private:
   struct Noeud : TextesTrace {
     qint64 poids = 0;
     std::int64_t parts = 0; // entrées du modèle qui le portent
-    bool seul = false;      // hors de la table : gardé dans seuls
   };
   static Noeud *NoeudDe(const TextesTrace *t) {
     return static_cast<Noeud *>(const_cast<TextesTrace *>(t));
@@ -143,15 +149,11 @@ private:
   void Retire();
   void Pose(LigneTrace &l, const EntreeTrace &e);
   void Lache(const LigneTrace &l);
-  // partage : chercher les mêmes textes dans la table ; sinon (la ligne
-  // du décodage, presque toujours neuve) seulement parmi les derniers.
-  const TextesTrace *Prend(TextesTrace &&t, bool partage);
-  const char *Copie(std::int64_t numero, const QByteArray &o);
+  const TextesTrace *Prend(TextesTrace &&t);
+  const char *Copie(std::int64_t numero, QByteArrayView o);
   void LibereBlocs(std::deque<BlocOctets> &blocs);
   std::deque<LigneTrace> lignes;
   QHash<TextesTrace, std::shared_ptr<Noeud>> textes;
-  // Hacher un texte qui ne reviendra pas coûte plus que le garder deux fois.
-  QHash<const Noeud *, std::shared_ptr<Noeud>> seuls;
   Noeud *recents[4] = {};
   unsigned prochainRecent = 0;
   // Les petites et les grandes à part : chaque file de blocs reste dans
