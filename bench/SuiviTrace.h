@@ -40,7 +40,9 @@ struct SuiviTrace {
       octets.push_back(int(e.octets.size()));
       // Les octets, leur bloc s'ils en ont un à eux et l'enregistrement ; les
       // blocs partagés et les textes ne se répartissent pas entrée par entrée.
-      const qint64 n = e.octets.size();
+      // Ce que l'entrée tient dans les blocs : ses octets, ou le texte d'une
+      // ligne du décodage.
+      const qint64 n = vue->Modele().Derniere().NOctets;
       poids.push_back(ModeleTrace::SurcoutEntree + n +
                       (n > ModeleTrace::MaxPetite ? 2 * ModeleTrace::BlocTas : 0));
       const QString marque = e.suite.isEmpty() ? QString() : e.suite.last().texte;
@@ -72,7 +74,7 @@ struct SuiviTrace {
     for (qsizetype i = 0; i < k && i < n; ++i) {
       const qsizetype e = n - 1 - i;
       const LigneTrace &l = t.A(k - 1 - i);
-      if (l.Largeur != longueurs[size_t(e)] || l.NOctets != octets[size_t(e)]) {
+      if (l.Largeur != longueurs[size_t(e)] || l.OctetsVus().size() != octets[size_t(e)]) {
         std::printf("ligne %lld : %d colonnes, entrée attendue %d\n",
                     static_cast<long long>(k - 1 - i), l.Largeur, longueurs[size_t(e)]);
         return false;
