@@ -39,6 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *donnees, std::size_t t
   t.Ajoute(SorteLigne::Octets, e, e.heure);
   if (TexteEntree(t.Derniere().Rendu()) != ligne || t.Derniere().Largeur != l)
     std::abort();
+  // Le texte de la ligne, en ligne du décodage (gardé à plat dans les blocs,
+  // après des octets de longueur quelconque) : rendu pareil, sans octets.
+  EntreeTrace sens;
+  sens.entete = ligne;
+  sens.couleurEntete = Couleur::Gris;
+  t.Ajoute(SorteLigne::Sens, sens);
+  if (TexteEntree(t.Derniere().Rendu()) != ligne || t.Derniere().Largeur != l ||
+      !t.Derniere().OctetsVus().isEmpty())
+    std::abort();
+  t.Ajoute(SorteLigne::Octets, e, e.heure);
   const bool hexa = choix & 16;
   const MotifTrace m = MotifRecherche(hexa ? QString::fromLatin1(motif.toHex()) : DepuisAnsi(motif),
                                       hexa, choix & 32);
