@@ -373,11 +373,32 @@ void TstModeleTrace::lignesDuSensAPlat() {
            (QList<Trouvaille>{{1, 37, 7}}));
   // en hexadécimal, ni les octets du texte ni rien d'autre
   QVERIFY(ChercheLigne(l, MotifRecherche(QStringLiteral("4D 00"), true, false)).isEmpty());
+  // La même ligne juste après : ses octets repris, rien de plus à compter.
+  const qint64 avant = t.Poids();
+  t.Ajoute(SorteLigne::Sens, Ligne(texte, Couleur::Gris));
+  QCOMPARE(t.Derniere().Octets, l.Octets);
+  QCOMPARE(t.Poids(), avant + ModeleTrace::SurcoutEntree);
   const InstantaneTrace copie = t.Instantane();
   t.Efface();
   QCOMPARE(t.Poids(), 0);
   QCOMPARE(TexteEntree(copie.lignes[1].Rendu()), texte);
   QCOMPARE(TexteEntree(copie.lignes[2].Rendu()), QStringLiteral("x"));
+
+  // Redite sans fin au fil des blocs : chaque bloc tombe avec ses entrées,
+  // un texte repris ne retient pas les blocs qui suivent le sien.
+  ModeleTrace redite;
+  redite.FixeMaxLignes(200);
+  qint64 poidsApres1000 = 0;
+  for (int i = 0; i < 20000; ++i) {
+    redite.Ajoute(SorteLigne::Octets, Octets("500:", QByteArray(500, char(i)), true, false));
+    redite.Ajoute(SorteLigne::Sens, Ligne(texte, Couleur::Gris));
+    if (i == 1000)
+      poidsApres1000 = redite.Poids();
+  }
+  QVERIFY2(redite.Poids() <= poidsApres1000 + 2 * ModeleTrace::BlocPetits,
+           qPrintable(QStringLiteral("%1 > %2").arg(redite.Poids()).arg(poidsApres1000)));
+  for (qsizetype i = 1; i < redite.Taille(); i += 2)
+    QCOMPARE(TexteEntree(redite.A(i).Rendu()), texte);
 }
 
 void TstModeleTrace::copieDepuisUnInstantane() {

@@ -108,6 +108,8 @@ const char *ModeleTrace::Copie(std::int64_t numero, QByteArrayView o) {
     BlocOctets b;
     b.taille = petite ? BlocPetits : n;
     b.octets = std::shared_ptr<char[]>(new char[std::size_t(b.taille)]);
+    if (petite)
+      std::fill(std::begin(textesRecents), std::end(textesRecents), nullptr);
     poids += b.taille + 2 * BlocTas;
     blocs.push_back(std::move(b));
   }
@@ -116,6 +118,27 @@ const char *ModeleTrace::Copie(std::int64_t numero, QByteArrayView o) {
   std::memcpy(ou, o.constData(), std::size_t(n));
   b.pris += n;
   b.dernier = numero;
+  return ou;
+}
+
+// Une interrogation redit souvent la même ligne : reprise telle quelle si
+// elle est déjà dans le dernier bloc des petites (qui reste alors jusqu'à
+// cette entrée-ci ; plus loin, un bloc ancien retiendrait tous les suivants).
+// Les places retenues sont toutes dans ce dernier bloc : un bloc neuf les
+// oublie.
+const char *ModeleTrace::TexteAPlat(std::int64_t numero, QByteArrayView t) {
+  if (!petits.empty()) {
+    BlocOctets &b = petits.back();
+    const char *fin = b.octets.get() + b.pris;
+    for (const char *r : textesRecents)
+      if (r && r + t.size() <= fin && std::memcmp(r, t.data(), std::size_t(t.size())) == 0) {
+        b.dernier = numero;
+        return r;
+      }
+  }
+  const char *ou = Copie(numero, t);
+  if (t.size() <= MaxPetite)
+    textesRecents[prochainTexte++ % std::size(textesRecents)] = ou;
   return ou;
 }
 
@@ -133,7 +156,7 @@ void ModeleTrace::Pose(LigneTrace &l, const EntreeTrace &e) {
     static const TextesTrace aucun;
     l.Drapeaux = LigneTrace::TexteAPlat;
     l.NOctets = std::int32_t(2 * e.entete.size());
-    l.Octets = Copie(
+    l.Octets = TexteAPlat(
         l.Numero, QByteArrayView(reinterpret_cast<const char *>(e.entete.constData()), l.NOctets));
     l.DelaiNs = -1;
     l.CouleurEntete = e.couleurEntete;
@@ -225,6 +248,7 @@ void ModeleTrace::Efface() {
   largeurs.clear();
   textes.clear();
   std::fill(std::begin(recents), std::end(recents), nullptr);
+  std::fill(std::begin(textesRecents), std::end(textesRecents), nullptr);
   petits.clear();
   grands.clear();
   poids = 0;

@@ -156,6 +156,9 @@ private:
   QHash<TextesTrace, std::shared_ptr<Noeud>> textes;
   Noeud *recents[4] = {};
   unsigned prochainRecent = 0;
+  const char *TexteAPlat(std::int64_t numero, QByteArrayView t);
+  const char *textesRecents[4] = {};
+  unsigned prochainTexte = 0;
   // Les petites et les grandes à part : chaque file de blocs reste dans
   // l'ordre des entrées, le plus ancien bloc tombe avec sa dernière entrée.
   std::deque<BlocOctets> petits, grands;
