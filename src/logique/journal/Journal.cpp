@@ -80,8 +80,11 @@ public:
   }
   void Ajoute(QString &t) {
     if (genre == EnTexte) {
+      // Par memcpy : le tampon ne garde pas les textes alignés pour des QChar.
       const qint32 n = Lit<qint32>();
-      t.append(reinterpret_cast<const QChar *>(p), n);
+      const qsizetype debut = t.size();
+      t.resize(debut + n);
+      std::memcpy(t.data() + debut, p, 2 * std::size_t(n));
       p += 2 * std::size_t(n);
       return;
     }

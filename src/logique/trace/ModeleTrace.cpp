@@ -21,9 +21,8 @@ EntreeTrace LigneTrace::Rendu() const {
   EntreeTrace e;
   if (Drapeaux & TexteAPlat) {
     // Copié : rien ne dit que le bloc le garde aligné pour des QChar.
-    QString t(NOctets / 2, Qt::Uninitialized);
-    std::memcpy(t.data(), Octets, std::size_t(NOctets / 2) * 2);
-    e.entete = t;
+    e.entete.resize(NOctets / 2);
+    std::memcpy(e.entete.data(), Octets, std::size_t(NOctets / 2) * 2);
     e.couleurEntete = CouleurEntete;
     return e;
   }
