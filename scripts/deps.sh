@@ -10,7 +10,7 @@ paquets=(
   fonts-dejavu-core qt6-translations-l10n
 )
 [ "${1:-}" = app ] || paquets+=(
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format lld
   socat python3-pymodbus python3-serial-asyncio tshark iproute2
   xvfb xauth imagemagick at-spi2-core python3-pyatspi dbus-user-session
   desktop-file-utils appstream lintian dpkg-dev librsvg2-bin debootstrap x11-utils

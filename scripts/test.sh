@@ -11,7 +11,10 @@ fichiers=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests bench fuzz -
 clang-format --dry-run --Werror $fichiers
 
 echo "== Construction"
-"$racine/scripts/build.sh" "$racine/build" -DWERROR=ON
+# lld lie un essai quatre fois plus vite que ld : une soixantaine de liens
+# par construction. Le paquet garde l'éditeur de liens de Debian.
+lier=-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+"$racine/scripts/build.sh" "$racine/build" -DWERROR=ON "$lier"
 echo "== Modules"
 # Aucun cycle entre dossiers ; chaque #include à contre-sens refusé.
 python3 "$racine/scripts/graphe_inclusions.py" "$racine/src" | tail -n 1
@@ -53,7 +56,11 @@ if [ "${MARVESTO_TEST_PAQUET:-0}" = 1 ]; then
 fi
 
 echo "== Construction sous sanitizers"
-"$racine/scripts/build.sh" "$racine/build-asan" -DSANITIZE=ON -DWERROR=ON
+# Les bancs restent construits par la construction normale : ici rien ne les
+# lance. -g1 : les rapports des sanitizers (fonctions, lignes, appels
+# déroulés) sont les mêmes qu'avec -g, pour une compilation plus courte.
+"$racine/scripts/build.sh" "$racine/build-asan" -DSANITIZE=ON -DWERROR=ON -DBANCS=OFF "$lier" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 echo "== Tests sous sanitizers"
 (cd "$racine/build-asan" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build-asan/ctest.log"
 

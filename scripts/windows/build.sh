@@ -13,7 +13,10 @@ jobs="${JOBS:-$(nproc)}"
 
 echo "== Construction Windows ($dossier)"
 mkdir -p "$dossier"
+# -g1 : fonctions et lignes, ce que montre la trace d'un plantage sous Wine ;
+# le zip est de toute façon dépouillé.
 "$qt/bin/qt-cmake" -S "$racine" -B "$dossier" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$qt/mingw-w64.cmake" -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
   >"$dossier/configure.log" 2>&1 || { tail -n 40 "$dossier/configure.log"; exit 1; }
 cmake --build "$dossier" -j"$jobs"
