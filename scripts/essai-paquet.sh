@@ -4,9 +4,17 @@
 # suivantes), démarre la commande de son entrée de menu sous un serveur X
 # virtuel, attend sa fenêtre, puis retire le paquet et vérifie qu'il ne
 # laisse aucun fichier. Root et le miroir Debian sont nécessaires.
+# essai-paquet.sh --base : seulement l'archive de la Debian neuve, que
+# scripts/test.sh fait faire pendant qu'il compile (le réseau attend, pas
+# les cœurs).
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
-paquet="$(realpath "$1")"
+base_seule=0
+if [ "${1:-}" = "--base" ]; then
+  base_seule=1
+else
+  paquet="$(realpath "$1")"
+fi
 [ "$(id -u)" -eq 0 ] || { echo "essai-paquet.sh : il faut root (chroot, mount)"; exit 1; }
 cache="$racine/build-paquet"
 base="$cache/debian12-minbase.tar"
@@ -29,7 +37,11 @@ if [ ! -f "$base" ]; then
   echo "Debian 12 minimale (debootstrap, une fois)"
   debootstrap --variant=minbase bookworm "$systeme" "$miroir" >"$travail/debootstrap.log" 2>&1 ||
     { tail -n 20 "$travail/debootstrap.log"; exit 1; }
+  # Le .tmp renommé : une archive à moitié écrite n'est jamais prise.
   tar -C "$systeme" -cf "$base.tmp" . && mv "$base.tmp" "$base"
+  [ "$base_seule" -eq 0 ] || exit 0
+elif [ "$base_seule" -eq 1 ]; then
+  exit 0
 else
   mkdir -p "$systeme"
   tar -C "$systeme" -xf "$base"

@@ -6,6 +6,17 @@ racine="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$racine"
 "$racine/scripts/deps.sh"
 
+# La Debian neuve de l'essai du paquet se télécharge pendant les
+# constructions : elle attend le réseau, les compilations les cœurs.
+base_paquet=""
+if [ "${MARVESTO_TEST_PAQUET:-0}" = 1 ]; then
+  sudo_=""
+  [ "$(id -u)" -ne 0 ] && sudo_="sudo"
+  mkdir -p "$racine/build-paquet"
+  $sudo_ "$racine/scripts/essai-paquet.sh" --base >"$racine/build-paquet/base.log" 2>&1 &
+  base_paquet=$!
+fi
+
 echo "== Style"
 fichiers=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests bench fuzz -name '*.cpp' -o -name '*.h')
 clang-format --dry-run --Werror $fichiers
@@ -49,9 +60,9 @@ grep -E '^[EW]: ' "$racine/build/paquet.log" || true
 echo "$paquet"
 # Installé, démarré et retiré dans une Debian neuve : 35 s environ, une
 # minute la première fois (debootstrap, dont l'archive reste dans build-paquet).
-if [ "${MARVESTO_TEST_PAQUET:-0}" = 1 ]; then
-  sudo_=""
-  [ "$(id -u)" -ne 0 ] && sudo_="sudo"
+if [ -n "$base_paquet" ]; then
+  wait "$base_paquet" || { cat "$racine/build-paquet/base.log"; exit 1; }
+  cat "$racine/build-paquet/base.log"
   $sudo_ "$racine/scripts/essai-paquet.sh" "$paquet"
 fi
 
