@@ -416,6 +416,19 @@ void TstDecodage::lecture_data() {
     QTest::addRow("découverte %c %s", c.sens, c.octets)
         << Hex(c.octets) << int(c.sens == 'O' ? Sens::Emission : Sens::Reception)
         << int(Transport::ClientTcp) << QString::fromUtf8(c.lecture);
+  // Un nom donné par l'équipement reste du texte : ses "%1" ne prennent pas la
+  // place des champs qui le suivent.
+  const struct {
+    int cas;
+    const char *nom, *piege;
+  } noms[] = {{3, "Banc", "%1%2"}, {5, "Comm", "%0%1"}};
+  for (const auto &n : noms) {
+    QByteArray o = Hex(Decouverte[n.cas].octets);
+    o.replace(n.nom, n.piege);
+    QTest::addRow("nom %s", n.piege)
+        << o << int(Sens::Reception) << int(Transport::ClientTcp)
+        << QString::fromUtf8(Decouverte[n.cas].lecture).replace(n.nom, n.piege);
+  }
   // Une longueur qui ne tombe pas juste dans les éléments laisse l'en-tête seul.
   const QByteArray opener = Hex(Decouverte[1].octets);
   const QString seul = QStringLiteral("EtherNet/IP ListIdentity, longueur 49, session 0x00000000 "
