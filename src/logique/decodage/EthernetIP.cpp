@@ -2,6 +2,7 @@
 #include "Lecteur.h"
 
 #include <QStringBuilder>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <optional>
