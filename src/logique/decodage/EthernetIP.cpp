@@ -204,7 +204,9 @@ QString NomServiceReponse(std::uint8_t s) {
 
 // Les lignes se composent par ajouts dans une chaîne réservée, sans arg() :
 // il relit son motif à chaque trame, et y relirait les noms venus du dehors
-// comme des %1.
+// comme des %1. Des ajouts un à un, jamais t += a % b : passé la moitié de
+// la place, ce dernier en réserve le double (Qt 6.4), et la ligne gardée
+// dans la trace tiendrait deux fois sa taille.
 void AjouteNomOuCode(QString &t, const QString &nom, std::uint8_t s) {
   if (nom.isEmpty()) {
     t += QStringLiteral("service 0x");
@@ -442,8 +444,10 @@ QString DemandeCip(const QByteArray &o, qsizetype debut, qsizetype fin, int prof
   QString s;
   s.reserve(64);
   AjouteNomOuCode(s, nom, service);
-  if (!chemin->tag.isEmpty())
-    s += QLatin1Char(' ') % chemin->tag;
+  if (!chemin->tag.isEmpty()) {
+    s += QLatin1Char(' ');
+    s += chemin->tag;
+  }
   if (chemin->classe == 0x06 && service == 0x52) {
     const QString suite = EnvoiNonConnecte(l, o, profondeur);
     if (suite.isEmpty())
@@ -469,7 +473,8 @@ QString DemandeCip(const QByteArray &o, qsizetype debut, qsizetype fin, int prof
     if (valeurs.isEmpty())
       return {};
     AjouteNombreElements(s, n);
-    s += QStringLiteral(" : ") % valeurs;
+    s += QStringLiteral(" : ");
+    s += valeurs;
     return s;
   }
   return s;
@@ -496,16 +501,23 @@ QString ReponseCip(const QByteArray &o, qsizetype debut, qsizetype fin) {
   t += QStringLiteral(", statut ");
   AjouteHexa(t, statut, 2);
   const QString nom = NomStatutCip(statut);
-  if (!nom.isEmpty())
-    t += QLatin1Char(' ') % nom;
-  if (!supplement.isEmpty())
-    t += QStringLiteral(" (") % supplement % QLatin1Char(')');
+  if (!nom.isEmpty()) {
+    t += QLatin1Char(' ');
+    t += nom;
+  }
+  if (!supplement.isEmpty()) {
+    t += QStringLiteral(" (");
+    t += supplement;
+    t += QLatin1Char(')');
+  }
   // les données d'une lecture de tag : leur type puis leurs valeurs
   if (s == 0x4C && (statut == 0x00 || statut == 0x06) && l.reste() > 0) {
     const std::uint16_t type = l.u16le();
     const QString v = Valeurs(l, type);
-    if (!v.isEmpty())
-      t += QStringLiteral(" : ") % v;
+    if (!v.isEmpty()) {
+      t += QStringLiteral(" : ");
+      t += v;
+    }
   }
   return t;
 }
@@ -605,8 +617,11 @@ std::optional<IdentiteEthernetIP> LitIdentite(const QByteArray &o, const Element
 
 void AjouteNomEntreParentheses(QString &t, unsigned numero, const QString &nom) {
   AjouteDecimal(t, numero);
-  if (!nom.isEmpty())
-    t += QStringLiteral(" (") % nom % QLatin1Char(')');
+  if (!nom.isEmpty()) {
+    t += QStringLiteral(" (");
+    t += nom;
+    t += QLatin1Char(')');
+  }
 }
 
 // Le nom du produit vient du dehors : il est recopié tel quel, un "%1" qu'il
@@ -628,7 +643,9 @@ QString TexteIdentite(const IdentiteEthernetIP &id) {
   AjouteHexa(t, id.statut, 4);
   t += QStringLiteral(", série 0x");
   AjouteHexa(t, id.numeroSerie, 8);
-  t += QStringLiteral(", nom \"") % id.nomProduit % QStringLiteral("\", état 0x");
+  t += QStringLiteral(", nom \"");
+  t += id.nomProduit;
+  t += QStringLiteral("\", état 0x");
   AjouteHexa(t, id.etat, 2);
   t += QStringLiteral(", adresse ");
   for (int decale = 24; decale >= 0; decale -= 8) {
@@ -692,7 +709,8 @@ QString Decouverte(const QByteArray &o, std::uint16_t commande) {
     }
     if (t.isEmpty())
       return {};
-    textes += (textes.isEmpty() ? QLatin1String(", ") : QLatin1String(" ; ")) % t;
+    textes += textes.isEmpty() ? QLatin1String(", ") : QLatin1String(" ; ");
+    textes += t;
   }
   return textes;
 }
@@ -830,7 +848,9 @@ QString DecodeEthernetIP(const QByteArray &octets, Nature) {
     return {};
   QString t;
   t.reserve(192);
-  t += QStringLiteral("EtherNet/IP ") % nom % QStringLiteral(", longueur ");
+  t += QStringLiteral("EtherNet/IP ");
+  t += nom;
+  t += QStringLiteral(", longueur ");
   AjouteDecimal(t, longueur);
   t += QStringLiteral(", session 0x");
   AjouteHexa(t, session, 8);
@@ -843,12 +863,16 @@ QString DecodeEthernetIP(const QByteArray &octets, Nature) {
   t += QStringLiteral("), statut 0x");
   AjouteHexa(t, statut, 8);
   const QString nomStatut = NomStatutEncapsulation(statut);
-  if (!nomStatut.isEmpty())
-    t += QLatin1Char(' ') % nomStatut;
+  if (!nomStatut.isEmpty()) {
+    t += QLatin1Char(' ');
+    t += nomStatut;
+  }
   if (commande == 0x006F && longueur > 0) {
     const QString cip = Cpf(l, octets);
-    if (!cip.isEmpty())
-      t += QStringLiteral(", CIP ") % cip;
+    if (!cip.isEmpty()) {
+      t += QStringLiteral(", CIP ");
+      t += cip;
+    }
   }
   // une demande de découverte n'a pas de données, sa réponse une liste
   if ((commande == 0x0063 || commande == 0x0004) && longueur > 0)
