@@ -96,6 +96,18 @@ double Repeint(QAbstractScrollArea &v) {
   return double(c.nsecsElapsed()) / 1e6 / n;
 }
 
+// Millisecondes pour repeindre les deux barres de défilement.
+double RepeintBarres(QAbstractScrollArea &v) {
+  constexpr int n = 40;
+  QElapsedTimer c;
+  c.start();
+  for (int i = 0; i < n; ++i) {
+    v.verticalScrollBar()->repaint();
+    v.horizontalScrollBar()->repaint();
+  }
+  return double(c.nsecsElapsed()) / 1e6 / n;
+}
+
 void Montre(QWidget &w) {
   w.resize(1600, 1000);
   w.show();
@@ -241,6 +253,7 @@ int main(int argc, char *argv[]) {
     Montre(v);
     v.TermineLot();
     const double a = Repeint(v);
+    const double ba = RepeintBarres(v);
     Nu w;
     const QString t = TexteEntree(Entree(p));
     for (int i = 0; i < lignes; ++i)
@@ -248,9 +261,10 @@ int main(int argc, char *argv[]) {
     QApplication::processEvents();
     Montre(w.v);
     const double b = Repeint(w.v);
+    const double bb = RepeintBarres(w.v);
     std::printf("rafraîchissement 1600x1000, lignes de %5d octets : vue %.2f ms | QPlainTextEdit "
-                "%.2f ms | rapport %.1fx\n",
-                n, a, b, b / a);
+                "%.2f ms | rapport %.1fx | barres %.2f ms, celles du QPlainTextEdit %.2f ms\n",
+                n, a, b, b / a, ba, bb);
   }
 
   // 3. Mémoire par octet gardé, entrées de 16 Kio.

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +52,7 @@ private slots:
   void lignesAnciennesTombent();
   void notesTapeesSansToucherAuxEntrees();
   void suitLaFinOuResteSurLaLigneLue();
+  void barresPeintesCommeLeStyle();
   void selectionEtCopie();
   void menuSansCouperNiSupprimer();
   void recherche_data();
@@ -159,6 +162,46 @@ void TstVueTrace::suitLaFinOuResteSurLaLigneLue() {
   v.TermineLot();
   QCOMPARE(b->value(), b->maximum());
   QCOMPARE(v.Modele().A(v.LigneDuHaut() + v.LignesVisibles() - 1).OctetsVus(), QByteArrayView("y"));
+}
+
+// Les barres peintes par tranches rendent les pixels du style peignant d'un
+// coup : ni couture entre deux tranches, ni bord repeint deux fois ; au plus
+// un pixel d'angle arrondi autrement là où la poignée touche le bord.
+void TstVueTrace::barresPeintesCommeLeStyle() {
+  if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+    QSKIP("tranches pour Fusion seulement");
+  std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+  TVueTrace v;
+  v.resize(700, 450);
+  v.show();
+  for (int i = 0; i < 300; ++i)
+    v.Ajoute(Recue(QByteArray(200 + i, 'x')));
+  v.TermineLot();
+  QScrollBar *barres[] = {v.verticalScrollBar(), v.horizontalScrollBar()};
+  for (QScrollBar *b : barres) {
+    QVERIFY(std::max(b->width(), b->height()) > 4 * 64);
+    for (int valeur : {0, b->maximum() / 3, b->maximum()}) {
+      b->setValue(valeur);
+      const QImage tranches = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      QStyle *avant = b->style();
+      b->setStyle(fusion.get());
+      const QImage dunCoup = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      b->setStyle(avant);
+      QCOMPARE(tranches.size(), dunCoup.size());
+      int differents = 0;
+      for (int y = 0; y < tranches.height(); ++y)
+        for (int x = 0; x < tranches.width(); ++x) {
+          const QRgb a = tranches.pixel(x, y), c = dunCoup.pixel(x, y);
+          const int ecart = std::max({std::abs(qRed(a) - qRed(c)), std::abs(qGreen(a) - qGreen(c)),
+                                      std::abs(qBlue(a) - qBlue(c))});
+          differents += ecart > 2;
+        }
+      QVERIFY2(differents <= 2, qPrintable(QStringLiteral("%1 pixels, valeur %2 de %3")
+                                               .arg(differents)
+                                               .arg(valeur)
+                                               .arg(b->maximum())));
+    }
+  }
 }
 
 void TstVueTrace::selectionEtCopie() {

@@ -19,7 +19,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -64,6 +67,44 @@ QFont PoliceTrace() {
   }
   return Gras13(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
+// Fusion trace les bords des barres en lignes d'un pixel, posées pixel par
+// pixel : sur toute la longueur d'une barre, des centaines de segments, que le
+// moteur de Qt répartit au-delà de 95 sur le pool de fils ; la boucle attend
+// ces fils, jusqu'à plusieurs millisecondes par image pendant un flot. Peinte
+// par tranches de 64 pixels dans une petite image, la barre reste dans la
+// boucle, au même rendu.
+class StyleBarres : public QProxyStyle {
+public:
+  static constexpr int Tranche = 32;
+  using QProxyStyle::QProxyStyle;
+
+  void drawComplexControl(ComplexControl cc, const QStyleOptionComplex *opt, QPainter *p,
+                          const QWidget *w) const override {
+    const QRect r = opt->rect;
+    const bool horizontale = opt->state & State_Horizontal;
+    const int longueur = horizontale ? r.width() : r.height();
+    const qreal dpr = p->device() ? p->device()->devicePixelRatio() : 1.0;
+    // À un facteur d'échelle fractionnaire, les tranches ne tomberaient pas
+    // sur des pixels entiers.
+    if (cc != CC_ScrollBar || longueur <= Tranche || dpr != qreal(qRound(dpr))) {
+      QProxyStyle::drawComplexControl(cc, opt, p, w);
+      return;
+    }
+    const QSize taille = horizontale ? QSize(Tranche, r.height()) : QSize(r.width(), Tranche);
+    QImage image(taille * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    for (int d = 0; d < longueur; d += Tranche) {
+      const QPoint ou = r.topLeft() + (horizontale ? QPoint(d, 0) : QPoint(0, d));
+      image.fill(Qt::transparent);
+      {
+        QPainter ip(&image);
+        ip.translate(-ou);
+        baseStyle()->drawComplexControl(cc, opt, &ip, w);
+      }
+      p->drawImage(ou, image);
+    }
+  }
+};
 } // namespace
 
 // La barre de recherche, sous les lignes de la vue.
@@ -87,6 +128,12 @@ TVueTrace::TVueTrace(QWidget *parent) : QAbstractScrollArea(parent) {
   montee = m.ascent();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+    auto *s = new StyleBarres(QStyleFactory::create(QApplication::style()->name()));
+    s->setParent(this);
+    verticalScrollBar()->setStyle(s);
+    horizontalScrollBar()->setStyle(s);
+  }
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   viewport()->setCursor(Qt::IBeamCursor);
