@@ -11,9 +11,10 @@
 
 namespace {
 
+// Un flux : ses trames reviennent à tour de rôle, comme dans un échange.
 struct Flux {
   const char *nom;
-  QByteArray octets;
+  QList<QByteArray> trames;
   Transport transport;
 };
 
@@ -29,12 +30,13 @@ double Passe(const Flux &f, const Trailers &t, int n, bool avecLecture) {
   QElapsedTimer chrono;
   chrono.start();
   for (int i = 0; i < n; ++i) {
-    EntreeTrace e = EntreeOctets(QString::number(f.octets.size()) + QLatin1Char(':'), f.octets,
-                                 true, true, QStringLiteral("<OK>"), Couleur::Lime);
+    const QByteArray &o = f.trames[i % f.trames.size()];
+    EntreeTrace e = EntreeOctets(QString::number(o.size()) + QLatin1Char(':'), o, true, true,
+                                 QStringLiteral("<OK>"), Couleur::Lime);
     QString sens;
     if (avecLecture) {
-      e.suite += VerifieTrailers(f.octets, t, SorteSomme::Simple);
-      sens = Decode(f.octets, Sens::Reception, f.transport);
+      e.suite += VerifieTrailers(o, t, SorteSomme::Simple);
+      sens = Decode(o, Sens::Reception, f.transport);
     }
     vue.Ajoute(e);
     if (!sens.isEmpty())
@@ -44,6 +46,58 @@ double Passe(const Flux &f, const Trailers &t, int n, bool avecLecture) {
   }
   vue.TermineLot();
   return double(chrono.nsecsElapsed()) / n;
+}
+
+QByteArray Le16(unsigned v) { return QByteArray() + char(v & 0xFF) + char((v >> 8) & 0xFF); }
+
+// En-tête d'encapsulation : commande, longueur, session, statut, contexte, options.
+QByteArray Enip(unsigned commande, const QByteArray &session, unsigned statut,
+                const QByteArray &donnees) {
+  return Le16(commande) + Le16(unsigned(donnees.size())) + session + Le16(statut) + Le16(0) +
+         QByteArray::fromHex("1122334455667788") + QByteArray(4, '\0') + donnees;
+}
+
+// SendRRData : poignée, délai, adresse nulle et l'élément de données non connecté.
+QByteArray Rr(const QByteArray &session, const char *cip) {
+  const QByteArray message = QByteArray::fromHex(cip);
+  return Enip(0x6F, session, 0,
+              QByteArray(6, '\0') + Le16(2) + Le16(0) + Le16(0) + Le16(0xB2) +
+                  Le16(unsigned(message.size())) + message);
+}
+
+struct Trame {
+  const char *nom;
+  QByteArray octets;
+};
+
+// Un échange avec un contrôleur : session, lectures et écritures de tag,
+// erreurs, découverte.
+QList<Trame> SessionEnip() {
+  const QByteArray nulle(4, '\0');
+  const QByteArray s = QByteArray::fromHex("01020304");
+  return {
+      {"RegisterSession demande", Enip(0x65, nulle, 0, QByteArray::fromHex("01000000"))},
+      {"RegisterSession reponse", Enip(0x65, s, 0, QByteArray::fromHex("01000000"))},
+      {"Read Tag demande",
+       Rr(s, "52 02 20 06 24 01 07 9E 0C 00 4C 04 91 04 54 45 53 54 28 05 01 00 01 00 01 01")},
+      {"Read Tag reponse INT", Rr(s, "CC 00 00 00 C3 00 66 77")},
+      {"Read Tag reponse REAL", Rr(s, "CC 00 00 00 CA 00 00 00 C0 3F")},
+      {"Read Tag reponse DINT x3", Rr(s, "CC 00 00 00 C4 00 01 00 00 00 FF FF FF FF 02 00 00 00")},
+      {"Write Tag demande", Rr(s, "52 02 20 06 24 01 07 9E 10 00 4D 04 91 04 54 45 53 54 28 05 "
+                                  "C3 00 01 00 66 77 01 00 01 01")},
+      {"Write Tag reponse", Rr(s, "CD 00 00 00")},
+      {"Read Tag erreur de chemin", Rr(s, "CC 00 04 01 00 00")},
+      {"session invalide", Enip(0x6F, s, 0x64, {})},
+      {"ListIdentity reponse",
+       Enip(0x63, nulle, 0,
+            QByteArray::fromHex("01 00 0C 00 2B 00 01 00 00 02 AF 12 C0 A8 00 02 00 00 00 00 "
+                                "00 00 00 00 01 00 0C 00 E9 FD 02 03 30 00 78 56 34 12 09 4F "
+                                "70 45 4E 65 72 20 50 43 FF"))},
+      {"ListServices reponse",
+       Enip(0x04, nulle, 0,
+            QByteArray::fromHex("01 00 00 01 14 00 01 00 20 01 43 6F 6D 6D 75 6E 69 63 61 74 "
+                                "69 6F 6E 73 00 00"))},
+  };
 }
 
 } // namespace
@@ -57,13 +111,15 @@ int main(int argc, char *argv[]) {
   QByteArray registres = QByteArray::fromHex("0103FA");
   for (int i = 0; i < 125; ++i)
     registres += char(0x10) + char(i);
-  const QByteArray lecture =
-      QByteArray::fromHex("6F001A00010203040000000011223344556677880000000000000000000002000000"
-                          "0000B2000A00CC000000CA000000C03F");
+  const QList<Trame> enip = SessionEnip();
+  QList<QByteArray> session;
+  for (const Trame &t : enip)
+    session.append(t.octets);
   const Flux flux[] = {
-      {"modbus rtu 125 registres", AvecCrc(registres), Transport::Serie},
-      {"enip lecture de tag", lecture, Transport::ClientTcp},
-      {"texte 32 octets avec crc", AvecCrc(QByteArray(32, 'A')), Transport::Serie},
+      {"modbus rtu 125 registres", {AvecCrc(registres)}, Transport::Serie},
+      {"enip lecture de tag", {enip[4].octets}, Transport::ClientTcp},
+      {"enip session", session, Transport::ClientTcp},
+      {"texte 32 octets avec crc", {AvecCrc(QByteArray(32, 'A'))}, Transport::Serie},
   };
   Trailers crc;
   crc.AvecCRC16 = true;
@@ -73,11 +129,11 @@ int main(int argc, char *argv[]) {
     chrono.start();
     qsizetype garde = 0;
     for (int i = 0; i < n; ++i)
-      garde += VerifieTrailers(f.octets, crc, SorteSomme::Simple).size();
+      garde += VerifieTrailers(f.trames[i % f.trames.size()], crc, SorteSomme::Simple).size();
     const double verif = double(chrono.nsecsElapsed()) / n;
     chrono.restart();
     for (int i = 0; i < n; ++i)
-      garde += Decode(f.octets, Sens::Reception, f.transport).size();
+      garde += Decode(f.trames[i % f.trames.size()], Sens::Reception, f.transport).size();
     const double lect = double(chrono.nsecsElapsed()) / n;
     // passes alternées, la meilleure de trois : la machine est partagée
     double sans = 1e18, avec = 1e18;
@@ -89,6 +145,21 @@ int main(int argc, char *argv[]) {
                 "trace avec %.0f ns, rapport %.2f\n",
                 f.nom, verif, lect, sans, avec, avec / sans);
     if (garde < 0) // garde le calcul en vie
+      std::printf("%lld\n", static_cast<long long>(garde));
+  }
+  // le décodage seul de chaque trame de l'échange, la meilleure de trois
+  for (const Trame &t : enip) {
+    double meilleur = 1e18;
+    qsizetype garde = 0;
+    for (int k = 0; k < 3; ++k) {
+      QElapsedTimer chrono;
+      chrono.start();
+      for (int i = 0; i < n; ++i)
+        garde += Decode(t.octets, Sens::Reception, Transport::ClientTcp).size();
+      meilleur = std::min(meilleur, double(chrono.nsecsElapsed()) / n);
+    }
+    std::printf("enip %s : decodage %.0f ns\n", t.nom, meilleur);
+    if (garde < 0)
       std::printf("%lld\n", static_cast<long long>(garde));
   }
   return 0;

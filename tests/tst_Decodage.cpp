@@ -397,6 +397,26 @@ void TstDecodage::lecture_data() {
       << "EtherNet/IP SendRRData, longueur 90, session 0x00000000 (#00#00#00#00), statut "
          "0x00000000 succès, CIP réponse Read Tag, statut 00 succès : UDINT 0 0 0 0 0 0 0 0 0 0 "
          "0 0 0 0 0 0 … (17 valeurs)";
+  // Les valeurs sur 64 bits, jusqu'aux extrêmes.
+  const struct {
+    const char *type, *valeurs, *lecture;
+  } extremes[] = {
+      {"C5 00", "00 00 00 00 00 00 00 80 FF FF FF FF FF FF FF 7F",
+       "LINT -9223372036854775808 9223372036854775807"},
+      {"C9 00", "FF FF FF FF FF FF FF FF 00 00 00 00 00 00 00 00", "ULINT 18446744073709551615 0"},
+      {"D4 00", "FF FF FF FF FF FF FF FF 01 00 00 00 00 00 00 00",
+       "LWORD 0xFFFFFFFFFFFFFFFF 0x0000000000000001"},
+  };
+  for (const auto &e : extremes)
+    QTest::addRow("%s", e.lecture)
+        << Hex("6F 00 26 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+               "00 00 00 00 00 00 02 00 00 00 00 00 B2 00 16 00 CC 00 00 00") +
+               Hex(e.type) + Hex(e.valeurs)
+        << int(Sens::Reception) << int(Transport::ClientTcp)
+        << QStringLiteral("EtherNet/IP SendRRData, longueur 38, session 0x00000000 "
+                          "(#00#00#00#00), statut 0x00000000 succès, CIP réponse Read Tag, "
+                          "statut 00 succès : ") +
+               QString::fromUtf8(e.lecture);
   // Un CPF abîmé laisse l'en-tête, qui reste juste, sans sens CIP.
   QTest::newRow("cpf abîmé")
       << Hex("6F 00 14 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
@@ -416,6 +436,19 @@ void TstDecodage::lecture_data() {
     QTest::addRow("découverte %c %s", c.sens, c.octets)
         << Hex(c.octets) << int(c.sens == 'O' ? Sens::Emission : Sens::Reception)
         << int(Transport::ClientTcp) << QString::fromUtf8(c.lecture);
+  // Un nom donné par l'équipement reste du texte : ses "%1" ne prennent pas la
+  // place des champs qui le suivent.
+  const struct {
+    int cas;
+    const char *nom, *piege;
+  } noms[] = {{3, "Banc", "%1%2"}, {5, "Comm", "%0%1"}};
+  for (const auto &n : noms) {
+    QByteArray o = Hex(Decouverte[n.cas].octets);
+    o.replace(n.nom, n.piege);
+    QTest::addRow("nom %s", n.piege)
+        << o << int(Sens::Reception) << int(Transport::ClientTcp)
+        << QString::fromUtf8(Decouverte[n.cas].lecture).replace(n.nom, n.piege);
+  }
   // Une longueur qui ne tombe pas juste dans les éléments laisse l'en-tête seul.
   const QByteArray opener = Hex(Decouverte[1].octets);
   const QString seul = QStringLiteral("EtherNet/IP ListIdentity, longueur 49, session 0x00000000 "

@@ -1,6 +1,8 @@
 #include "Decodage.h"
 #include "Lecteur.h"
 
+#include <QStringBuilder>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -200,8 +202,25 @@ QString NomServiceReponse(std::uint8_t s) {
   return NomServiceGenerique(s);
 }
 
-QString NomOuCode(const QString &nom, std::uint8_t s) {
-  return nom.isEmpty() ? QStringLiteral("service 0x%1").arg(Hexa(s, 2)) : nom;
+// Les lignes se composent par ajouts dans une chaîne réservée, sans arg() :
+// il relit son motif à chaque trame, et y relirait les noms venus du dehors
+// comme des %1. Des ajouts un à un, jamais t += a % b : passé la moitié de
+// la place, ce dernier en réserve le double (Qt 6.4), et la ligne gardée
+// dans la trace tiendrait deux fois sa taille.
+void AjouteNomOuCode(QString &t, const QString &nom, std::uint8_t s) {
+  if (nom.isEmpty()) {
+    t += QStringLiteral("service 0x");
+    AjouteHexa(t, s, 2);
+  } else {
+    t += nom;
+  }
+}
+
+// "[5]" : un indice de tableau du chemin.
+void AjouteIndice(QString &tag, std::uint32_t i) {
+  tag += QLatin1Char('[');
+  AjouteDecimal(tag, i);
+  tag += QLatin1Char(']');
 }
 
 struct Chemin {
@@ -232,15 +251,15 @@ std::optional<Chemin> LitChemin(const QByteArray &o, qsizetype debut, qsizetype 
       l.saute(3);
       break;
     case 0x28:
-      c.tag += QStringLiteral("[%1]").arg(l.u8());
+      AjouteIndice(c.tag, l.u8());
       break;
     case 0x29:
       l.saute(1);
-      c.tag += QStringLiteral("[%1]").arg(l.u16le());
+      AjouteIndice(c.tag, l.u16le());
       break;
     case 0x2A:
       l.saute(1);
-      c.tag += QStringLiteral("[%1]").arg(l.u32le());
+      AjouteIndice(c.tag, l.u32le());
       break;
     case 0x91: {
       const std::uint8_t n = l.u8();
@@ -313,7 +332,12 @@ std::optional<Type> TypeCip(std::uint16_t code) {
 }
 
 QString Structure(std::uint16_t poignee, qsizetype taille) {
-  return QStringLiteral("structure 0x%1, %2 octets").arg(Hexa(poignee, 4)).arg(taille);
+  QString t = QStringLiteral("structure 0x");
+  AjouteHexa(t, poignee, 4);
+  t += QStringLiteral(", ");
+  AjouteDecimal(t, taille);
+  t += QStringLiteral(" octets");
+  return t;
 }
 
 // Une longue réponse reste une ligne lisible.
@@ -334,41 +358,53 @@ QString Valeurs(Lecteur &l, std::uint16_t code, int attendues = -1) {
   const qsizetype n = l.reste() / t->taille;
   if (attendues >= 0 && n != attendues)
     return {};
-  QStringList v;
+  QString s;
+  s.reserve(8 + 12 * std::min<qsizetype>(n, ValeursMontrees));
+  s += QLatin1String(t->nom);
   for (qsizetype i = 0; i < n; ++i) {
     std::uint64_t brut = 0;
     for (int k = 0; k < t->taille; ++k)
       brut |= std::uint64_t(l.u8()) << (8 * k);
     if (i >= ValeursMontrees)
       continue;
+    s += QLatin1Char(' ');
     if (t->reel && t->taille == 4) {
       float f;
       const auto b32 = std::uint32_t(brut);
       std::memcpy(&f, &b32, 4);
-      v.append(QString::number(double(f), 'g', 9));
+      s += QString::number(double(f), 'g', 9);
     } else if (t->reel) {
       double d;
       std::memcpy(&d, &brut, 8);
-      v.append(QString::number(d, 'g', 17));
+      s += QString::number(d, 'g', 17);
     } else if (t->hexa) {
-      v.append(QStringLiteral("0x") +
-               QStringLiteral("%1").arg(brut, 2 * t->taille, 16, QLatin1Char('0')).toUpper());
+      s += QLatin1String("0x");
+      AjouteHexa(s, brut, 2 * t->taille);
     } else if (t->signe) {
       const int decale = 64 - 8 * t->taille;
-      v.append(QString::number(qint64(brut << decale) >> decale));
+      AjouteDecimalSigne(s, qint64(brut << decale) >> decale);
     } else if (code == 0xC1) {
-      v.append(brut ? QStringLiteral("1") : QStringLiteral("0"));
+      s += QLatin1Char(brut ? '1' : '0');
     } else {
-      v.append(QString::number(brut));
+      AjouteDecimal(s, brut);
     }
   }
-  QString s = QString::fromLatin1(t->nom) + QLatin1Char(' ') + v.join(QLatin1Char(' '));
-  if (n > ValeursMontrees)
-    s += QStringLiteral(" … (%1 valeurs)").arg(n);
+  if (n > ValeursMontrees) {
+    s += QStringLiteral(" … (");
+    AjouteDecimal(s, n);
+    s += QStringLiteral(" valeurs)");
+  }
   return s;
 }
 
 QString DemandeCip(const QByteArray &o, qsizetype debut, qsizetype fin, int profondeur);
+
+// ", 1 élément", ", 3 éléments" : le nombre d'une lecture ou d'une écriture de tag.
+void AjouteNombreElements(QString &t, std::uint16_t n) {
+  t += QStringLiteral(", ");
+  AjouteDecimal(t, n);
+  t += n > 1 ? QStringLiteral(" éléments") : QStringLiteral(" élément");
+}
 
 // Unconnected Send : le message embarqué et sa route.
 QString EnvoiNonConnecte(Lecteur &l, const QByteArray &o, int profondeur) {
@@ -386,7 +422,7 @@ QString EnvoiNonConnecte(Lecteur &l, const QByteArray &o, int profondeur) {
   const QString embarque = DemandeCip(o, debutMessage, debutMessage + taille, profondeur + 1);
   if (embarque.isEmpty())
     return {};
-  return QStringLiteral(" > ") + embarque;
+  return QStringLiteral(" > ") % embarque;
 }
 
 QString DemandeCip(const QByteArray &o, qsizetype debut, qsizetype fin, int profondeur) {
@@ -405,9 +441,13 @@ QString DemandeCip(const QByteArray &o, qsizetype debut, qsizetype fin, int prof
   QString nom = NomServiceGenerique(service);
   if (nom.isEmpty())
     nom = NomServiceObjet(service, chemin->classe);
-  QString s = NomOuCode(nom, service);
-  if (!chemin->tag.isEmpty())
-    s += QLatin1Char(' ') + chemin->tag;
+  QString s;
+  s.reserve(64);
+  AjouteNomOuCode(s, nom, service);
+  if (!chemin->tag.isEmpty()) {
+    s += QLatin1Char(' ');
+    s += chemin->tag;
+  }
   if (chemin->classe == 0x06 && service == 0x52) {
     const QString suite = EnvoiNonConnecte(l, o, profondeur);
     if (suite.isEmpty())
@@ -418,7 +458,8 @@ QString DemandeCip(const QByteArray &o, qsizetype debut, qsizetype fin, int prof
     const std::uint16_t n = l.u16le();
     if (!l.fini())
       return {};
-    return s + QStringLiteral(", %1 élément%2").arg(n).arg(n > 1 ? "s" : "");
+    AjouteNombreElements(s, n);
+    return s;
   }
   if (chemin->classe == ClasseSymbole && service == 0x4D) {
     const std::uint16_t type = l.u16le();
@@ -431,7 +472,10 @@ QString DemandeCip(const QByteArray &o, qsizetype debut, qsizetype fin, int prof
         type == 0x02A0 ? Structure(poignee, donnees.reste()) : Valeurs(donnees, type, n);
     if (valeurs.isEmpty())
       return {};
-    return s + QStringLiteral(", %1 élément%2 : %3").arg(n).arg(n > 1 ? "s" : "").arg(valeurs);
+    AjouteNombreElements(s, n);
+    s += QStringLiteral(" : ");
+    s += valeurs;
+    return s;
   }
   return s;
 }
@@ -442,30 +486,44 @@ QString ReponseCip(const QByteArray &o, qsizetype debut, qsizetype fin) {
   const std::uint8_t reserve = l.u8();
   const std::uint8_t statut = l.u8();
   const std::uint8_t mots = l.u8();
-  QStringList supplement; // mots d'état étendu, octet faible en tête
-  for (int i = 0; i < mots; ++i)
-    supplement.append(QStringLiteral("0x") + Hexa(l.u16le(), 4));
+  QString supplement; // mots d'état étendu, octet faible en tête
+  for (int i = 0; i < mots; ++i) {
+    supplement += i > 0 ? QLatin1String(" 0x") : QLatin1String("0x");
+    AjouteHexa(supplement, l.u16le(), 4);
+  }
   if (!l.ok() || !(service & 0x80) || reserve != 0)
     return {};
   const std::uint8_t s = service & 0x7F;
-  QString t = QStringLiteral("réponse %1, statut %2")
-                  .arg(NomOuCode(NomServiceReponse(s), s), Hexa(statut, 2));
+  QString t;
+  t.reserve(96);
+  t += QStringLiteral("réponse ");
+  AjouteNomOuCode(t, NomServiceReponse(s), s);
+  t += QStringLiteral(", statut ");
+  AjouteHexa(t, statut, 2);
   const QString nom = NomStatutCip(statut);
-  if (!nom.isEmpty())
-    t += QLatin1Char(' ') + nom;
-  if (!supplement.isEmpty())
-    t += QStringLiteral(" (%1)").arg(supplement.join(QLatin1Char(' ')));
+  if (!nom.isEmpty()) {
+    t += QLatin1Char(' ');
+    t += nom;
+  }
+  if (!supplement.isEmpty()) {
+    t += QStringLiteral(" (");
+    t += supplement;
+    t += QLatin1Char(')');
+  }
   // les données d'une lecture de tag : leur type puis leurs valeurs
   if (s == 0x4C && (statut == 0x00 || statut == 0x06) && l.reste() > 0) {
     const std::uint16_t type = l.u16le();
     const QString v = Valeurs(l, type);
-    if (!v.isEmpty())
-      t += QStringLiteral(" : ") + v;
+    if (!v.isEmpty()) {
+      t += QStringLiteral(" : ");
+      t += v;
+    }
   }
   return t;
 }
 
-// Common Packet Format de SendRRData : l'élément de données non connecté.
+// Common Packet Format de SendRRData : le sens CIP de l'élément de données
+// non connecté.
 QString Cpf(Lecteur &l, const QByteArray &o) {
   l.saute(6); // poignée d'interface et délai
   const std::uint16_t nombre = l.u16le();
@@ -487,9 +545,7 @@ QString Cpf(Lecteur &l, const QByteArray &o) {
   if (!l.fini() || debutCip < 0 || finCip == debutCip)
     return {};
   const bool reponse = std::uint8_t(o[debutCip]) & 0x80;
-  const QString cip =
-      reponse ? ReponseCip(o, debutCip, finCip) : DemandeCip(o, debutCip, finCip, 0);
-  return cip.isEmpty() ? QString() : QStringLiteral(", CIP ") + cip;
+  return reponse ? ReponseCip(o, debutCip, finCip) : DemandeCip(o, debutCip, finCip, 0);
 }
 
 // --- Découverte : ListIdentity et ListServices ---------------------------
@@ -559,25 +615,45 @@ std::optional<IdentiteEthernetIP> LitIdentite(const QByteArray &o, const Element
   return id;
 }
 
-QString NomEntreParentheses(unsigned numero, const QString &nom) {
-  return nom.isEmpty() ? QString::number(numero) : QStringLiteral("%1 (%2)").arg(numero).arg(nom);
+void AjouteNomEntreParentheses(QString &t, unsigned numero, const QString &nom) {
+  AjouteDecimal(t, numero);
+  if (!nom.isEmpty()) {
+    t += QStringLiteral(" (");
+    t += nom;
+    t += QLatin1Char(')');
+  }
 }
 
+// Le nom du produit vient du dehors : il est recopié tel quel, un "%1" qu'il
+// porte reste du texte.
 QString TexteIdentite(const IdentiteEthernetIP &id) {
-  const std::uint32_t a = id.adresse;
-  return QStringLiteral("identité fabricant %1, type %2, produit %3, révision %4.%5, statut "
-                        "0x%6, série 0x%7, nom \"%8\", état 0x%9, adresse %10.%11.%12.%13:%14")
-      .arg(NomEntreParentheses(id.fabricant, NomFabricantCip(id.fabricant)),
-           NomEntreParentheses(id.typeAppareil, NomTypeAppareilCip(id.typeAppareil)))
-      .arg(id.codeProduit)
-      .arg(id.revisionMajeure)
-      .arg(id.revisionMineure)
-      .arg(Hexa(id.statut, 4), Hexa(id.numeroSerie, 8), id.nomProduit, Hexa(id.etat, 2))
-      .arg(a >> 24)
-      .arg((a >> 16) & 0xFF)
-      .arg((a >> 8) & 0xFF)
-      .arg(a & 0xFF)
-      .arg(id.port);
+  QString t;
+  t.reserve(224 + id.nomProduit.size());
+  t += QStringLiteral("identité fabricant ");
+  AjouteNomEntreParentheses(t, id.fabricant, NomFabricantCip(id.fabricant));
+  t += QStringLiteral(", type ");
+  AjouteNomEntreParentheses(t, id.typeAppareil, NomTypeAppareilCip(id.typeAppareil));
+  t += QStringLiteral(", produit ");
+  AjouteDecimal(t, id.codeProduit);
+  t += QStringLiteral(", révision ");
+  AjouteDecimal(t, id.revisionMajeure);
+  t += QLatin1Char('.');
+  AjouteDecimal(t, id.revisionMineure);
+  t += QStringLiteral(", statut 0x");
+  AjouteHexa(t, id.statut, 4);
+  t += QStringLiteral(", série 0x");
+  AjouteHexa(t, id.numeroSerie, 8);
+  t += QStringLiteral(", nom \"");
+  t += id.nomProduit;
+  t += QStringLiteral("\", état 0x");
+  AjouteHexa(t, id.etat, 2);
+  t += QStringLiteral(", adresse ");
+  for (int decale = 24; decale >= 0; decale -= 8) {
+    AjouteDecimal(t, (id.adresse >> decale) & 0xFF);
+    t += decale > 0 ? QLatin1Char('.') : QLatin1Char(':');
+  }
+  AjouteDecimal(t, id.port);
+  return t;
 }
 
 // Élément de ListServices : version, capacités, nom sur 16 octets complété de zéros.
@@ -591,17 +667,19 @@ QString TexteService(const QByteArray &o, const Element &e) {
   nom.truncate(nom.indexOf('\0') < 0 ? nom.size() : nom.indexOf('\0'));
   if (!Imprimable(nom))
     return {};
-  QStringList voies;
-  if (capacites & 0x0020)
-    voies.append(QStringLiteral("TCP"));
-  if (capacites & 0x0100)
-    voies.append(QStringLiteral("UDP"));
-  QString t = QStringLiteral("service \"%1\" version %2, capacités 0x%3")
-                  .arg(QString::fromLatin1(nom))
-                  .arg(version)
-                  .arg(Hexa(capacites, 4));
-  if (!voies.isEmpty())
-    t += QStringLiteral(" (%1)").arg(voies.join(QStringLiteral(", ")));
+  // le nom, venu du dehors, reste du texte
+  QString t = QStringLiteral("service \"") % QLatin1String(nom) % QStringLiteral("\" version ");
+  AjouteDecimal(t, version);
+  t += QStringLiteral(", capacités 0x");
+  AjouteHexa(t, capacites, 4);
+  const bool tcp = capacites & 0x0020;
+  const bool udp = capacites & 0x0100;
+  if (tcp && udp)
+    t += QLatin1String(" (TCP, UDP)");
+  else if (tcp)
+    t += QLatin1String(" (TCP)");
+  else if (udp)
+    t += QLatin1String(" (UDP)");
   return t;
 }
 
@@ -613,7 +691,7 @@ QString Decouverte(const QByteArray &o, std::uint16_t commande) {
     return {};
   if (elements->isEmpty())
     return QStringLiteral(", aucun élément");
-  QStringList textes;
+  QString textes;
   for (const Element &e : *elements) {
     QString t;
     if (commande == 0x0063 && e.type == 0x000C) {
@@ -623,13 +701,18 @@ QString Decouverte(const QByteArray &o, std::uint16_t commande) {
     } else if (commande == 0x0004 && e.type == 0x0100) {
       t = TexteService(o, e);
     } else {
-      t = QStringLiteral("élément 0x%1 de %2 octets").arg(Hexa(e.type, 4)).arg(e.fin - e.debut);
+      t = QStringLiteral("élément 0x");
+      AjouteHexa(t, e.type, 4);
+      t += QStringLiteral(" de ");
+      AjouteDecimal(t, e.fin - e.debut);
+      t += QStringLiteral(" octets");
     }
     if (t.isEmpty())
       return {};
-    textes.append(t);
+    textes += textes.isEmpty() ? QLatin1String(", ") : QLatin1String(" ; ");
+    textes += t;
   }
-  return QStringLiteral(", ") + textes.join(QStringLiteral(" ; "));
+  return textes;
 }
 
 } // namespace
@@ -757,26 +840,40 @@ QString DecodeEthernetIP(const QByteArray &octets, Nature) {
   Lecteur l(octets);
   const std::uint16_t commande = l.u16le();
   const std::uint16_t longueur = l.u16le();
-  const QByteArray session = l.octets(4);
+  const std::uint32_t session = l.u32le();
   const std::uint32_t statut = l.u32le();
   l.saute(8 + 4); // contexte, options
   const QString nom = NomCommande(commande);
   if (!l.ok() || nom.isEmpty() || longueur != octets.size() - 24)
     return {};
-  Lecteur s(session);
+  QString t;
+  t.reserve(192);
+  t += QStringLiteral("EtherNet/IP ");
+  t += nom;
+  t += QStringLiteral(", longueur ");
+  AjouteDecimal(t, longueur);
+  t += QStringLiteral(", session 0x");
+  AjouteHexa(t, session, 8);
+  t += QStringLiteral(" (");
   // la poignée aussi en notation de trame, telle qu'on la retape dans le constructeur
-  QString notation;
-  for (char c : session)
-    notation += QLatin1Char('#') + Hexa(std::uint8_t(c), 2);
-  QString t = QStringLiteral("EtherNet/IP %1, longueur %2, session 0x%3 (%4), statut 0x%5")
-                  .arg(nom)
-                  .arg(longueur)
-                  .arg(Hexa(s.u32le(), 8), notation, Hexa(statut, 8));
+  for (int i = 0; i < 4; ++i) {
+    t += QLatin1Char('#');
+    AjouteHexa(t, (session >> (8 * i)) & 0xFF, 2);
+  }
+  t += QStringLiteral("), statut 0x");
+  AjouteHexa(t, statut, 8);
   const QString nomStatut = NomStatutEncapsulation(statut);
-  if (!nomStatut.isEmpty())
-    t += QLatin1Char(' ') + nomStatut;
-  if (commande == 0x006F && longueur > 0)
-    t += Cpf(l, octets);
+  if (!nomStatut.isEmpty()) {
+    t += QLatin1Char(' ');
+    t += nomStatut;
+  }
+  if (commande == 0x006F && longueur > 0) {
+    const QString cip = Cpf(l, octets);
+    if (!cip.isEmpty()) {
+      t += QStringLiteral(", CIP ");
+      t += cip;
+    }
+  }
   // une demande de découverte n'a pas de données, sa réponse une liste
   if ((commande == 0x0063 || commande == 0x0004) && longueur > 0)
     t += Decouverte(octets, commande);

@@ -66,20 +66,41 @@ inline QString HexaEspaces(const QByteArray &octets) {
 }
 // En majuscules, au moins chiffres chiffres (des zéros devant). À la main :
 // le décodage en fait un par registre, et arg() relit son motif à chaque fois.
-inline void AjouteHexa(QString &t, unsigned valeur, int chiffres) {
+// Sur 64 bits : les valeurs LWORD d'un tag CIP passent par ici.
+inline void AjouteHexa(QString &t, std::uint64_t valeur, int chiffres) {
   static constexpr char Chiffres[] = "0123456789ABCDEF";
-  char c[2 * sizeof(unsigned)];
-  int n = 0;
+  // de droite à gauche dans un tampon, puis un seul ajout
+  char c[2 * sizeof(valeur)];
+  char *const fin = c + sizeof c;
+  char *p = fin;
   do {
-    c[n++] = Chiffres[valeur & 0xF];
+    *--p = Chiffres[valeur & 0xF];
     valeur >>= 4;
   } while (valeur != 0);
-  for (int i = n; i < chiffres; ++i)
+  while (fin - p < chiffres && p > c)
+    *--p = '0';
+  for (qsizetype i = fin - p; i < chiffres; ++i)
     t.append(QLatin1Char('0'));
-  while (n > 0)
-    t.append(QLatin1Char(c[--n]));
+  t.append(QLatin1String(p, fin - p));
 }
-inline QString Hexa(unsigned valeur, int chiffres) {
+// En décimal, comme QString::number, sans passer par la locale.
+inline void AjouteDecimal(QString &t, std::uint64_t valeur) {
+  char c[20];
+  char *const fin = c + sizeof c;
+  char *p = fin;
+  do {
+    *--p = char('0' + valeur % 10);
+    valeur /= 10;
+  } while (valeur != 0);
+  t.append(QLatin1String(p, fin - p));
+}
+inline void AjouteDecimalSigne(QString &t, std::int64_t valeur) {
+  if (valeur < 0)
+    t.append(QLatin1Char('-'));
+  // 0 - valeur en non signé : juste aussi pour le plus petit des 64 bits
+  AjouteDecimal(t, valeur < 0 ? 0 - std::uint64_t(valeur) : std::uint64_t(valeur));
+}
+inline QString Hexa(std::uint64_t valeur, int chiffres) {
   QString t;
   AjouteHexa(t, valeur, chiffres);
   return t;
