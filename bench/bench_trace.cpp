@@ -17,8 +17,10 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 constexpr int ParTour = 100; // entrées par passage de la boucle
@@ -82,30 +84,35 @@ Mesure Flot(QApplication &app, int total, const std::function<void()> &ajoute,
   return m;
 }
 
-// Millisecondes par rafraîchissement complet de la vue, défilée au milieu.
+// Médiane, en millisecondes, de 41 appels de peint : sur une machine
+// partagée, une moyenne prend chaque préemption.
+double Mediane(const std::function<void()> &peint) {
+  std::vector<double> ms;
+  for (int i = 0; i < 41; ++i) {
+    QElapsedTimer c;
+    c.start();
+    peint();
+    ms.push_back(double(c.nsecsElapsed()) / 1e6);
+  }
+  std::nth_element(ms.begin(), ms.begin() + 20, ms.end());
+  return ms[20];
+}
+
+// Un rafraîchissement complet de la vue, défilée au milieu.
 double Repeint(QAbstractScrollArea &v) {
   QApplication::processEvents();
   v.horizontalScrollBar()->setValue(v.horizontalScrollBar()->maximum() / 2);
   v.verticalScrollBar()->setValue(v.verticalScrollBar()->maximum() / 2);
   v.viewport()->repaint();
-  constexpr int n = 40;
-  QElapsedTimer c;
-  c.start();
-  for (int i = 0; i < n; ++i)
-    v.viewport()->repaint();
-  return double(c.nsecsElapsed()) / 1e6 / n;
+  return Mediane([&] { v.viewport()->repaint(); });
 }
 
-// Millisecondes pour repeindre les deux barres de défilement.
+// Les deux barres de défilement repeintes.
 double RepeintBarres(QAbstractScrollArea &v) {
-  constexpr int n = 40;
-  QElapsedTimer c;
-  c.start();
-  for (int i = 0; i < n; ++i) {
+  return Mediane([&] {
     v.verticalScrollBar()->repaint();
     v.horizontalScrollBar()->repaint();
-  }
-  return double(c.nsecsElapsed()) / 1e6 / n;
+  });
 }
 
 void Montre(QWidget &w) {
