@@ -76,7 +76,9 @@ echo "== Tests sous sanitizers"
 (cd "$racine/build-asan" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build-asan/ctest.log"
 
 echo "== Fuzzing borné"
-CC=clang CXX=clang++ cmake -S "$racine" -B "$racine/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DWERROR=ON >/dev/null
+# Lignes seules, comme sous sanitizers : une trouvaille se lit pareil.
+CC=clang CXX=clang++ cmake -S "$racine" -B "$racine/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DFUZZ=ON -DWERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" >/dev/null
 # Toutes les cibles fuzz_*, une par fichier de fuzz/.
 cibles=()
 for source in "$racine"/fuzz/fuzz_*.cpp; do
