@@ -17,19 +17,56 @@ if [ "${MARVESTO_TEST_PAQUET:-0}" = 1 ]; then
   base_paquet=$!
 fi
 
+# Une construction à la fois passe en fond, au rang SCHED_IDLE : elle ne
+# prend que le temps de processeur que les essais laissent (ils attendent
+# surtout minuteries et sockets) et ne leur en ôte jamais. Sa sortie
+# s'affiche quand on l'attend.
+fond=""
+fond_nom=""
+fond_journal=""
+arrete_fond() {
+  if [ -n "$fond" ]; then kill -- -"$fond" 2>/dev/null || true; fi
+}
+trap arrete_fond EXIT
+# en_fond NOM JOURNAL commande...
+en_fond() {
+  fond_nom=$1
+  fond_journal=$2
+  shift 2
+  echo "== $fond_nom (en fond)"
+  setsid -w chrt --idle 0 "$@" >"$fond_journal" 2>&1 </dev/null &
+  fond=$!
+}
+attends_fond() {
+  local r=0
+  wait "$fond" || r=$?
+  fond=""
+  echo "== $fond_nom"
+  cat "$fond_journal"
+  [ "$r" -eq 0 ] || { echo "$fond_nom : échec ($r)"; exit 1; }
+}
+
 echo "== Style"
 fichiers=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests bench fuzz -name '*.cpp' -o -name '*.h')
 clang-format --dry-run --Werror $fichiers
 
 echo "== Construction"
 # lld lie un essai quatre fois plus vite que ld : une soixantaine de liens
-# par construction. Le paquet garde l'éditeur de liens de Debian.
+# par construction. scripts/package.sh seul garde l'éditeur de Debian.
 lier=-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 "$racine/scripts/build.sh" "$racine/build" -DWERROR=ON "$lier"
+# Les bancs restent construits par la construction normale : ici rien ne les
+# lance. -g1 : les rapports des sanitizers (fonctions, lignes, appels
+# déroulés) sont les mêmes qu'avec -g, pour une compilation plus courte.
+mkdir -p "$racine/build-asan"
+en_fond "Construction sous sanitizers" "$racine/build-asan/construction.log" \
+  "$racine/scripts/build.sh" "$racine/build-asan" -DSANITIZE=ON -DWERROR=ON -DBANCS=OFF "$lier" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 echo "== Modules"
 # Aucun cycle entre dossiers ; chaque #include à contre-sens refusé.
 python3 "$racine/scripts/graphe_inclusions.py" "$racine/src" | tail -n 1
 "$racine/scripts/inclusions_interdites.sh" "$racine/build"
+
 echo "== Tests"
 (cd "$racine/build" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build/ctest.log"
 echo "== Fenêtres sous d'autres polices"
@@ -66,12 +103,12 @@ if [ -n "$base_paquet" ]; then
   $sudo_ "$racine/scripts/essai-paquet.sh" "$paquet"
 fi
 
-echo "== Construction sous sanitizers"
-# Les bancs restent construits par la construction normale : ici rien ne les
-# lance. -g1 : les rapports des sanitizers (fonctions, lignes, appels
-# déroulés) sont les mêmes qu'avec -g, pour une compilation plus courte.
-"$racine/scripts/build.sh" "$racine/build-asan" -DSANITIZE=ON -DWERROR=ON -DBANCS=OFF "$lier" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+attends_fond
+# Pendant les essais sous sanitizers et le fuzzing : Qt croisé (une fois),
+# application, tests et zip pour Windows.
+mkdir -p "$racine/build-windows"
+en_fond "Windows : Qt croisé (une fois), application, zip" "$racine/build-windows/construction.log" \
+  "$racine/scripts/windows/build.sh" "$racine/build-windows"
 echo "== Tests sous sanitizers"
 (cd "$racine/build-asan" && ctest --output-on-failure -j"$(nproc)") | tee "$racine/build-asan/ctest.log"
 
@@ -112,9 +149,9 @@ for i in "${!pids[@]}"; do
   fi
 done
 [ "$trouvaille" -eq 0 ] || exit 1
-echo "== Windows : Qt croisé (une fois), application, tests sous Wine"
-mkdir -p "$racine/build-windows"
-"$racine/scripts/windows/test.sh" "$racine/build-windows" | tee "$racine/build-windows/test.log"
+attends_fond
+echo "== Windows : tests sous Wine"
+"$racine/scripts/windows/test.sh" --construit "$racine/build-windows" | tee "$racine/build-windows/test.log"
 
 echo "== Tout est passé"
 # Bilan des deux passages de ctest et de celui sous Wine, sur la dernière ligne.

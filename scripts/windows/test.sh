@@ -7,9 +7,14 @@
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/../.." && pwd)"
 ici="$racine/scripts/windows"
+# --construit : build.sh est déjà passé (scripts/test.sh le fait en fond).
 lance=0
+construit=0
 if [ "${1:-}" = "--lance" ]; then
   lance=1
+  shift
+elif [ "${1:-}" = "--construit" ]; then
+  construit=1
   shift
 fi
 dossier="${1:-$racine/build-windows}"
@@ -19,7 +24,7 @@ dossier="$(cd "$dossier" && pwd)"
 qt="${MARVESTO_QT_WIN:-$HOME/.cache/marvesto/qt6-mingw-6.4.2}"
 
 if [ "$lance" -eq 0 ]; then
-  "$ici/build.sh" "$dossier"
+  [ "$construit" -eq 1 ] || "$ici/build.sh" "$dossier"
   # Dans un espace de montage à lui, chaque port série de la machine est
   # remplacé par /dev/null : rien de ce que Wine lance ne peut les ouvrir.
   if [ "$(id -u)" -eq 0 ] && unshare -m --propagation private true 2>/dev/null; then
