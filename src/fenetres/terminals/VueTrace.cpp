@@ -67,11 +67,12 @@ QFont PoliceTrace() {
   }
   return Gras13(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
+
 // Fusion trace les bords des barres en lignes d'un pixel, posées pixel par
 // pixel : sur toute la longueur d'une barre, des centaines de segments, que le
 // moteur de Qt répartit au-delà de 95 sur le pool de fils ; la boucle attend
 // ces fils, jusqu'à plusieurs millisecondes par image pendant un flot. Peinte
-// par tranches de 64 pixels dans une petite image, la barre reste dans la
+// par tranches de 32 pixels dans une petite image, la barre reste dans la
 // boucle, au même rendu.
 class StyleBarres : public QProxyStyle {
 public:
