@@ -8,8 +8,10 @@
 // contrôle, sens, journal). Pour chaque jeu, médiane des passes : échanges par
 // seconde, processeur du fil de la fenêtre et de ses autres fils (journal) par
 // échange, et leur rapport aux options éteintes. Le journal des passes
-// « toutes » est relu : chaque échange dans l'ordre, ses octets et son sens.
-// Sortie non nulle si le journal ou la trace a perdu un échange.
+// « toutes » est relu : chaque échange dans l'ordre, ses octets et son sens ;
+// la trace aussi, sur son modèle, à la fin de chaque passe (le banc ne fait
+// rien par entrée que compter des octets). Sortie non nulle si le journal ou
+// la trace a perdu un échange.
 // Arguments : [échanges par passe] (10000) [registres lus] (3) [passes] (5),
 // puis des mots : « fixes », des registres qui ne changent jamais (sinon un
 // compteur) ; « eteintes », « sans-journal » ou « toutes », ce seul jeu (pour
@@ -21,9 +23,10 @@
 #include "Decodage.h"
 #include "EcouteTcp.h"
 #include "Journal.h"
+#include "ModeleTrace.h"
 #include "Processeur.h"
-#include "SuiviTrace.h"
 #include "USelIp.h"
+#include "VueTrace.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -169,8 +172,49 @@ struct Mesure {
   double cpuFil = 0;    // fil de la fenêtre
   double cpuAutres = 0; // les autres fils du processus, répondeur ôté
   qint64 recus = 0;
-  bool regle = false;
+  QString ecart; // vide : la trace tient chaque échange, dans l'ordre
 };
+
+// La trace relue à la fin de la passe : après les lignes d'état, chaque
+// échange dans l'ordre, la demande puis la réponse (en une ou plusieurs
+// réceptions), chacune suivie de son sens avec les options.
+QString RelitTrace(const ModeleTrace &t, int n, bool sens) {
+  const QByteArray demande = PrepareTrame(TexteDemande(), ReglagesTerminal(), EmissionClient).trame;
+  const QString sensDemande = Decode(demande, Sens::Emission, Transport::ClientTcp);
+  if (t.Tombees() > 0)
+    return QStringLiteral("%1 entrées tombées").arg(t.Tombees());
+  qsizetype i = 0;
+  auto octets = [&](qsizetype k) { return QByteArray(t.A(k).OctetsVus().toByteArray()); };
+  auto estOctets = [&](qsizetype k) { return t.A(k).Sorte == SorteLigne::Octets; };
+  while (i < t.Taille() && !(estOctets(i) && octets(i) == demande))
+    ++i;
+  auto ligneSens = [&](const QString &attendu) {
+    if (!sens || attendu.isEmpty())
+      return true;
+    const bool ok =
+        i < t.Taille() && t.A(i).Sorte == SorteLigne::Sens && t.A(i).Rendu().entete == attendu;
+    ++i;
+    return ok;
+  };
+  for (int rang = 1; rang <= n; ++rang) {
+    if (i >= t.Taille() || !estOctets(i) || octets(i) != demande)
+      return QStringLiteral("échange %1 : demande absente (ligne %2)").arg(rang).arg(i);
+    ++i;
+    if (!ligneSens(sensDemande))
+      return QStringLiteral("échange %1 : sens de la demande absent").arg(rang);
+    const QByteArray attendue = Reponse(rang);
+    QByteArray recue;
+    while (recue.size() < attendue.size() && i < t.Taille() && estOctets(i))
+      recue += octets(i++);
+    if (recue != attendue)
+      return QStringLiteral("échange %1 : réponse %2, attendu %3")
+          .arg(rang)
+          .arg(QString::fromLatin1(recue.toHex(' ')), QString::fromLatin1(attendue.toHex(' ')));
+    if (!ligneSens(Decode(attendue, Sens::Reception, Transport::ClientTcp)))
+      return QStringLiteral("échange %1 : sens de la réponse absent").arg(rang);
+  }
+  return {};
+}
 
 // Une fenêtre neuve, connectée au répondeur, mène n échanges puis se ferme.
 Mesure Passe(Repondeur &rep, RepondeurDialogue &dialogue, Jeu jeu, int n, const QString &journal) {
@@ -193,7 +237,6 @@ Mesure Passe(Repondeur &rep, RepondeurDialogue &dialogue, Jeu jeu, int n, const 
       true);
   f->eEcritText->setText(TexteDemande());
   f->show();
-  SuiviTrace suivi(f->Affiche);
 
   Mesure m;
   QEventLoop boucle;
@@ -201,12 +244,15 @@ Mesure Passe(Repondeur &rep, RepondeurDialogue &dialogue, Jeu jeu, int n, const 
   double cpuFil0 = 0, cpuTout0 = 0;
   std::int64_t cpuRep0 = 0;
   bool connecte = false;
-  int prevues = 0; // demandes envoyées ou en route
+  int prevues = 0;  // demandes envoyées ou en route
+  qint64 recus = 0; // octets des réceptions tracées
   auto envoie = [&] {
     if (f)
       f->EnvoieEdition();
   };
-  // Connecté après SuiviTrace : ses comptes sont déjà à jour ici. La demande
+  // Le banc ne fait par entrée que compter des octets : son propre travail
+  // ne grossit pas avec les lignes que les options ajoutent. Le contrôle de
+  // la trace se fait une fois la passe finie, sur le modèle. La demande
   // suivante part au tour suivant de la boucle, la réception et son sens
   // tracés, comme d'un envoi répété.
   QObject::connect(f->Affiche, &TVueTrace::EntreeAjoutee, &boucle, [&](const EntreeTrace &e) {
@@ -219,7 +265,10 @@ Mesure Passe(Repondeur &rep, RepondeurDialogue &dialogue, Jeu jeu, int n, const 
       cpuTout0 = CpuProcessus();
       cpuRep0 = rep.cpuNs;
     }
-    if (suivi.recus < qint64(prevues) * taille)
+    if (!e.suite.isEmpty() && (e.suite.last().texte == TexteTerminal::ReceptionOk ||
+                               e.suite.last().texte == TexteTerminal::ReceptionTimeOut))
+      recus += e.octets.size();
+    if (recus < qint64(prevues) * taille)
       return;
     if (prevues == n) {
       m.secondes = double(chrono.nsecsElapsed()) / 1e9;
@@ -238,9 +287,9 @@ Mesure Passe(Repondeur &rep, RepondeurDialogue &dialogue, Jeu jeu, int n, const 
   garde.start(120000);
   boucle.exec();
   if (f) {
-    suivi.Bilan();
-    m.recus = suivi.recus;
-    m.regle = suivi.regle;
+    f->Affiche->TermineLot();
+    m.recus = recus;
+    m.ecart = RelitTrace(f->Affiche->Modele(), n, jeu != Jeu::Aucune);
   }
   delete f.data();
   return m;
@@ -358,11 +407,11 @@ int main(int argc, char *argv[]) {
       const QString chemin = dossier.filePath(QStringLiteral("passe-%1-%2.log").arg(p).arg(j));
       const Mesure m = Passe(rep, dialogue, Jeux[j], n, chemin);
       const qint64 attendus = qint64(n) * Reponse(1).size();
-      if (!m.fini || m.recus != attendus || !m.regle) {
-        std::printf("passe %d, %s : %s, octets tracés %lld sur %lld, trace %s\n", p + 1,
+      if (!m.fini || m.recus != attendus || !m.ecart.isEmpty()) {
+        std::printf("passe %d, %s : %s, octets tracés %lld sur %lld, trace : %s\n", p + 1,
                     Nom(Jeux[j]), m.fini ? "finie" : "INACHEVÉE", static_cast<long long>(m.recus),
                     static_cast<long long>(attendus),
-                    m.regle ? "fin exacte des entrées" : "ENTRÉES PERDUES");
+                    m.ecart.isEmpty() ? "chaque échange, dans l'ordre" : qUtf8Printable(m.ecart));
         perdu = true;
         continue;
       }

@@ -85,6 +85,10 @@ void TstJournal::ligneTelleQueLaTrace() {
   riche.heure = Quand.toMSecsSinceEpoch();
   riche.delaiNs = -1;
   entrees << riche << entree(QStringLiteral("16384:"), QByteArray(16384, '\x7F'), true, true);
+  // Le sens suit son entrée, à la même heure, sur une ligne à lui.
+  QStringList sens(entrees.size());
+  sens[4] = QStringLiteral("Modbus 01 lecture\r\nde 3 registres");
+  sens[5] = QStringLiteral("é");
 
   QTemporaryDir dossier;
   const QString chemin = dossier.filePath(QStringLiteral("j.log"));
@@ -94,10 +98,14 @@ void TstJournal::ligneTelleQueLaTrace() {
     j.Ouvre(chemin);
     for (int i = 0; i < entrees.size(); ++i) {
       const QDateTime q = Quand.addMSecs(i);
-      j.Ajoute(q, entrees[i]);
-      QString t = TexteEntree(entrees[i]);
-      t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-      attendu += TJournal::Ligne(q, t).toUtf8();
+      j.Ajoute(q, entrees[i], sens[i]);
+      QStringList lignes = {TexteEntree(entrees[i])};
+      if (!sens[i].isEmpty())
+        lignes << sens[i];
+      for (QString t : lignes) {
+        t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        attendu += TJournal::Ligne(q, t).toUtf8();
+      }
       // une ligne de texte entre deux entrées garde sa place
       j.Ajoute(q, QStringLiteral("entre %1").arg(i));
       attendu += TJournal::Ligne(q, QStringLiteral("entre %1").arg(i)).toUtf8();

@@ -51,10 +51,12 @@ public:
     Val(t, ms);
     Chaine(t, texte);
   }
-  static void PoseEntree(std::string &t, std::int64_t ms, const EntreeTrace &e) {
+  // Le sens, s'il y en a un, voyage avec son entrée : une seule pose pour
+  // les deux lignes, datées pareil.
+  static void PoseEntree(std::string &t, std::int64_t ms, const EntreeTrace &e, QStringView sens) {
     Val(t, Entree);
     Val(t, ms);
-    Val(t, char((e.hexa ? 1 : 0) | (e.chaine ? 2 : 0)));
+    Val(t, char((e.hexa ? 1 : 0) | (e.chaine ? 2 : 0) | (sens.isEmpty() ? 0 : 4)));
     Val(t, e.heure);
     Val(t, e.delaiNs);
     Chaine(t, e.entete);
@@ -69,6 +71,8 @@ public:
     }
     Val(t, qint32(e.octets.size()));
     t.append(e.octets.constData(), std::size_t(e.octets.size()));
+    if (!sens.isEmpty())
+      Chaine(t, sens);
   }
 
   explicit TamponJournal(const std::string &t) : p(t.data()), fin(t.data() + t.size()) {}
@@ -79,29 +83,40 @@ public:
     return Lit<std::int64_t>();
   }
   void Ajoute(QString &t) {
+    suite = false;
     if (genre == EnTexte) {
-      // Par memcpy : le tampon ne garde pas les textes alignés pour des QChar.
-      const qint32 n = Lit<qint32>();
-      const qsizetype debut = t.size();
-      t.resize(debut + n);
-      std::memcpy(t.data() + debut, p, 2 * std::size_t(n));
-      p += 2 * std::size_t(n);
+      AjouteChaine(t);
       return;
     }
-    EntreeTrace e;
+    // Une seule entrée relue d'un bout à l'autre du lot : ses textes gardent
+    // leur place d'une ligne à l'autre, pas d'allocation par ligne.
     const char drapeaux = Lit<char>();
     e.hexa = drapeaux & 1;
     e.chaine = drapeaux & 2;
     e.heure = Lit<std::int64_t>();
     e.delaiNs = Lit<std::int64_t>();
-    e.entete = LitChaine();
-    for (QList<MorceauTrace> *l : {&e.suite, &e.fin})
-      if (QString m = LitChaine(); !m.isEmpty())
-        l->append({m, Couleur::Noir});
+    LitChaine(e.entete);
+    for (QList<MorceauTrace> *l : {&e.suite, &e.fin}) {
+      const qint32 n = Lit<qint32>();
+      if (n == 0) {
+        l->clear();
+        continue;
+      }
+      if (l->size() != 1)
+        *l = {{QString(), Couleur::Noir}};
+      LitTexte((*l)[0].texte, n);
+    }
     const qint32 n = Lit<qint32>();
     e.octets = QByteArray::fromRawData(p, n);
     p += n;
     AjouteTexteEntree(t, e);
+    suite = drapeaux & 4;
+  }
+  // Vrai si l'entrée lue a encore son sens, à mettre à la ligne suivante.
+  bool Suite() const { return suite; }
+  void AjouteSuite(QString &t) {
+    AjouteChaine(t);
+    suite = false;
   }
 
 private:
@@ -118,15 +133,24 @@ private:
     p += sizeof v;
     return v;
   }
-  QString LitChaine() {
-    const qint32 n = Lit<qint32>();
-    QString s(n, Qt::Uninitialized);
+  // Par memcpy : le tampon ne garde pas les textes alignés pour des QChar.
+  void LitTexte(QString &s, qint32 n) {
+    s.resize(n);
     std::memcpy(s.data(), p, 2 * std::size_t(n));
     p += 2 * std::size_t(n);
-    return s;
+  }
+  void LitChaine(QString &s) { LitTexte(s, Lit<qint32>()); }
+  void AjouteChaine(QString &t) {
+    const qint32 n = Lit<qint32>();
+    const qsizetype debut = t.size();
+    t.resize(debut + n);
+    std::memcpy(t.data() + debut, p, 2 * std::size_t(n));
+    p += 2 * std::size_t(n);
   }
   const char *p, *fin;
   Genre genre = EnTexte;
+  bool suite = false;
+  EntreeTrace e;
 };
 
 // Partagé entre la fenêtre et le fil : le fil le garde jusqu'à sa fin.
@@ -170,24 +194,38 @@ struct TJournal::Etat {
         QChar(u'0' + z / 10 % 10), QChar(u'0' + z % 10), QChar(u' ')};
     t += debutMinute;
     t.append(fin, 7);
-    const qsizetype corps = t.size();
+    qsizetype corps = t.size();
     lecture.Ajoute(t);
     FinitLigne(t, corps);
+    if (lecture.Suite()) {
+      t += debutMinute;
+      t.append(fin, 7);
+      corps = t.size();
+      lecture.AjouteSuite(t);
+      FinitLigne(t, corps);
+    }
   }
 
   // Le lot mis en texte et écrit par morceaux d'environ un mégaoctet : sa
   // forme en texte ne tient jamais en mémoire tout entière.
+  // Le texte garde sa place d'un morceau et d'un lot à l'autre.
+  QString texte;
   bool EcritLot(QFile &f, const std::string &lot, QString &raison) {
-    QString t;
+    QString &t = texte;
+    if (t.capacity() < MorceauEcrit)
+      t.reserve(MorceauEcrit + 64 * 1024);
     TamponJournal lecture(lot);
     while (!lecture.Fini()) {
       MetEnForme(t, lecture);
       if (t.size() >= MorceauEcrit || lecture.Fini()) {
         if (!EcritTout(f, t.toUtf8(), raison))
           return false;
-        t.clear();
+        t.resize(0);
       }
     }
+    // Une ligne démesurée a pu la faire grandir : pas gardée au-delà.
+    if (t.capacity() > 4 * MorceauEcrit)
+      t = QString();
     return true;
   }
   static constexpr qsizetype MorceauEcrit = 512 * 1024;
@@ -308,16 +346,16 @@ void TJournal::Ajoute(std::int64_t ms, const QString &ligne) {
   Pose([&](std::string &t) { TamponJournal::PoseTexte(t, ms, ligne); });
 }
 
-void TJournal::Ajoute(std::int64_t ms, const EntreeTrace &entree) {
-  Pose([&](std::string &t) { TamponJournal::PoseEntree(t, ms, entree); });
+void TJournal::Ajoute(std::int64_t ms, const EntreeTrace &entree, QStringView sens) {
+  Pose([&](std::string &t) { TamponJournal::PoseEntree(t, ms, entree, sens); });
 }
 
 void TJournal::Ajoute(const QDateTime &quand, const QString &ligne) {
   Ajoute(quand.toMSecsSinceEpoch(), ligne);
 }
 
-void TJournal::Ajoute(const QDateTime &quand, const EntreeTrace &entree) {
-  Ajoute(quand.toMSecsSinceEpoch(), entree);
+void TJournal::Ajoute(const QDateTime &quand, const EntreeTrace &entree, QStringView sens) {
+  Ajoute(quand.toMSecsSinceEpoch(), entree, sens);
 }
 
 void TJournal::Regarde() {

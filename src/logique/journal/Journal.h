@@ -34,11 +34,12 @@ public:
   QString Chemin() const { return chemin; }
 
   // La mise en texte et la date se font dans le fil : ajouter ne coûte
-  // qu'une copie à plat de l'entrée. ms : depuis l'époque.
+  // qu'une copie à plat de l'entrée. ms : depuis l'époque. Le sens d'une
+  // entrée, s'il y en a un, est la ligne qui la suit, à la même heure.
   void Ajoute(std::int64_t ms, const QString &ligne);
-  void Ajoute(std::int64_t ms, const EntreeTrace &entree);
+  void Ajoute(std::int64_t ms, const EntreeTrace &entree, QStringView sens = {});
   void Ajoute(const QDateTime &quand, const QString &ligne);
-  void Ajoute(const QDateTime &quand, const EntreeTrace &entree);
+  void Ajoute(const QDateTime &quand, const EntreeTrace &entree, QStringView sens = {});
 
   // ~/.local/share/Marvesto/journaux/<fenêtre>-<date>.log (ou l'équivalent
   // de la plate-forme), le nom de fenêtre rendu sûr pour un nom de fichier.

@@ -158,9 +158,7 @@ void TraceTerminal::Emet(EntreeTerminal e, std::int64_t ageMs) {
   // Le journal date chaque ligne lui-même : il prend l'entrée sans l'heure.
   // Le ":" de départ n'est pas une entrée entière.
   if (journal && e.Sorte != SorteEntree::Marque) {
-    journal->Ajoute(e.Quand, e.Rendu);
-    if (!e.Sens.isEmpty())
-      journal->Ajoute(e.Quand, e.Sens);
+    journal->Ajoute(e.Quand, e.Rendu, e.Sens);
   }
   // Le ":" de départ continue la ligne courante : il n'a pas d'en-tête à dater.
   if (reglages.Horodatage && e.Sorte != SorteEntree::Marque)
