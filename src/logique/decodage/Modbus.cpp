@@ -27,10 +27,10 @@ QString NomException(std::uint8_t code) {
   return {};
 }
 
-// Une ligne se compose par ajouts dans une seule chaîne réservée, passée de
-// fonction en fonction : une interrogation en décode des milliers, et chaque
-// morceau fait à part (%, arg(), QString::number) coûtait une allocation.
-// Jamais t += a % b : passé la moitié de la place, il en réserve le double.
+// Une ligne se compose par ajouts dans une seule chaîne, le brouillon du fil
+// (plus bas), passée de fonction en fonction : une interrogation en décode
+// des milliers, et chaque morceau fait à part (%, arg(), QString::number)
+// coûtait une allocation.
 
 // "006B (107)" : l'hexadécimal de la trace, le décimal des outils Modbus.
 void AjouteAdresse(QString &t, std::uint16_t a) {
