@@ -146,6 +146,27 @@ QList<TrameModbus> EchangeModbus() {
   };
 }
 
+// Le décodage seul d'une trame, la meilleure de trois, et la place que tient
+// la ligne gardée dans la trace.
+void MesureTrame(const QByteArray &nom, const QByteArray &o, Sens sens, Transport transport,
+                 int n) {
+  double meilleur = 1e18;
+  qsizetype garde = 0;
+  for (int k = 0; k < 3; ++k) {
+    QElapsedTimer chrono;
+    chrono.start();
+    for (int i = 0; i < n; ++i)
+      garde += Decode(o, sens, transport).size();
+    meilleur = std::min(meilleur, double(chrono.nsecsElapsed()) / n);
+  }
+  const QString ligne = Decode(o, sens, transport);
+  std::printf("%s : decodage %.0f ns, ligne %lld caracteres, capacite %lld\n", nom.constData(),
+              meilleur, static_cast<long long>(ligne.size()),
+              static_cast<long long>(ligne.capacity()));
+  if (garde < 0) // garde le calcul en vie
+    std::printf("%lld\n", static_cast<long long>(garde));
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -195,44 +216,14 @@ int main(int argc, char *argv[]) {
     if (garde < 0) // garde le calcul en vie
       std::printf("%lld\n", static_cast<long long>(garde));
   }
-  // le décodage seul de chaque trame de l'échange, la meilleure de trois
-  for (const Trame &t : enip) {
-    double meilleur = 1e18;
-    qsizetype garde = 0;
-    for (int k = 0; k < 3; ++k) {
-      QElapsedTimer chrono;
-      chrono.start();
-      for (int i = 0; i < n; ++i)
-        garde += Decode(t.octets, Sens::Reception, Transport::ClientTcp).size();
-      meilleur = std::min(meilleur, double(chrono.nsecsElapsed()) / n);
-    }
-    std::printf("enip %s : decodage %.0f ns\n", t.nom, meilleur);
-    if (garde < 0)
-      std::printf("%lld\n", static_cast<long long>(garde));
-  }
-  // Modbus trame par trame : le décodage seul, la meilleure de trois, et la
-  // place que tient la ligne gardée dans la trace
+  // le décodage seul de chaque trame de l'échange
+  for (const Trame &t : enip)
+    MesureTrame(QByteArray("enip ") + t.nom, t.octets, Sens::Reception, Transport::ClientTcp, n);
+  // Modbus trame par trame, en RTU (adresse 01 devant, CRC derrière) et en TCP
   for (const TrameModbus &m : EchangeModbus()) {
-    for (Transport transport : {Transport::Serie, Transport::ClientTcp}) {
-      const bool serie = transport == Transport::Serie;
-      // RTU : adresse 01 devant, CRC derrière
-      const QByteArray o = serie ? AvecCrc(QByteArray::fromHex("01") + m.pdu) : Tcp(m.pdu);
-      double meilleur = 1e18;
-      qsizetype garde = 0;
-      for (int k = 0; k < 3; ++k) {
-        QElapsedTimer chrono;
-        chrono.start();
-        for (int i = 0; i < n; ++i)
-          garde += Decode(o, m.sens, transport).size();
-        meilleur = std::min(meilleur, double(chrono.nsecsElapsed()) / n);
-      }
-      const QString ligne = Decode(o, m.sens, transport);
-      std::printf("modbus %s %s : decodage %.0f ns, ligne %lld caracteres, capacite %lld\n",
-                  serie ? "rtu" : "tcp", m.nom, meilleur, static_cast<long long>(ligne.size()),
-                  static_cast<long long>(ligne.capacity()));
-      if (garde < 0)
-        std::printf("%lld\n", static_cast<long long>(garde));
-    }
+    MesureTrame(QByteArray("modbus rtu ") + m.nom, AvecCrc(QByteArray::fromHex("01") + m.pdu),
+                m.sens, Transport::Serie, n);
+    MesureTrame(QByteArray("modbus tcp ") + m.nom, Tcp(m.pdu), m.sens, Transport::ClientTcp, n);
   }
   return 0;
 }
