@@ -100,6 +100,73 @@ QList<Trame> SessionEnip() {
   };
 }
 
+// Modbus TCP : l'en-tête MBAP (transaction 0001, unité 01) devant l'unité de données.
+QByteArray Tcp(const QByteArray &pdu) {
+  const auto n = unsigned(pdu.size() + 1);
+  return QByteArray::fromHex("00010000") + char(n >> 8) + char(n & 0xFF) + char(1) + pdu;
+}
+
+// Réponse à une lecture de 125 registres, le plus qu'une trame porte.
+QByteArray Lecture125Registres() {
+  QByteArray pdu = QByteArray::fromHex("03FA");
+  for (int i = 0; i < 125; ++i) {
+    // un octet à la fois : char + char ferait un seul octet, leur somme
+    pdu += char(0x10);
+    pdu += char(i);
+  }
+  return pdu;
+}
+
+struct TrameModbus {
+  const char *nom;
+  QByteArray pdu;
+  Sens sens; // vu d'un maître : il émet les demandes
+};
+
+// Ce qu'une interrogation fait passer : lectures courtes et longues, bits,
+// écritures, une exception.
+QList<TrameModbus> EchangeModbus() {
+  const auto d = Sens::Emission;
+  const auto r = Sens::Reception;
+  return {
+      {"lecture 3 registres demande", QByteArray::fromHex("03 00 00 00 03"), d},
+      {"lecture 3 registres reponse", QByteArray::fromHex("03 06 0A 0F 0A 12 0A 15"), r},
+      {"lecture 125 registres demande", QByteArray::fromHex("03 00 00 00 7D"), d},
+      {"lecture 125 registres reponse", Lecture125Registres(), r},
+      {"lecture 16 bobines demande", QByteArray::fromHex("01 00 13 00 10"), d},
+      {"lecture 16 bobines reponse", QByteArray::fromHex("01 02 CD 01"), r},
+      {"ecriture bobine (05)", QByteArray::fromHex("05 00 03 FF 00"), r},
+      {"ecriture registre (06)", QByteArray::fromHex("06 00 01 00 AA"), r},
+      {"ecriture 10 bobines (0F) demande", QByteArray::fromHex("0F 00 00 00 0A 02 CD 01"), d},
+      {"ecriture 10 bobines (0F) reponse", QByteArray::fromHex("0F 00 00 00 0A"), r},
+      {"ecriture 2 registres (10) demande", QByteArray::fromHex("10 00 02 00 02 04 01 02 A0 B1"),
+       d},
+      {"ecriture 2 registres (10) reponse", QByteArray::fromHex("10 00 02 00 02"), r},
+      {"exception (83 02)", QByteArray::fromHex("83 02"), r},
+  };
+}
+
+// Le décodage seul d'une trame, la meilleure de trois, et la place que tient
+// la ligne gardée dans la trace.
+void MesureTrame(const QByteArray &nom, const QByteArray &o, Sens sens, Transport transport,
+                 int n) {
+  double meilleur = 1e18;
+  qsizetype garde = 0;
+  for (int k = 0; k < 3; ++k) {
+    QElapsedTimer chrono;
+    chrono.start();
+    for (int i = 0; i < n; ++i)
+      garde += Decode(o, sens, transport).size();
+    meilleur = std::min(meilleur, double(chrono.nsecsElapsed()) / n);
+  }
+  const QString ligne = Decode(o, sens, transport);
+  std::printf("%s : decodage %.0f ns, ligne %lld caracteres, capacite %lld\n", nom.constData(),
+              meilleur, static_cast<long long>(ligne.size()),
+              static_cast<long long>(ligne.capacity()));
+  if (garde < 0) // garde le calcul en vie
+    std::printf("%lld\n", static_cast<long long>(garde));
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -108,15 +175,17 @@ int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
 
-  QByteArray registres = QByteArray::fromHex("0103FA");
-  for (int i = 0; i < 125; ++i)
-    registres += char(0x10) + char(i);
   const QList<Trame> enip = SessionEnip();
   QList<QByteArray> session;
   for (const Trame &t : enip)
     session.append(t.octets);
   const Flux flux[] = {
-      {"modbus rtu 125 registres", {AvecCrc(registres)}, Transport::Serie},
+      {"modbus rtu 125 registres",
+       {AvecCrc(QByteArray::fromHex("01") + Lecture125Registres())},
+       Transport::Serie},
+      {"modbus tcp 3 registres",
+       {Tcp(QByteArray::fromHex("03 06 0A 0F 0A 12 0A 15"))},
+       Transport::ClientTcp},
       {"enip lecture de tag", {enip[4].octets}, Transport::ClientTcp},
       {"enip session", session, Transport::ClientTcp},
       {"texte 32 octets avec crc", {AvecCrc(QByteArray(32, 'A'))}, Transport::Serie},
@@ -147,20 +216,14 @@ int main(int argc, char *argv[]) {
     if (garde < 0) // garde le calcul en vie
       std::printf("%lld\n", static_cast<long long>(garde));
   }
-  // le décodage seul de chaque trame de l'échange, la meilleure de trois
-  for (const Trame &t : enip) {
-    double meilleur = 1e18;
-    qsizetype garde = 0;
-    for (int k = 0; k < 3; ++k) {
-      QElapsedTimer chrono;
-      chrono.start();
-      for (int i = 0; i < n; ++i)
-        garde += Decode(t.octets, Sens::Reception, Transport::ClientTcp).size();
-      meilleur = std::min(meilleur, double(chrono.nsecsElapsed()) / n);
-    }
-    std::printf("enip %s : decodage %.0f ns\n", t.nom, meilleur);
-    if (garde < 0)
-      std::printf("%lld\n", static_cast<long long>(garde));
+  // le décodage seul de chaque trame de l'échange
+  for (const Trame &t : enip)
+    MesureTrame(QByteArray("enip ") + t.nom, t.octets, Sens::Reception, Transport::ClientTcp, n);
+  // Modbus trame par trame, en RTU (adresse 01 devant, CRC derrière) et en TCP
+  for (const TrameModbus &m : EchangeModbus()) {
+    MesureTrame(QByteArray("modbus rtu ") + m.nom, AvecCrc(QByteArray::fromHex("01") + m.pdu),
+                m.sens, Transport::Serie, n);
+    MesureTrame(QByteArray("modbus tcp ") + m.nom, Tcp(m.pdu), m.sens, Transport::ClientTcp, n);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // Lecture bornée d'octets reçus : au-delà de la fin, tout lit 0 et la
 // lecture est marquée en échec, sans jamais sortir du tampon.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 
@@ -43,6 +44,12 @@ public:
       return {};
     return o.mid(pos - n, n);
   }
+  // Les mêmes octets sans copie : valable tant que le tampon lu vit.
+  QByteArrayView vue(qsizetype n) {
+    if (!prend(n))
+      return {};
+    return QByteArrayView(o).sliced(pos - n, n);
+  }
   void saute(qsizetype n) { prend(n); }
 
 private:
@@ -60,9 +67,32 @@ private:
   bool bon = true;
 };
 
-// "0A 0F" : octets en hexadécimal comme la trace les montre.
-inline QString HexaEspaces(const QByteArray &octets) {
-  return QString::fromLatin1(octets.toHex(' ').toUpper());
+// "0A 0F" : octets en hexadécimal comme la trace les montre, écrits en
+// place dans t (une lecture en montre des centaines par trame). Par groupes
+// de plusieurs octets, "0A0F 0A12" : des registres de 16 bits, poids fort
+// devant comme sur la ligne.
+inline void AjouteHexaEspaces(QString &t, QByteArrayView octets, qsizetype groupe = 1) {
+  static constexpr char Chiffres[] = "0123456789ABCDEF";
+  const qsizetype n = octets.size();
+  if (n == 0 || groupe < 1)
+    return;
+  const qsizetype debut = t.size();
+  t.resize(debut + 2 * n + (n + groupe - 1) / groupe - 1);
+  QChar *p = t.data() + debut;
+  for (qsizetype i = 0; i < n; ++i) {
+    const auto v = std::uint8_t(octets[i]);
+    if (i > 0 && i % groupe == 0)
+      *p++ = QLatin1Char(' ');
+    *p++ = QLatin1Char(Chiffres[v >> 4]);
+    *p++ = QLatin1Char(Chiffres[v & 0xF]);
+  }
+}
+inline QString HexaEspaces(QByteArrayView octets) {
+  QString t;
+  if (!octets.isEmpty())
+    t.reserve(3 * octets.size() - 1);
+  AjouteHexaEspaces(t, octets);
+  return t;
 }
 // En majuscules, au moins chiffres chiffres (des zéros devant). À la main :
 // le décodage en fait un par registre, et arg() relit son motif à chaque fois.

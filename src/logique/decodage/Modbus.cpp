@@ -1,9 +1,6 @@
 #include "Decodage.h"
 #include "Lecteur.h"
 
-#include <QStringBuilder>
-#include <algorithm>
-
 namespace {
 
 QString NomException(std::uint8_t code) {
@@ -30,23 +27,21 @@ QString NomException(std::uint8_t code) {
   return {};
 }
 
+// Une ligne se compose par ajouts dans une seule chaîne, le brouillon du fil
+// (plus bas), passée de fonction en fonction : une interrogation en décode
+// des milliers, et chaque morceau fait à part (%, arg(), QString::number)
+// coûtait une allocation.
+
 // "006B (107)" : l'hexadécimal de la trace, le décimal des outils Modbus.
-// Les lignes se composent par % (une seule allocation) : arg() relit son
-// motif à chaque trame, et une interrogation en décode des milliers.
-QString Adresse(std::uint16_t a) {
-  return Hexa(a, 4) % QStringLiteral(" (") % QString::number(a) % QLatin1Char(')');
+void AjouteAdresse(QString &t, std::uint16_t a) {
+  AjouteHexa(t, a, 4);
+  t += QStringLiteral(" (");
+  AjouteDecimal(t, a);
+  t += QLatin1Char(')');
 }
 
-QString Registres(Lecteur &l, int n) {
-  QString v;
-  v.reserve(5 * qsizetype(std::max(n, 0)));
-  for (int i = 0; i < n; ++i) {
-    if (i > 0)
-      v.append(QLatin1Char(' '));
-    AjouteHexa(v, l.u16be(), 4);
-  }
-  return v;
-}
+// Les registres tels que la trame les porte, poids fort devant : "0A0F 0A12".
+void AjouteRegistres(QString &t, Lecteur &l, int n) { AjouteHexaEspaces(t, l.vue(2 * n), 2); }
 
 struct Objets {
   QString un, plusieurs, sansNombre; // "1 bobine", "2 bobines", "lecture de bobines"
@@ -77,21 +72,34 @@ const Objets *ObjetsLus(std::uint8_t fonction) {
   return nullptr;
 }
 
-QString Nombre(unsigned n, const Objets &o) {
-  return QString::number(n) % QLatin1Char(' ') % (n > 1 ? o.plusieurs : o.un);
+void AjouteNombre(QString &t, unsigned n, const Objets &o) {
+  AjouteDecimal(t, n);
+  t += QLatin1Char(' ');
+  t += n > 1 ? o.plusieurs : o.un;
+}
+
+// "lecture de 3 registres à partir de 0000 (0)"
+void AjoutePlage(QString &t, QStringView action, unsigned nombre, std::uint8_t f,
+                 std::uint16_t depart) {
+  t += action;
+  AjouteNombre(t, nombre, *ObjetsLus(f));
+  t += QStringLiteral(" à partir de ");
+  AjouteAdresse(t, depart);
 }
 
 bool EstLecture(std::uint8_t f) { return f >= 0x01 && f <= 0x04; }
 
-QString Demande(Lecteur &l, std::uint8_t f) {
+// Demande et Reponse n'ajoutent rien à t avant d'avoir reconnu la trame
+// entière ; Pdu coupe quand même ce qu'un échec aurait laissé.
+bool Demande(QString &t, Lecteur &l, std::uint8_t f) {
   if (EstLecture(f)) {
     const std::uint16_t depart = l.u16be();
     const std::uint16_t nombre = l.u16be();
     const unsigned plafond = f <= 0x02 ? 2000 : 125;
     if (!l.fini() || nombre == 0 || nombre > plafond)
-      return {};
-    return QStringLiteral("lecture de ") % Nombre(nombre, *ObjetsLus(f)) %
-           QStringLiteral(" à partir de ") % Adresse(depart);
+      return false;
+    AjoutePlage(t, u"lecture de ", nombre, f, depart);
+    return true;
   }
   switch (f) {
   case 0x05:
@@ -99,13 +107,21 @@ QString Demande(Lecteur &l, std::uint8_t f) {
     const std::uint16_t a = l.u16be();
     const std::uint16_t v = l.u16be();
     if (!l.fini())
-      return {};
-    if (f == 0x06)
-      return QStringLiteral("écriture du registre %1 : %2").arg(Adresse(a), Hexa(v, 4));
-    const QString etat = v == 0xFF00   ? QStringLiteral("ON")
-                         : v == 0x0000 ? QStringLiteral("OFF")
-                                       : QStringLiteral("valeur %1").arg(Hexa(v, 4));
-    return QStringLiteral("écriture de la bobine %1 : %2").arg(Adresse(a), etat);
+      return false;
+    t += f == 0x06 ? QStringLiteral("écriture du registre ")
+                   : QStringLiteral("écriture de la bobine ");
+    AjouteAdresse(t, a);
+    t += QStringLiteral(" : ");
+    if (f == 0x05 && v == 0xFF00) {
+      t += QStringLiteral("ON");
+    } else if (f == 0x05 && v == 0x0000) {
+      t += QStringLiteral("OFF");
+    } else {
+      if (f == 0x05)
+        t += QStringLiteral("valeur ");
+      AjouteHexa(t, v, 4);
+    }
+    return true;
   }
   case 0x0F:
   case 0x10: {
@@ -116,70 +132,106 @@ QString Demande(Lecteur &l, std::uint8_t f) {
     const unsigned attendue = bobines ? (nombre + 7u) / 8u : 2u * nombre;
     if (!l.ok() || nombre == 0 || nombre > (bobines ? 1968 : 123) || taille != attendue ||
         l.reste() != taille)
-      return {};
-    const QString valeurs = bobines ? HexaEspaces(l.octets(taille)) : Registres(l, nombre);
-    return QStringLiteral("écriture de %1 à partir de %2 : %3")
-        .arg(Nombre(nombre, *ObjetsLus(f)), Adresse(depart), valeurs);
+      return false;
+    AjoutePlage(t, u"écriture de ", nombre, f, depart);
+    t += QStringLiteral(" : ");
+    if (bobines)
+      AjouteHexaEspaces(t, l.vue(taille));
+    else
+      AjouteRegistres(t, l, nombre);
+    return true;
   }
   }
-  return {};
+  return false;
 }
 
-QString Reponse(Lecteur &l, std::uint8_t f) {
+bool Reponse(QString &t, Lecteur &l, std::uint8_t f) {
   if (f & 0x80) {
     const std::uint8_t code = l.u8();
     const QString nom = NomException(code);
     if (!l.fini() || nom.isEmpty() || f == 0x80)
-      return {};
-    return QStringLiteral("exception de la fonction %1 : %2 %3")
-        .arg(Hexa(f & 0x7F, 2), Hexa(code, 2), nom);
+      return false;
+    t += QStringLiteral("exception de la fonction ");
+    AjouteHexa(t, f & 0x7F, 2);
+    t += QStringLiteral(" : ");
+    AjouteHexa(t, code, 2);
+    t += QLatin1Char(' ');
+    t += nom;
+    return true;
   }
   if (EstLecture(f)) {
     const std::uint8_t taille = l.u8();
     if (!l.ok() || taille == 0 || l.reste() != taille)
-      return {};
+      return false;
     // les bits lus ne disent pas leur nombre : on montre les octets
-    if (f <= 0x02)
-      return QStringLiteral("lecture ") % ObjetsLus(f)->sansNombre % QStringLiteral(" : ") %
-             HexaEspaces(l.octets(taille));
+    if (f <= 0x02) {
+      t += QStringLiteral("lecture ");
+      t += ObjetsLus(f)->sansNombre;
+      t += QStringLiteral(" : ");
+      AjouteHexaEspaces(t, l.vue(taille));
+      return true;
+    }
     if (taille % 2)
-      return {};
-    return QStringLiteral("lecture de ") % Nombre(taille / 2, *ObjetsLus(f)) %
-           QStringLiteral(" : ") % Registres(l, taille / 2);
+      return false;
+    t += QStringLiteral("lecture de ");
+    AjouteNombre(t, taille / 2, *ObjetsLus(f));
+    t += QStringLiteral(" : ");
+    AjouteRegistres(t, l, taille / 2);
+    return true;
   }
   switch (f) {
   case 0x05:
   case 0x06:
     // la réponse est l'écho de la demande
-    return Demande(l, f);
+    return Demande(t, l, f);
   case 0x0F:
   case 0x10: {
     const std::uint16_t depart = l.u16be();
     const std::uint16_t nombre = l.u16be();
     if (!l.fini() || nombre == 0)
-      return {};
-    return QStringLiteral("écriture de %1 à partir de %2")
-        .arg(Nombre(nombre, *ObjetsLus(f)), Adresse(depart));
+      return false;
+    AjoutePlage(t, u"écriture de ", nombre, f, depart);
+    return true;
   }
   }
-  return {};
+  return false;
 }
 
-// L'unité de données : code de fonction et ce qui suit, dans [debut, fin).
+// L'unité de données : code de fonction et ce qui suit, dans [debut, fin),
+// ajoutée à t ; faux, et t rendu tel qu'il était, si elle ne se lit pas.
 // Sans repli, seule la nature donnée est essayée (diffusion : jamais de réponse).
-QString Pdu(const QByteArray &o, qsizetype debut, qsizetype fin, Nature nature, bool repli = true) {
+bool Pdu(QString &t, const QByteArray &o, qsizetype debut, qsizetype fin, Nature nature,
+         bool repli = true) {
+  const qsizetype avant = t.size();
   const Nature autre = nature == Nature::Demande ? Nature::Reponse : Nature::Demande;
-  for (Nature n : {nature, repli ? autre : nature}) {
+  for (Nature n : {nature, autre}) {
     Lecteur l(o, debut, fin);
     const std::uint8_t f = l.u8();
     if (!l.ok())
-      return {};
-    const QString s = n == Nature::Demande ? Demande(l, f) : Reponse(l, f);
-    if (!s.isEmpty())
-      return s;
+      return false;
+    if (n == Nature::Demande ? Demande(t, l, f) : Reponse(t, l, f))
+      return true;
+    t.truncate(avant);
+    if (!repli)
+      return false;
   }
-  return {};
+  return false;
 }
+
+// La ligne se compose dans un brouillon du fil, réservé une fois pour la plus
+// longue (une trame de 256 octets, trois caractères par octet), puis part en
+// une copie à sa taille : la trace la garde, et un échec n'alloue rien.
+QString &Brouillon() {
+  thread_local QString t = [] {
+    QString s;
+    s.reserve(1024);
+    return s;
+  }();
+  t.truncate(0);
+  return t;
+}
+
+QString Copie(const QString &t) { return QString(t.constData(), t.size()); }
 
 } // namespace
 
@@ -191,20 +243,27 @@ QString DecodeModbusRtu(const QByteArray &octets, Nature nature) {
   if (adresse > 247)
     return {};
   const qsizetype fin = octets.size() - 2;
-  const std::uint16_t crc = CRC16(octets.left(fin));
-  const QByteArray attendu = QByteArray() + char(crc & 0xFF) + char(crc >> 8);
-  const bool crcBon = attendu == octets.mid(fin);
+  const std::uint16_t crc = CRC16(QByteArrayView(octets).first(fin));
+  // l'octet de poids faible du CRC vient en premier
+  const bool crcBon =
+      std::uint8_t(octets[fin]) == (crc & 0xFF) && std::uint8_t(octets[fin + 1]) == crc >> 8;
+  QString &t = Brouillon();
+  t += QStringLiteral("Modbus ");
+  AjouteHexa(t, adresse, 2);
+  t += QLatin1Char(' ');
   // Un CRC faux n'est montré que pour la nature attendue : lue dans l'autre
   // sens, une trame abîmée prendrait un sens qu'elle n'a pas.
-  const QString s =
-      Pdu(octets, 1, fin, adresse == 0 ? Nature::Demande : nature, crcBon && adresse != 0);
-  if (s.isEmpty())
+  if (!Pdu(t, octets, 1, fin, adresse == 0 ? Nature::Demande : nature, crcBon && adresse != 0))
     return {};
-  const QString verdict = crcBon
-                              ? QStringLiteral("CRC OK")
-                              : QStringLiteral("CRC faux : attendu %1").arg(HexaEspaces(attendu));
-  return QStringLiteral("Modbus ") % Hexa(adresse, 2) % QLatin1Char(' ') % s %
-         QStringLiteral(", ") % verdict;
+  if (crcBon) {
+    t += QStringLiteral(", CRC OK");
+  } else {
+    t += QStringLiteral(", CRC faux : attendu ");
+    AjouteHexa(t, crc & 0xFF, 2);
+    t += QLatin1Char(' ');
+    AjouteHexa(t, crc >> 8, 2);
+  }
+  return Copie(t);
 }
 
 QString DecodeModbusTcp(const QByteArray &octets, Nature nature) {
@@ -216,9 +275,13 @@ QString DecodeModbusTcp(const QByteArray &octets, Nature nature) {
   // la longueur compte l'unité et l'unité de données : la trame entière, rien de plus
   if (!l.ok() || protocole != 0 || longueur < 2 || longueur > 254 || longueur != octets.size() - 6)
     return {};
-  const QString s = Pdu(octets, 7, octets.size(), nature);
-  if (s.isEmpty())
+  QString &t = Brouillon();
+  t += QStringLiteral("Modbus TCP transaction ");
+  AjouteHexa(t, transaction, 4);
+  t += QStringLiteral(" unité ");
+  AjouteHexa(t, unite, 2);
+  t += QLatin1Char(' ');
+  if (!Pdu(t, octets, 7, octets.size(), nature))
     return {};
-  return QStringLiteral("Modbus TCP transaction ") % Hexa(transaction, 4) %
-         QStringLiteral(" unité ") % Hexa(unite, 2) % QLatin1Char(' ') % s;
+  return Copie(t);
 }
