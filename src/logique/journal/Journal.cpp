@@ -208,12 +208,12 @@ struct TJournal::Etat {
 
   // Le lot mis en texte et écrit par morceaux d'environ un mégaoctet : sa
   // forme en texte ne tient jamais en mémoire tout entière.
-  // Le texte garde sa place d'un morceau et d'un lot à l'autre.
+  // Le texte garde sa place d'un morceau et d'un lot à l'autre : il ne
+  // grandit qu'aux premiers lots d'un flot, à la taille qu'il lui faut (un
+  // journal peu chargé n'en prend que peu).
   QString texte;
   bool EcritLot(QFile &f, const std::string &lot, QString &raison) {
     QString &t = texte;
-    if (t.capacity() < MorceauEcrit)
-      t.reserve(MorceauEcrit + 64 * 1024);
     TamponJournal lecture(lot);
     while (!lecture.Fini()) {
       MetEnForme(t, lecture);
