@@ -192,26 +192,25 @@ struct TJournal::Etat {
     const QChar fin[] = {
         QChar(u'0' + s / 10),      QChar(u'0' + s % 10), QChar(u'.'), QChar(u'0' + z / 100),
         QChar(u'0' + z / 10 % 10), QChar(u'0' + z % 10), QChar(u' ')};
-    t += debutMinute;
-    t.append(fin, 7);
-    qsizetype corps = t.size();
-    lecture.Ajoute(t);
-    FinitLigne(t, corps);
-    if (lecture.Suite()) {
+    // Une ligne par entrée, puis celle de son sens, à la même date.
+    for (bool premiere = true; premiere || lecture.Suite(); premiere = false) {
       t += debutMinute;
       t.append(fin, 7);
-      corps = t.size();
-      lecture.AjouteSuite(t);
+      const qsizetype corps = t.size();
+      if (premiere)
+        lecture.Ajoute(t);
+      else
+        lecture.AjouteSuite(t);
       FinitLigne(t, corps);
     }
   }
 
-  // Le lot mis en texte et écrit par morceaux d'environ un mégaoctet : sa
-  // forme en texte ne tient jamais en mémoire tout entière.
   // Le texte garde sa place d'un morceau et d'un lot à l'autre : il ne
   // grandit qu'aux premiers lots d'un flot, à la taille qu'il lui faut (un
   // journal peu chargé n'en prend que peu).
   QString texte;
+  // Le lot mis en texte et écrit par morceaux d'environ un mégaoctet : sa
+  // forme en texte ne tient jamais en mémoire tout entière.
   bool EcritLot(QFile &f, const std::string &lot, QString &raison) {
     QString &t = texte;
     TamponJournal lecture(lot);
