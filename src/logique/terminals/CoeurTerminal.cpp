@@ -211,13 +211,14 @@ void TraceTerminal::Octets(SorteEntree sorte, const QString &entete, const QByte
 
 // Une interrogation cyclique redit les mêmes trames : leur sens se garde.
 QString TraceTerminal::SensDe(const QByteArray &octets, ::Sens sens) {
-  for (const SensConnu &c : sensConnus)
-    if (c.pris && c.sens == sens && c.octets == octets)
+  const int k = sens == ::Sens::Reception ? 1 : 0;
+  for (const SensConnu &c : sensConnus[k])
+    if (c.pris && c.octets == octets)
       return c.texte;
   const QString t = Decode(octets, sens, TransportDe(regle.Sorte));
   if (octets.size() <= MaxOctetsSensConnu) {
-    SensConnu &c = sensConnus[prochainSens++ % std::size(sensConnus)];
-    c = {QByteArray(octets.constData(), octets.size()), sens, t, true};
+    SensConnu &c = sensConnus[k][prochainSens[k]++ % std::size(sensConnus[k])];
+    c = {QByteArray(octets.constData(), octets.size()), t, true};
   }
   return t;
 }

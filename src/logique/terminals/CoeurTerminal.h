@@ -175,12 +175,13 @@ private:
   static constexpr qsizetype MaxOctetsSensConnu = 300;
   struct SensConnu {
     QByteArray octets;
-    ::Sens sens = ::Sens::Emission;
     QString texte;
     bool pris = false;
   };
-  SensConnu sensConnus[8];
-  unsigned prochainSens = 0;
+  // Une file par sens : des réponses toujours neuves (un compteur) ne
+  // chassent pas la demande qui revient à chaque tour.
+  SensConnu sensConnus[2][4];
+  unsigned prochainSens[2] = {};
   // age : millisecondes entre le fait (l'arrivée du dernier octet) et le tracé.
   void Emet(EntreeTerminal e, std::int64_t ageMs = 0);
   const ReglagesTerminal &reglages;
