@@ -242,7 +242,9 @@ void TVueTrace::Ajoute(const EntreeTrace &entree, SorteLigne sorte, std::int64_t
   if (noteOuverte)
     FermeNote();
   modele.Ajoute(sorte, entree, quand);
-  emit EntreeAjoutee(entree);
+  // La ligne du sens suit son entrée : déjà dite avec elle.
+  if (sorte != SorteLigne::Sens)
+    emit EntreeAjoutee(entree);
   Planifie();
 }
 

@@ -115,7 +115,8 @@ public:
   void Efface();
 
 signals:
-  // Chaque entrée, une fois dans la trace.
+  // Chaque entrée, une fois dans la trace ; la ligne de son sens, qui la
+  // suit, n'en est pas une.
   void EntreeAjoutee(const EntreeTrace &entree);
   // Une note fermée : le journal la prend.
   void NoteFinie(const QString &texte);
