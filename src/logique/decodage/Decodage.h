@@ -68,3 +68,5 @@ QString NomTypeAppareilCip(std::uint16_t type);
 QString TexteDelai(qint64 nanosecondes);
 // Ses caractères, sans le mettre en texte.
 int LongueurDelai(qint64 nanosecondes);
+// Le même posé dans t (32 octets au moins) ; sa longueur.
+int EcritDelai(char *t, qint64 nanosecondes);

@@ -74,8 +74,6 @@ QList<MorceauTrace> VerifieTrailers(const QByteArray &recue, const Trailers &t, 
   return r;
 }
 
-namespace {
-// "+1.4 ms" posé dans t (32 octets) ; sa longueur.
 int EcritDelai(char *t, qint64 nanosecondes) {
   const qint64 ns = nanosecondes < 0 ? 0 : nanosecondes;
   // arrondi au dixième d'abord : 9,96 ms passe à "+10 ms", pas "+10.0 ms" ;
@@ -96,7 +94,6 @@ int EcritDelai(char *t, qint64 nanosecondes) {
   *p++ = 's';
   return int(p - t);
 }
-} // namespace
 
 QString TexteDelai(qint64 nanosecondes) {
   char t[32];

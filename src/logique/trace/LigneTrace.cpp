@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 
@@ -15,75 +16,62 @@ constexpr char Chiffres[] = "0123456789ABCDEF";
 // rendre n'importe quelle plage des siennes.
 enum class Segment { Texte, Hexa, Caracteres };
 
-QChar CaractereTrace(char c) {
-  const auto o = std::uint8_t(c);
-  return o < 0x20 ? QChar(u'.') : CaractereAnsi(o);
+// Ce qu'un octet montre, pour les 256 : une table faite une fois coûte
+// moins qu'un appel par octet.
+const std::array<QChar, 256> &CaracteresTrace() {
+  static const std::array<QChar, 256> t = [] {
+    std::array<QChar, 256> r;
+    for (int o = 0; o < 256; ++o)
+      r[std::size_t(o)] = o < 0x20 ? QChar(u'.') : CaractereAnsi(std::uint8_t(o));
+    return r;
+  }();
+  return t;
 }
 
-// Ajoute à t les colonnes [a, b) du segment, a et b relatifs au segment.
-void AjouteTranche(QString &t, Segment s, const QString &texte, const QByteArray &octets, int a,
-                   int b) {
+// Pose en o les colonnes [a, b) du segment, a et b relatifs au segment ;
+// rend la suite.
+QChar *PoseTranche(QChar *o, Segment s, QStringView texte, const QByteArray &octets, int a, int b) {
   switch (s) {
   case Segment::Texte:
-    t.append(QStringView(texte).mid(a, b - a));
-    return;
+    return std::copy_n(texte.data() + a, b - a, o);
   case Segment::Hexa: {
-    const qsizetype debut = t.size();
-    t.resize(debut + (b - a));
-    QChar *o = t.data() + debut;
-    for (int c = a; c < b; ++c) {
+    const auto colonne = [&octets](int c) {
       const auto v = std::uint8_t(octets[c / 3]);
       const int p = c % 3;
-      *o++ = p == 0 ? QChar(u' ') : QLatin1Char(Chiffres[p == 1 ? v >> 4 : v & 0xF]);
+      return p == 0 ? QChar(u' ') : QLatin1Char(Chiffres[p == 1 ? v >> 4 : v & 0xF]);
+    };
+    // Les octets entiers d'un coup, les bouts de la plage colonne par colonne.
+    int c = a;
+    for (; c < b && c % 3; ++c)
+      *o++ = colonne(c);
+    for (const char *v = octets.constData() + c / 3; c + 3 <= b; c += 3, ++v) {
+      *o++ = QChar(u' ');
+      *o++ = QLatin1Char(Chiffres[std::uint8_t(*v) >> 4]);
+      *o++ = QLatin1Char(Chiffres[*v & 0xF]);
     }
-    return;
+    for (; c < b; ++c)
+      *o++ = colonne(c);
+    return o;
   }
   case Segment::Caracteres: {
-    const qsizetype debut = t.size();
-    t.resize(debut + (b - a));
-    QChar *o = t.data() + debut;
+    const std::array<QChar, 256> &table = CaracteresTrace();
     for (int c = a; c < b; ++c)
-      *o++ = CaractereTrace(octets[c]);
-    return;
+      *o++ = table[std::uint8_t(octets[c])];
+    return o;
   }
   }
+  return o;
 }
 
-// Parcourt les segments de la ligne : f(sorte, texte, couleur, largeur).
-// L'heure et le temps de réponse ne sont mis en texte qu'ici, à la demande.
-template <class F> void Segments(const EntreeTrace &e, F f) {
-  static const QString crochetO = QStringLiteral("["), crochetF = QStringLiteral("]");
-  const int n = int(e.octets.size());
-  if (e.heure >= 0) {
-    const QString h = TexteHeure(e.heure) + QLatin1Char(' ');
-    if (!f(Segment::Texte, h, e.couleurEntete, int(h.size())))
-      return;
-  }
-  if (!f(Segment::Texte, e.entete, e.couleurEntete, int(e.entete.size())))
-    return;
-  if (e.hexa && !f(Segment::Hexa, QString(), Couleur::Noir, 3 * n))
-    return;
-  if (e.chaine) {
-    if (!f(Segment::Texte, crochetO, Couleur::Bleu, 1) ||
-        !f(Segment::Caracteres, QString(), Couleur::Violet, n) ||
-        !f(Segment::Texte, crochetF, Couleur::Bleu, 1))
-      return;
-  }
-  for (const MorceauTrace &m : e.suite)
-    if (!f(Segment::Texte, m.texte, m.couleur, int(m.texte.size())))
-      return;
-  if (e.delaiNs >= 0) {
-    const QString d = TexteDelaiTrace(e.delaiNs);
-    if (!f(Segment::Texte, d, Couleur::Vert, int(d.size())))
-      return;
-  }
-  for (const MorceauTrace &m : e.fin)
-    if (!f(Segment::Texte, m.texte, m.couleur, int(m.texte.size())))
-      return;
+void AjouteTranche(QString &t, Segment s, QStringView texte, const QByteArray &octets, int a,
+                   int b) {
+  const qsizetype debut = t.size();
+  t.resize(debut + (b - a));
+  PoseTranche(t.data() + debut, s, texte, octets, a, b);
 }
-} // namespace
 
-QString TexteHeure(std::int64_t ms) {
+// "hh:mm:ss.zzz" posé dans o (12 caractères).
+void EcritHeure(QChar *o, std::int64_t ms) {
   // L'heure locale ne se calcule qu'une fois par minute : la conversion coûte
   // plus que le reste de l'entrée. Les décalages horaires sont des minutes
   // entières, une minute locale commence donc avec une minute de l'époque.
@@ -96,20 +84,61 @@ QString TexteHeure(std::int64_t ms) {
   }
   const int reste = int(ms - debut); // 0 à 59999
   const int s = reste / 1000, z = reste % 1000;
+  std::copy_n(hhmm.constData(), 6, o);
   const QChar fin[] = {QChar(u'0' + s / 10),  QChar(u'0' + s % 10),      QChar(u'.'),
                        QChar(u'0' + z / 100), QChar(u'0' + z / 10 % 10), QChar(u'0' + z % 10)};
-  QString t;
-  t.reserve(hhmm.size() + 6);
-  t.append(hhmm);
-  t.append(fin, 6);
+  std::copy_n(fin, 6, o + 6);
+}
+
+// Parcourt les segments de la ligne : f(sorte, texte, couleur, largeur).
+// L'heure et le temps de réponse ne sont mis en texte qu'ici, à la demande,
+// sur la pile : une ligne dessinée n'alloue rien pour eux.
+template <class F> void Segments(const EntreeTrace &e, F f) {
+  const int n = int(e.octets.size());
+  if (e.heure >= 0) {
+    QChar h[LargeurHeure];
+    EcritHeure(h, e.heure);
+    h[LargeurHeure - 1] = QLatin1Char(' ');
+    if (!f(Segment::Texte, QStringView(h, LargeurHeure), e.couleurEntete, LargeurHeure))
+      return;
+  }
+  if (!f(Segment::Texte, QStringView(e.entete), e.couleurEntete, int(e.entete.size())))
+    return;
+  if (e.hexa && !f(Segment::Hexa, QStringView(), Couleur::Noir, 3 * n))
+    return;
+  if (e.chaine) {
+    if (!f(Segment::Texte, QStringView(u"["), Couleur::Bleu, 1) ||
+        !f(Segment::Caracteres, QStringView(), Couleur::Violet, n) ||
+        !f(Segment::Texte, QStringView(u"]"), Couleur::Bleu, 1))
+      return;
+  }
+  for (const MorceauTrace &m : e.suite)
+    if (!f(Segment::Texte, QStringView(m.texte), m.couleur, int(m.texte.size())))
+      return;
+  if (e.delaiNs >= 0) {
+    char l[33];
+    l[0] = ' ';
+    const int k = 1 + EcritDelai(l + 1, e.delaiNs);
+    QChar d[33];
+    std::copy_n(l, k, d);
+    if (!f(Segment::Texte, QStringView(d, k), Couleur::Vert, k))
+      return;
+  }
+  for (const MorceauTrace &m : e.fin)
+    if (!f(Segment::Texte, QStringView(m.texte), m.couleur, int(m.texte.size())))
+      return;
+}
+} // namespace
+
+QString TexteHeure(std::int64_t ms) {
+  QString t(LargeurHeure - 1, Qt::Uninitialized);
+  EcritHeure(t.data(), ms);
   return t;
 }
 
 int DebutHexa(const EntreeTrace &e) {
   return int(e.entete.size()) + (e.heure >= 0 ? LargeurHeure : 0);
 }
-
-QString TexteDelaiTrace(std::int64_t ns) { return QLatin1Char(' ') + TexteDelai(ns); }
 
 int LargeurEntree(const EntreeTrace &e) {
   qint64 l = e.entete.size();
@@ -130,19 +159,19 @@ int LargeurEntree(const EntreeTrace &e) {
 }
 
 namespace {
-// Les colonnes [debut, fin) de la ligne, segment par segment : f(couleur)
-// donne le texte où poser chaque tranche.
-template <class F> void Colonnes(const EntreeTrace &e, int debut, int fin, F ou) {
+// Les colonnes [debut, fin) de la ligne, segment par segment : chaque
+// tranche passe à pose(couleur, sorte, texte, a, b).
+template <class F> void Colonnes(const EntreeTrace &e, int debut, int fin, F pose) {
   if (fin < 0)
     fin = std::numeric_limits<int>::max();
   debut = std::max(debut, 0);
   if (debut >= fin)
     return;
   qint64 place = 0;
-  Segments(e, [&](Segment s, const QString &texte, std::uint32_t c, int largeur) {
+  Segments(e, [&](Segment s, QStringView texte, std::uint32_t c, int largeur) {
     const qint64 a = std::max<qint64>(debut, place), b = std::min<qint64>(fin, place + largeur);
     if (a < b)
-      AjouteTranche(ou(c), s, texte, e.octets, int(a - place), int(b - place));
+      pose(c, s, texte, int(a - place), int(b - place));
     place += largeur;
     return place < fin;
   });
@@ -152,16 +181,27 @@ template <class F> void Colonnes(const EntreeTrace &e, int debut, int fin, F ou)
 QList<MorceauTrace> MorceauxColonnes(const EntreeTrace &e, int debut, int fin) {
   QList<MorceauTrace> r;
   // Une tranche de la couleur du morceau précédent le prolonge.
-  Colonnes(e, debut, fin, [&r](std::uint32_t c) -> QString & {
+  Colonnes(e, debut, fin, [&](std::uint32_t c, Segment s, QStringView texte, int a, int b) {
     if (r.isEmpty() || r.last().couleur != c)
       r.append({QString(), c});
-    return r.last().texte;
+    AjouteTranche(r.last().texte, s, texte, e.octets, a, b);
   });
   return r;
 }
 
 void AjouteTexteEntree(QString &t, const EntreeTrace &e, int debut, int fin) {
-  Colonnes(e, debut, fin, [&t](std::uint32_t) -> QString & { return t; });
+  // La place de toute la plage d'un coup, les tranches posées dedans.
+  const qint64 largeur = LargeurEntree(e);
+  const qint64 a = std::max(debut, 0), b = fin < 0 ? largeur : std::min<qint64>(fin, largeur);
+  if (a >= b)
+    return;
+  const qsizetype avant = t.size();
+  t.resize(avant + qsizetype(b - a));
+  QChar *o = t.data() + avant;
+  Colonnes(e, debut, fin, [&](std::uint32_t, Segment s, QStringView texte, int x, int y) {
+    o = PoseTranche(o, s, texte, e.octets, x, y);
+  });
+  t.truncate(o - t.constData());
 }
 
 QString TexteEntree(const EntreeTrace &e, int debut, int fin) {

@@ -14,8 +14,6 @@
 QString TexteHeure(std::int64_t msDepuisEpoque);
 // Ses colonnes devant l'en-tête, espace comprise.
 inline constexpr int LargeurHeure = 13;
-// " +1.4 ms" : le temps de réponse tel que la ligne le montre.
-QString TexteDelaiTrace(std::int64_t nanosecondes);
 
 // Colonnes de la ligne entière.
 int LargeurEntree(const EntreeTrace &e);
