@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,9 +31,11 @@ namespace {
 // Une entrée, une ligne : une fin de ligne dans le texte (à partir de
 // debut) n'en ouvre pas d'autre.
 void FinitLigne(QString &t, qsizetype debut) {
-  for (QChar *c = t.data() + debut, *z = t.data() + t.size(); c != z; ++c)
-    if (*c == u'\r' || *c == u'\n')
-      *c = u' ';
+  // Presque jamais : la recherche d'un caractère est vectorisée, la boucle
+  // caractère par caractère ne l'est pas.
+  for (const char16_t fin : {u'\r', u'\n'})
+    for (qsizetype i = t.indexOf(QChar(fin), debut); i >= 0; i = t.indexOf(QChar(fin), i + 1))
+      t[i] = u' ';
   t += QLatin1Char('\n');
 }
 } // namespace
@@ -54,25 +57,36 @@ public:
   // Le sens, s'il y en a un, voyage avec son entrée : une seule pose pour
   // les deux lignes, datées pareil.
   static void PoseEntree(std::string &t, std::int64_t ms, const EntreeTrace &e, QStringView sens) {
-    Val(t, Entree);
-    Val(t, ms);
-    Val(t, char((e.hexa ? 1 : 0) | (e.chaine ? 2 : 0) | (sens.isEmpty() ? 0 : 4)));
-    Val(t, e.heure);
-    Val(t, e.delaiNs);
-    Chaine(t, e.entete);
-    for (const QList<MorceauTrace> *l : {&e.suite, &e.fin}) {
-      qint32 n = 0;
-      for (const MorceauTrace &m : *l)
-        n += qint32(m.texte.size());
-      Val(t, n);
-      for (const MorceauTrace &m : *l)
-        t.append(reinterpret_cast<const char *>(m.texte.constData()),
-                 2 * std::size_t(m.texte.size()));
+    // La taille d'abord : le tampon grandit une fois, le reste n'est que
+    // des copies à leur place.
+    const QList<MorceauTrace> *listes[] = {&e.suite, &e.fin};
+    qint32 n[2] = {};
+    for (int i = 0; i < 2; ++i)
+      for (const MorceauTrace &m : *listes[i])
+        n[i] += qint32(m.texte.size());
+    const std::size_t taille = sizeof(Genre) + 3 * sizeof(std::int64_t) + 1 + 4 * sizeof(qint32) +
+                               2 * std::size_t(e.entete.size() + n[0] + n[1]) +
+                               std::size_t(e.octets.size()) +
+                               (sens.isEmpty() ? 0 : sizeof(qint32) + 2 * std::size_t(sens.size()));
+    const std::size_t avant = t.size();
+    t.resize(avant + taille);
+    char *o = t.data() + avant;
+    o = Met(o, Entree);
+    o = Met(o, ms);
+    o = Met(o, char((e.hexa ? 1 : 0) | (e.chaine ? 2 : 0) | (sens.isEmpty() ? 0 : 4)));
+    o = Met(o, e.heure);
+    o = Met(o, e.delaiNs);
+    o = Met(o, QStringView(e.entete));
+    for (int i = 0; i < 2; ++i) {
+      o = Met(o, n[i]);
+      for (const MorceauTrace &m : *listes[i])
+        o = Met(o, m.texte.constData(), 2 * std::size_t(m.texte.size()));
     }
-    Val(t, qint32(e.octets.size()));
-    t.append(e.octets.constData(), std::size_t(e.octets.size()));
+    o = Met(o, qint32(e.octets.size()));
+    o = Met(o, e.octets.constData(), std::size_t(e.octets.size()));
     if (!sens.isEmpty())
-      Chaine(t, sens);
+      o = Met(o, sens);
+    Q_ASSERT(o == t.data() + t.size());
   }
 
   explicit TamponJournal(const std::string &t) : p(t.data()), fin(t.data() + t.size()) {}
@@ -120,6 +134,19 @@ public:
   }
 
 private:
+  template <class T> static char *Met(char *o, T v) {
+    std::memcpy(o, &v, sizeof v);
+    return o + sizeof v;
+  }
+  static char *Met(char *o, const void *d, std::size_t n) {
+    if (n)
+      std::memcpy(o, d, n);
+    return o + n;
+  }
+  static char *Met(char *o, QStringView s) {
+    o = Met(o, qint32(s.size()));
+    return Met(o, s.data(), 2 * std::size_t(s.size()));
+  }
   template <class T> static void Val(std::string &t, T v) {
     t.append(reinterpret_cast<const char *>(&v), sizeof v);
   }
@@ -194,8 +221,10 @@ struct TJournal::Etat {
         QChar(u'0' + z / 10 % 10), QChar(u'0' + z % 10), QChar(u' ')};
     // Une ligne par entrée, puis celle de son sens, à la même date.
     for (bool premiere = true; premiere || lecture.Suite(); premiere = false) {
-      t += debutMinute;
-      t.append(fin, 7);
+      const qsizetype avant = t.size();
+      t.resize(avant + debutMinute.size() + 7);
+      std::copy_n(fin, 7,
+                  std::copy_n(debutMinute.constData(), debutMinute.size(), t.data() + avant));
       const qsizetype corps = t.size();
       if (premiere)
         lecture.Ajoute(t);
