@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -218,7 +219,12 @@ QString TraceTerminal::SensDe(const QByteArray &octets, ::Sens sens) {
   const QString t = Decode(octets, sens, TransportDe(regle.Sorte));
   if (octets.size() <= MaxOctetsSensConnu) {
     SensConnu &c = sensConnus[k][prochainSens[k]++ % std::size(sensConnus[k])];
-    c = {QByteArray(octets.constData(), octets.size()), t, true};
+    // Une copie à elle (pas une tranche du tampon de la liaison), dans la
+    // place de la précédente : pas d'allocation à chaque trame.
+    c.octets.resize(octets.size());
+    std::memcpy(c.octets.data(), octets.constData(), std::size_t(octets.size()));
+    c.texte = t;
+    c.pris = true;
   }
   return t;
 }
