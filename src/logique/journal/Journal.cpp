@@ -20,6 +20,8 @@
 
 namespace {
 constexpr auto Periode = std::chrono::milliseconds(250);
+// Ce qu'une pose appelle d'avance dans le cache : quelques entrées.
+constexpr std::size_t PrechargePose = 1024;
 
 // Les fils encore en vie, pour AttendFin.
 std::mutex mutexFils;
@@ -356,11 +358,19 @@ template <class F> void TJournal::Pose(F &&pose) {
   bool deborde, reveille;
   {
     std::lock_guard<std::mutex> l(etat->m);
-    const std::size_t avant = etat->enAttente.size();
-    pose(etat->enAttente);
-    deborde = qsizetype(etat->enAttente.size()) > MaxEnAttente;
+    std::string &t = etat->enAttente;
+    const std::size_t avant = t.size();
+    pose(t);
+    deborde = qsizetype(t.size()) > MaxEnAttente;
     if (deborde)
-      etat->enAttente.resize(avant);
+      t.resize(avant);
+    // La prochaine pose écrira juste après : ses lignes sont appelées dans
+    // le cache dès maintenant. Sans cela, chaque pose écrit dans des lignes
+    // absentes (le fil vient de parcourir des mégaoctets) et le
+    // déverrouillage attend que la mémoire les rende.
+    if (t.capacity() - t.size() >= PrechargePose)
+      for (std::size_t k = 0; k < PrechargePose; k += 64)
+        __builtin_prefetch(t.data() + t.size() + k, 1);
     reveille = avant < Etat::SeuilReveil && etat->enAttente.size() >= Etat::SeuilReveil;
   }
   if (reveille)
