@@ -33,11 +33,22 @@ namespace {
 // Une entrée, une ligne : une fin de ligne dans le texte (à partir de
 // debut) n'en ouvre pas d'autre.
 void FinitLigne(QString &t, qsizetype debut) {
-  // Presque jamais : la recherche d'un caractère est vectorisée, la boucle
-  // caractère par caractère ne l'est pas.
-  for (const char16_t fin : {u'\r', u'\n'})
-    for (qsizetype i = t.indexOf(QChar(fin), debut); i >= 0; i = t.indexOf(QChar(fin), i + 1))
-      t[i] = u' ';
+  QChar *c = t.data() + debut;
+  QChar *const z = t.data() + t.size();
+  const auto aplatit = [](QChar &x) {
+    if (x == u'\r' || x == u'\n')
+      x = u' ';
+  };
+  // Quatre caractères à la fois : un mot dont aucun n'est sous 0x0E ne tient
+  // ni CR ni LF. Le test peut signaler un mot à tort, jamais en manquer un ;
+  // un mot signalé se vérifie caractère par caractère.
+  for (; z - c >= 4; c += 4) {
+    std::uint64_t m;
+    std::memcpy(&m, c, sizeof m);
+    if (((m - 0x000E000E000E000EULL) & ~m & 0x8000800080008000ULL) != 0)
+      std::for_each(c, c + 4, aplatit);
+  }
+  std::for_each(c, z, aplatit);
   t += QLatin1Char('\n');
 }
 } // namespace
