@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 
 class Lecteur {
@@ -67,6 +68,22 @@ private:
   bool bon = true;
 };
 
+// Un texte au bout de t : la place d'un coup, puis une copie ; moins de
+// vérifications que l'ajout d'un QString, pour un brouillon déjà réservé.
+inline void AjouteTexte(QString &t, QStringView s) {
+  const qsizetype debut = t.size();
+  t.resize(debut + s.size());
+  std::copy_n(s.data(), s.size(), t.data() + debut);
+}
+// Des chiffres faits dans un tampon d'octets, de même.
+inline void AjouteLatin1(QString &t, const char *p, qsizetype n) {
+  const qsizetype debut = t.size();
+  t.resize(debut + n);
+  QChar *o = t.data() + debut;
+  for (qsizetype i = 0; i < n; ++i)
+    o[i] = QLatin1Char(p[i]);
+}
+
 // "0A 0F" : octets en hexadécimal comme la trace les montre, écrits en
 // place dans t (une lecture en montre des centaines par trame). Par groupes
 // de plusieurs octets, "0A0F 0A12" : des registres de 16 bits, poids fort
@@ -111,7 +128,7 @@ inline void AjouteHexa(QString &t, std::uint64_t valeur, int chiffres) {
     *--p = '0';
   for (qsizetype i = fin - p; i < chiffres; ++i)
     t.append(QLatin1Char('0'));
-  t.append(QLatin1String(p, fin - p));
+  AjouteLatin1(t, p, fin - p);
 }
 // En décimal, comme QString::number, sans passer par la locale.
 inline void AjouteDecimal(QString &t, std::uint64_t valeur) {
@@ -122,7 +139,7 @@ inline void AjouteDecimal(QString &t, std::uint64_t valeur) {
     *--p = char('0' + valeur % 10);
     valeur /= 10;
   } while (valeur != 0);
-  t.append(QLatin1String(p, fin - p));
+  AjouteLatin1(t, p, fin - p);
 }
 inline void AjouteDecimalSigne(QString &t, std::int64_t valeur) {
   if (valeur < 0)

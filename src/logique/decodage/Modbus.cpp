@@ -35,9 +35,9 @@ QString NomException(std::uint8_t code) {
 // "006B (107)" : l'hexadécimal de la trace, le décimal des outils Modbus.
 void AjouteAdresse(QString &t, std::uint16_t a) {
   AjouteHexa(t, a, 4);
-  t += QStringLiteral(" (");
+  AjouteTexte(t, u" (");
   AjouteDecimal(t, a);
-  t += QLatin1Char(')');
+  AjouteTexte(t, u")");
 }
 
 // Les registres tels que la trame les porte, poids fort devant : "0A0F 0A12".
@@ -74,16 +74,16 @@ const Objets *ObjetsLus(std::uint8_t fonction) {
 
 void AjouteNombre(QString &t, unsigned n, const Objets &o) {
   AjouteDecimal(t, n);
-  t += QLatin1Char(' ');
-  t += n > 1 ? o.plusieurs : o.un;
+  AjouteTexte(t, u" ");
+  AjouteTexte(t, n > 1 ? o.plusieurs : o.un);
 }
 
 // "lecture de 3 registres à partir de 0000 (0)"
 void AjoutePlage(QString &t, QStringView action, unsigned nombre, std::uint8_t f,
                  std::uint16_t depart) {
-  t += action;
+  AjouteTexte(t, action);
   AjouteNombre(t, nombre, *ObjetsLus(f));
-  t += QStringLiteral(" à partir de ");
+  AjouteTexte(t, u" à partir de ");
   AjouteAdresse(t, depart);
 }
 
@@ -108,17 +108,16 @@ bool Demande(QString &t, Lecteur &l, std::uint8_t f) {
     const std::uint16_t v = l.u16be();
     if (!l.fini())
       return false;
-    t += f == 0x06 ? QStringLiteral("écriture du registre ")
-                   : QStringLiteral("écriture de la bobine ");
+    AjouteTexte(t, f == 0x06 ? u"écriture du registre " : u"écriture de la bobine ");
     AjouteAdresse(t, a);
-    t += QStringLiteral(" : ");
+    AjouteTexte(t, u" : ");
     if (f == 0x05 && v == 0xFF00) {
-      t += QStringLiteral("ON");
+      AjouteTexte(t, u"ON");
     } else if (f == 0x05 && v == 0x0000) {
-      t += QStringLiteral("OFF");
+      AjouteTexte(t, u"OFF");
     } else {
       if (f == 0x05)
-        t += QStringLiteral("valeur ");
+        AjouteTexte(t, u"valeur ");
       AjouteHexa(t, v, 4);
     }
     return true;
@@ -134,7 +133,7 @@ bool Demande(QString &t, Lecteur &l, std::uint8_t f) {
         l.reste() != taille)
       return false;
     AjoutePlage(t, u"écriture de ", nombre, f, depart);
-    t += QStringLiteral(" : ");
+    AjouteTexte(t, u" : ");
     if (bobines)
       AjouteHexaEspaces(t, l.vue(taille));
     else
@@ -151,12 +150,12 @@ bool Reponse(QString &t, Lecteur &l, std::uint8_t f) {
     const QString nom = NomException(code);
     if (!l.fini() || nom.isEmpty() || f == 0x80)
       return false;
-    t += QStringLiteral("exception de la fonction ");
+    AjouteTexte(t, u"exception de la fonction ");
     AjouteHexa(t, f & 0x7F, 2);
-    t += QStringLiteral(" : ");
+    AjouteTexte(t, u" : ");
     AjouteHexa(t, code, 2);
-    t += QLatin1Char(' ');
-    t += nom;
+    AjouteTexte(t, u" ");
+    AjouteTexte(t, nom);
     return true;
   }
   if (EstLecture(f)) {
@@ -165,17 +164,17 @@ bool Reponse(QString &t, Lecteur &l, std::uint8_t f) {
       return false;
     // les bits lus ne disent pas leur nombre : on montre les octets
     if (f <= 0x02) {
-      t += QStringLiteral("lecture ");
-      t += ObjetsLus(f)->sansNombre;
-      t += QStringLiteral(" : ");
+      AjouteTexte(t, u"lecture ");
+      AjouteTexte(t, ObjetsLus(f)->sansNombre);
+      AjouteTexte(t, u" : ");
       AjouteHexaEspaces(t, l.vue(taille));
       return true;
     }
     if (taille % 2)
       return false;
-    t += QStringLiteral("lecture de ");
+    AjouteTexte(t, u"lecture de ");
     AjouteNombre(t, taille / 2, *ObjetsLus(f));
-    t += QStringLiteral(" : ");
+    AjouteTexte(t, u" : ");
     AjouteRegistres(t, l, taille / 2);
     return true;
   }
@@ -248,19 +247,19 @@ QString DecodeModbusRtu(const QByteArray &octets, Nature nature) {
   const bool crcBon =
       std::uint8_t(octets[fin]) == (crc & 0xFF) && std::uint8_t(octets[fin + 1]) == crc >> 8;
   QString &t = Brouillon();
-  t += QStringLiteral("Modbus ");
+  AjouteTexte(t, u"Modbus ");
   AjouteHexa(t, adresse, 2);
-  t += QLatin1Char(' ');
+  AjouteTexte(t, u" ");
   // Un CRC faux n'est montré que pour la nature attendue : lue dans l'autre
   // sens, une trame abîmée prendrait un sens qu'elle n'a pas.
   if (!Pdu(t, octets, 1, fin, adresse == 0 ? Nature::Demande : nature, crcBon && adresse != 0))
     return {};
   if (crcBon) {
-    t += QStringLiteral(", CRC OK");
+    AjouteTexte(t, u", CRC OK");
   } else {
-    t += QStringLiteral(", CRC faux : attendu ");
+    AjouteTexte(t, u", CRC faux : attendu ");
     AjouteHexa(t, crc & 0xFF, 2);
-    t += QLatin1Char(' ');
+    AjouteTexte(t, u" ");
     AjouteHexa(t, crc >> 8, 2);
   }
   return Copie(t);
@@ -276,11 +275,11 @@ QString DecodeModbusTcp(const QByteArray &octets, Nature nature) {
   if (!l.ok() || protocole != 0 || longueur < 2 || longueur > 254 || longueur != octets.size() - 6)
     return {};
   QString &t = Brouillon();
-  t += QStringLiteral("Modbus TCP transaction ");
+  AjouteTexte(t, u"Modbus TCP transaction ");
   AjouteHexa(t, transaction, 4);
-  t += QStringLiteral(" unité ");
+  AjouteTexte(t, u" unité ");
   AjouteHexa(t, unite, 2);
-  t += QLatin1Char(' ');
+  AjouteTexte(t, u" ");
   if (!Pdu(t, octets, 7, octets.size(), nature))
     return {};
   return Copie(t);
