@@ -84,7 +84,8 @@ void TstJournal::ligneTelleQueLaTrace() {
   entrees << riche;
   riche.heure = Quand.toMSecsSinceEpoch();
   riche.delaiNs = -1;
-  entrees << riche << entree(QStringLiteral("16384:"), QByteArray(16384, '\x7F'), true, true)
+  entrees << riche
+          << entree(QStringLiteral("16384:"), QByteArray(16384, '\x7F'), true, true)
           // un événement : son texte seul, que le système a pu couper
           << entree(QStringLiteral("Erreur :\r\nhôte injoignable"), QByteArray(), false, false);
   // Le sens suit son entrée, à la même heure, sur une ligne à lui.
