@@ -1,6 +1,7 @@
 #include "Journal.h"
 
 #include "FichierSur.h"
+#include "Lecteur.h"
 #include "LigneTrace.h"
 
 #include <QDir>
@@ -63,9 +64,9 @@ class TamponJournal {
 public:
   enum Genre : char { EnTexte, Entree };
   static void PoseTexte(std::string &t, std::int64_t ms, QStringView texte) {
-    Val(t, EnTexte);
-    Val(t, ms);
-    Chaine(t, texte);
+    const std::size_t avant = t.size();
+    t.resize(avant + sizeof(Genre) + sizeof ms + sizeof(qint32) + 2 * std::size_t(texte.size()));
+    Met(Met(Met(t.data() + avant, EnTexte), ms), texte);
   }
   // Le sens, s'il y en a un, voyage avec son entrée : une seule pose pour
   // les deux lignes, datées pareil.
@@ -160,13 +161,6 @@ private:
     o = Met(o, qint32(s.size()));
     return Met(o, s.data(), 2 * std::size_t(s.size()));
   }
-  template <class T> static void Val(std::string &t, T v) {
-    t.append(reinterpret_cast<const char *>(&v), sizeof v);
-  }
-  static void Chaine(std::string &t, QStringView s) {
-    Val(t, qint32(s.size()));
-    t.append(reinterpret_cast<const char *>(s.data()), 2 * std::size_t(s.size()));
-  }
   template <class T> T Lit() {
     T v;
     std::memcpy(&v, p, sizeof v);
@@ -234,10 +228,8 @@ struct TJournal::Etat {
         QChar(u'0' + z / 10 % 10), QChar(u'0' + z % 10), QChar(u' ')};
     // Une ligne par entrée, puis celle de son sens, à la même date.
     for (bool premiere = true; premiere || lecture.Suite(); premiere = false) {
-      const qsizetype avant = t.size();
-      t.resize(avant + debutMinute.size() + 7);
-      std::copy_n(fin, 7,
-                  std::copy_n(debutMinute.constData(), debutMinute.size(), t.data() + avant));
+      AjouteTexte(t, debutMinute);
+      AjouteTexte(t, QStringView(fin, 7));
       const qsizetype corps = t.size();
       if (premiere)
         lecture.Ajoute(t);
@@ -382,7 +374,7 @@ template <class F> void TJournal::Pose(F &&pose) {
     if (t.capacity() - t.size() >= PrechargePose)
       for (std::size_t k = 0; k < PrechargePose; k += 64)
         __builtin_prefetch(t.data() + t.size() + k, 1);
-    reveille = avant < Etat::SeuilReveil && etat->enAttente.size() >= Etat::SeuilReveil;
+    reveille = avant < Etat::SeuilReveil && t.size() >= Etat::SeuilReveil;
   }
   if (reveille)
     etat->reveil.notify_one();
